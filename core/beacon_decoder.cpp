@@ -1,0 +1,137 @@
+#include "beacon_decoder.h"
+
+#include "date_time_text.h"
+#include "decoder_host.h"
+#include "field_readers.h"
+
+#include <algorithm>
+#include <string>
+
+namespace mardo {
+
+char AddressCharacter(std::uint8_t byte)
+{
+    unsigned half = byte >> 1;
+    if ((byte & 1) && (half & 1)) // x.5 rounds to the even neighbour
+        ++half;
+    return static_cast<char>(half);
+}
+
+namespace {
+
+enum class Reader { U16, I32, U32 };
+
+struct Field {
+    int channel;
+    Reader reader;
+    double factor = 1; // multiplied, or the divisor when divide is set
+    bool divide = false;
+};
+
+constexpr double TempScale = 1.0 / 1024; // exact in double
+constexpr double Gibi = 1024.0 * 1024.0 * 1024.0;
+
+// Channels in the order each layout sets them; the offsets come from the catalogue.
+constexpr Field Layout112[] = {
+    {0, Reader::U16},  {1, Reader::U16},  {2, Reader::U16},  {3, Reader::U16},
+    {4, Reader::U16},  {5, Reader::U16},  {6, Reader::U16},  {7, Reader::U16},
+    {8, Reader::U16},  {9, Reader::U16},  {10, Reader::I32, TempScale},
+    {11, Reader::I32, TempScale},         {12, Reader::I32, TempScale},
+    {13, Reader::I32, TempScale},         {14, Reader::I32, TempScale},
+    {15, Reader::I32, TempScale},         {16, Reader::U32}, {17, Reader::U32, Gibi, true},
+    {18, Reader::U32}, {19, Reader::U32}, {20, Reader::U32}, {21, Reader::U32},
+    {22, Reader::U32}, {23, Reader::U32}, {24, Reader::U32}, {25, Reader::U32},
+    {26, Reader::U32},
+};
+
+constexpr Field Layout150[] = {
+    {16, Reader::U32}, {0, Reader::U16},  {1, Reader::U16},  {2, Reader::U16},
+    {3, Reader::U16},  {4, Reader::U16},  {5, Reader::U16},  {6, Reader::U16},
+    {7, Reader::U16},  {8, Reader::U16},  {9, Reader::U16},  {27, Reader::U16},
+    {28, Reader::U16, 1000, true},        {29, Reader::U16}, {30, Reader::U16, 1000, true},
+    {31, Reader::U16}, {32, Reader::U16, 1000, true},        {10, Reader::I32, TempScale},
+    {11, Reader::I32, TempScale},         {12, Reader::I32, TempScale},
+    {13, Reader::I32, TempScale},         {14, Reader::I32, TempScale},
+    {21, Reader::U32}, {22, Reader::U32}, {23, Reader::U32}, {24, Reader::U32},
+    {25, Reader::U32}, {17, Reader::U32, Gibi, true},        {18, Reader::U32},
+    {19, Reader::U16}, {26, Reader::U16},
+};
+
+constexpr int ObcTimeChannel = 16;
+
+std::string callSign(const FrameBuffer& frame, int first)
+{
+    std::string text(6, ' ');
+    for (int i = 0; i < 6; ++i)
+        text[static_cast<std::size_t>(i)] = AddressCharacter(frame[static_cast<std::size_t>(first + i)]);
+    return text;
+}
+
+std::string trimBlanks(const std::string& text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string ssidText(std::uint8_t byte) { return std::to_string((byte & 0x1E) / 2); }
+
+double readField(const FrameBuffer& frame, const Field& field, int offset)
+{
+    const auto at = static_cast<std::int16_t>(offset);
+    double raw = 0;
+    switch (field.reader) {
+    case Reader::U16:
+        raw = ReadU16LE(frame, at);
+        break;
+    case Reader::I32:
+        raw = ReadI32LE(frame, at);
+        break;
+    case Reader::U32:
+        raw = ReadU32LE(frame, at);
+        break;
+    }
+    return field.divide ? raw / field.factor : raw * field.factor;
+}
+
+template <std::size_t N>
+void decodeBeacon(TelemetryState& state, DecoderHost& host, const Field (&layout)[N], int ChannelInfo::*offset)
+{
+    const FrameBuffer& frame = state.Frame;
+    if (trimBlanks(callSign(frame, 8)) != host.satelliteText())
+        return;
+
+    const bool streaming = static_cast<bool>(state.Sink);
+    const int limit = streaming ? state.RecordLimit : std::min(state.RecordLimit, RecordStore::Capacity);
+    if (limit > 0 && state.RecordCount >= limit) {
+        ++state.IgnoredBeacons;
+        return;
+    }
+
+    const int n = ++state.RecordCount;
+    host.setBrowseMaximum(n);
+
+    TelemetryRecord scratch;
+    TelemetryRecord& record = streaming ? scratch : state.Store.slot(n);
+    record = TelemetryRecord{}; // channels this layout does not carry read 0
+
+    record.PathText = callSign(frame, 1) + "-" + ssidText(frame[7]) + " -> " + callSign(frame, 8) + "-" +
+                      ssidText(frame[14]);
+    record.RxTime = state.RxTimeText.substr(0, 19);
+    for (const Field& field : layout) {
+        record.Values[static_cast<std::size_t>(field.channel)] = readField(frame, field, ChannelCatalogue[static_cast<std::size_t>(field.channel)].*offset);
+        if (field.channel == ObcTimeChannel)
+            record.ObcTime = DateTimeText(UnixSecondsToDateTime(record.Values[ObcTimeChannel]));
+    }
+
+    if (streaming)
+        state.Sink(n, record);
+}
+
+} // namespace
+
+void BeaconLayout112(TelemetryState& state, DecoderHost& host) { decodeBeacon(state, host, Layout112, &ChannelInfo::offset112); }
+void BeaconLayout150(TelemetryState& state, DecoderHost& host) { decodeBeacon(state, host, Layout150, &ChannelInfo::offset150); }
+
+} // namespace mardo

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "telemetry_state.h"
+
+namespace mardo {
+
+class DecoderHost;
+
+// AX.25 frame lengths of the two telemetry beacons.
+constexpr int BeaconLength112 = 112;
+constexpr int BeaconLength150 = 150;
+
+// Decode the beacon in state.Frame (index 1 = first AX.25 byte) into the next
+// record when its source call sign equals host.satelliteText(); any other
+// frame changes nothing.
+void BeaconLayout112(TelemetryState& state, DecoderHost& host);
+void BeaconLayout150(TelemetryState& state, DecoderHost& host);
+
+// The call sign character of an address byte (the byte halved, halves to even).
+char AddressCharacter(std::uint8_t byte);
+
+} // namespace mardo

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace mardo {
+
+// A plain UTC clock time, no time zone.
+struct DateTime {
+    int year = 1970;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// 1970-01-01 00:00:00 plus seconds (rounded to the nearest whole second);
+// empty when the whole seconds lie outside the signed 32-bit range.
+std::optional<DateTime> UnixSecondsToDateTime(double seconds);
+
+// "dd.MM.yyyy HH:mm:ss", always 19 characters (midnight included); empty for none.
+std::string DateTimeText(const std::optional<DateTime>& value);
+
+// count % 1000 as exactly three digits, "000" to "999".
+std::string MillisecondDigits(std::uint64_t milliseconds);
+
+} // namespace mardo

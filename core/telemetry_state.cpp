@@ -1,0 +1,14 @@
+#include "telemetry_state.h"
+
+#include "decoder_host.h"
+
+namespace mardo {
+
+void ResetStoreAndGrid(TelemetryState& state, DecoderHost& host)
+{
+    state.RecordCount = 0;
+    state.IgnoredBeacons = 0;
+    host.writeCatalogueToGrid();
+}
+
+} // namespace mardo

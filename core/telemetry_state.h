@@ -1,0 +1,74 @@
+#pragma once
+
+#include "channel_catalogue.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mardo {
+
+class DecoderHost;
+
+// One decoded beacon.
+struct TelemetryRecord {
+    std::array<double, ChannelCount> Values{};
+    std::string PathText; // "DEST  -0 -> SRC   -0"
+    std::string RxTime;   // at most 19 characters of the receive time
+    std::string ObcTime;  // channel 16 as date-time text, empty when out of range
+};
+
+// The frame being decoded; index 1 holds the first byte of the AX.25 frame.
+using FrameBuffer = std::array<std::uint8_t, 256>;
+
+// Record slots 1 to Capacity, allocated once and never freed.
+class RecordStore {
+public:
+    static constexpr int Capacity = 1000;
+
+    RecordStore() : slots_(Capacity) {}
+
+    // n is 1-based; out-of-range numbers are a programming error.
+    TelemetryRecord& slot(int n) { return slots_.at(static_cast<std::size_t>(n - 1)); }
+    const TelemetryRecord& slot(int n) const { return slots_.at(static_cast<std::size_t>(n - 1)); }
+
+private:
+    std::vector<TelemetryRecord> slots_;
+};
+
+// Called for every accepted beacon instead of storing it, so a caller can
+// stream any number of records (n counts from 1 within the file).
+using RecordSink = std::function<void(int n, const TelemetryRecord& record)>;
+
+// Everything the decoding runs share. The window owns one; the command-line
+// decoder and the tests make their own.
+struct TelemetryState {
+    RecordStore Store;
+    int RecordCount = 0;       // records of the current file, also the last filled slot
+    FrameBuffer Frame{};
+    std::string RxTimeText;    // receive time of the frame being decoded
+    std::string CurrentInputPath;
+
+    // Beacons of the selected satellite that arrived after the store (or
+    // RecordLimit) was full; reset with RecordCount at the start of each file.
+    int IgnoredBeacons = 0;
+    // At most this many records per file; 0 means no limit (only with a sink).
+    int RecordLimit = RecordStore::Capacity;
+    // When set, accepted records go here and the store is left alone.
+    RecordSink Sink;
+
+    // Starts a new file: no records yet, no beacon ignored.
+    void beginFile()
+    {
+        RecordCount = 0;
+        IgnoredBeacons = 0;
+    }
+};
+
+// RecordCount to 0 and the catalogue into the channel grid; the slots,
+// the frame buffer and the receive time stay as they are.
+void ResetStoreAndGrid(TelemetryState& state, DecoderHost& host);
+
+} // namespace mardo

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mardo {
+
+// Two upper-case hexadecimal digits, "00" to "FF".
+std::string HexByte(std::uint8_t value);
+
+// A hexadecimal number with or without "0x" / "&H" prefix, read up to the first
+// character that is no hexadecimal digit; 0 when no digit follows.
+std::int32_t ParseHexText(std::string_view text);
+
+// The text followed by spaces up to width; never shortened.
+std::string PadRight(std::string_view text, int width);
+
+} // namespace mardo

@@ -1,0 +1,60 @@
+#include "core/date_time_text.h"
+#include "core/text_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+using namespace mardo;
+
+TEST(TextHelpers, HexByte)
+{
+    for (auto [byte, text] : {std::pair<int, const char*>{0, "00"}, {10, "0A"}, {16, "10"}, {255, "FF"}})
+        EXPECT_EQ(HexByte(static_cast<std::uint8_t>(byte)), text);
+}
+
+TEST(TextHelpers, ParseHexText)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"C0", 192}, {"c0", 192}, {"0x1f", 31}, {"0X1F", 31}, {"&H7e", 126}, {"&h7e", 126},
+        {"1G", 1},   {"ZZ", 0},   {"", 0},      {"0x", 0},    {"7", 7},      {"FFFFFFFF", -1},
+    };
+    for (auto [text, value] : cases)
+        EXPECT_EQ(ParseHexText(text), value) << text;
+}
+
+TEST(TextHelpers, PadRightNeverShortens)
+{
+    EXPECT_EQ(PadRight("abc", 6), "abc   ");
+    EXPECT_EQ(PadRight("abcdef", 3), "abcdef");
+    EXPECT_EQ(PadRight("abc", 0), "abc");
+    EXPECT_EQ(PadRight("abc", -4), "abc");
+    EXPECT_EQ(PadRight("", 2), "  ");
+}
+
+TEST(DateTimeText, SecondsSince1970AreNineteenCharacters)
+{
+    const std::pair<double, const char*> cases[] = {
+        {1645094000, "17.02.2022 10:33:20"},
+        {0, "01.01.1970 00:00:00"}, // midnight keeps its time of day
+        {2147483647, "19.01.2038 03:14:07"},
+        {-2147483648.0, "13.12.1901 20:45:52"},
+        {951782400, "29.02.2000 00:00:00"},
+        {1645094000.4, "17.02.2022 10:33:20"},
+        {2147483648.0, ""},
+        {-2147483649.0, ""},
+        {4294967295.0, ""},
+    };
+    for (auto [seconds, text] : cases)
+        EXPECT_EQ(DateTimeText(UnixSecondsToDateTime(seconds)), text) << seconds;
+}
+
+TEST(DateTimeText, MillisecondDigits)
+{
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {12999, "999"}, {12001, "001"}, {12250, "250"}, {12000, "000"}, {7, "007"},
+        {1645092672345, "345"}, {1645092672050, "050"}, {18446744073709551615ull, "615"},
+    };
+    for (auto [count, text] : cases)
+        EXPECT_EQ(MillisecondDigits(count), text) << count;
+}
