@@ -11,13 +11,13 @@ enum class InputFormat { Kiss, Satnogs };
 
 struct CliOptions {
     std::string satellite = "T1OFK";
-    std::optional<InputFormat> format;      // from each input's extension when not given
-    std::optional<std::string> csvOut;      // "-" is standard output
-    std::optional<int> tlmRecord;           // 1-based record number
-    std::optional<std::string> tlmOut;      // "-" is standard output
-    int maxRecords = 1000;                  // 0: no limit
+    std::optional<InputFormat> format; // from each input's extension when not given
+    std::optional<std::string> csvOut; // "-" is standard output
+    std::optional<int> tlmRecord;      // 1-based record number
+    std::optional<std::string> tlmOut; // "-" is standard output
+    int maxRecords = 1000;             // 0: no limit
     char decimalSeparator = '.';
-    bool log = false;                       // the readers' diagnostic log to standard error
+    bool log = false; // the readers' diagnostic log to standard error
     bool help = false;
     bool version = false;
     std::vector<std::string> inputs;

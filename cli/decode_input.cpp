@@ -82,7 +82,10 @@ void decode(InputFormat format, const std::string& input, TelemetryState& state,
         ReadSatnogsCsv(input, state, host);
 }
 
-std::string recordsText(int count) { return std::to_string(count) + (count == 1 ? " record" : " records"); }
+std::string recordsText(int count)
+{
+    return std::to_string(count) + (count == 1 ? " record" : " records");
+}
 
 } // namespace
 

@@ -64,7 +64,10 @@ AtomicFileWriter::AtomicFileWriter(std::string target, const std::string& protec
     }
 }
 
-AtomicFileWriter::~AtomicFileWriter() { discard(); }
+AtomicFileWriter::~AtomicFileWriter()
+{
+    discard();
+}
 
 void AtomicFileWriter::write(std::string_view data)
 {

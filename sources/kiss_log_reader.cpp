@@ -138,8 +138,8 @@ private:
             return;
         }
         if (rest.empty() || rest.size() > MaxTimeStampBytes) {
-            appendLine(host_, frameLogLine(TimeStampType, frame.size()) +
-                                  " | binary time stamp needs 1 to 8 bytes, skipped");
+            appendLine(host_,
+                       frameLogLine(TimeStampType, frame.size()) + " | binary time stamp needs 1 to 8 bytes, skipped");
             return;
         }
         state_.RxTimeText = BinaryTimeStampText(rest);

@@ -54,14 +54,17 @@ TEST(DecoderCli, WritesTheGoldenOutputs)
     const Case cases[] = {
         {{"edge.kss"}, "edge.csv", "edge-T1OFK.expected.csv"},
         {{"--satellite", "T2YRC", "edge.kss"}, "edge.csv", "edge-T2YRC.expected.csv"},
-        {{"--format", "kiss", "--max-records", "2", "--csv", "two.txt", "edge.kss"}, "two.txt",
+        {{"--format", "kiss", "--max-records", "2", "--csv", "two.txt", "edge.kss"},
+         "two.txt",
          "edge-T1OFK-max2.expected.csv"},
         {{"--tlm", "2", "edge.kss"}, "edge.tlm", "edge-T1OFK-record2.expected.tlm"},
         {{"satnogs-edge.csv"}, "satnogs-edge-decoded.csv", "satnogs-edge-T1OFK.expected.csv"},
         {{"--decimal-comma", "--csv", "-", "satnogs-edge.csv"}, "-", "satnogs-edge-T1OFK-comma.expected.csv"},
-        {{"--tlm", "1", "--tlm-out", "report.txt", "satnogs-edge.csv"}, "report.txt",
+        {{"--tlm", "1", "--tlm-out", "report.txt", "satnogs-edge.csv"},
+         "report.txt",
          "satnogs-edge-T1OFK-record1.expected.tlm"},
-        {{"--decimal-comma", "--tlm=1", "--tlm-out=-", "satnogs-edge.csv"}, "-",
+        {{"--decimal-comma", "--tlm=1", "--tlm-out=-", "satnogs-edge.csv"},
+         "-",
          "satnogs-edge-T1OFK-record1-comma.expected.tlm"},
         {{"sample.kss"}, "sample.csv", "sample-T1OFK.expected.csv"},
         {{"satnogs-sample.csv"}, "satnogs-sample-decoded.csv", "satnogs-sample-T1OFK.expected.csv"},
@@ -71,8 +74,7 @@ TEST(DecoderCli, WritesTheGoldenOutputs)
         const DecoderRun run = space.run(c.arguments);
         const std::string name = c.arguments.front() + " ... " + c.output;
         ASSERT_EQ(run.status, 0) << name << ": " << run.err;
-        const std::string output =
-            std::string(c.output) == "-" ? run.out : ReadBytes(space.dir.file(c.output));
+        const std::string output = std::string(c.output) == "-" ? run.out : ReadBytes(space.dir.file(c.output));
         EXPECT_EQ(output, ReadBytes((Data / c.expected).string())) << name;
         if (std::string(c.output) != "-") {
             EXPECT_EQ(run.out, std::string(c.output) + " has been written\n") << name;
@@ -107,7 +109,8 @@ TEST(DecoderCli, ErrorsExitWithOneLineAndWriteNothing)
     };
     const Case cases[] = {
         {{"missing.kss"}, 1, "could not read missing.kss: No such file or directory"},
-        {{"--csv", "no-such-folder/out.csv", "edge.kss"}, 1,
+        {{"--csv", "no-such-folder/out.csv", "edge.kss"},
+         1,
          "could not write no-such-folder/out.csv: No such file or directory"},
         {{"--csv", "edge.kss", "edge.kss"}, 1, "could not write edge.kss: it is an input file"},
         {{"--tlm", "9", "edge.kss"}, 1, "edge.kss has no record 9: 7 records of T1OFK decoded"},
@@ -119,7 +122,8 @@ TEST(DecoderCli, ErrorsExitWithOneLineAndWriteNothing)
         {{"--tlm", "2x", "edge.kss"}, 2, "--tlm needs a record number from 1 up, not '2x'"},
         {{"--max-records", "-1", "edge.kss"}, 2, "--max-records needs a number from 0 up (0: no limit), not '-1'"},
         {{"--tlm-out", "x.tlm", "edge.kss"}, 2, "--tlm-out needs --tlm N, the record to report"},
-        {{"--csv", "all.csv", "edge.kss", "satnogs-edge.csv"}, 2,
+        {{"--csv", "all.csv", "edge.kss", "satnogs-edge.csv"},
+         2,
          "--csv and --tlm-out name one file, but 2 inputs were given: leave them out to write each output beside "
          "its input"},
         {{"--csv"}, 2, "--csv needs a value"},

@@ -75,8 +75,9 @@ TEST(CsvExport, NumbersMatchFifteenSignificantDigits)
 {
     // The fast path for whole numbers must give the same text as the general one.
     std::mt19937_64 random(7);
-    std::vector<double> values = {1, -1, 65535, 4294967295.0, -2147483648.0, 999999999999999.0, 1e15, -1e15,
-                                  1e16, 0.5, 1.234, 1E-05, 123456789.123456789, 0.1 + 0.2, 5e-324, 1.7976931348623157e308};
+    std::vector<double> values = {
+        1,    -1,  65535, 4294967295.0, -2147483648.0,       999999999999999.0, 1e15,   -1e15,
+        1e16, 0.5, 1.234, 1E-05,        123456789.123456789, 0.1 + 0.2,         5e-324, 1.7976931348623157e308};
     for (int i = 0; i < 2000; ++i) {
         values.push_back(static_cast<double>(random() % 10000000000ULL) / 1024.0);
         values.push_back(std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 120) - 90));

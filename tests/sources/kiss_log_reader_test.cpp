@@ -66,8 +66,8 @@ TEST(KissLogReader, SplitsAtFendAndReadsOnlyPiecesBetweenTwoFends)
 TEST(KissLogReader, UndoesEscapesInOnePass)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"\xDB\xDC", "\xC0"},
-        {"\xDB\xDD", "\xDB"},
+        {"\xDB\xDC", "\xC0"},         // FESC TFEND
+        {"\xDB\xDD", "\xDB"},         // FESC TFESC
         {"\xDB\xDD\xDC", "\xDB\xDC"}, // an escaped byte never starts another escape
         {"\xDB\x41", "\xDB\x41"},     // FESC before another byte stays
         {"\x41\xDB", "\x41\xDB"},     // FESC at the end of the frame stays
@@ -122,7 +122,7 @@ TEST(KissLogReader, DataFramesAreDecodedByLengthWhateverTheirType)
         bool decoded;
     };
     const Case cases[] = {
-        {0x00, 112, true}, {0x10, 112, true}, {0x0F, 150, true}, {0x00, 111, false},
+        {0x00, 112, true},  {0x10, 112, true},  {0x0F, 150, true}, {0x00, 111, false},
         {0x00, 149, false}, {0x00, 113, false}, {0x00, 0, false},
     };
     for (const Case& c : cases) {
@@ -140,8 +140,8 @@ TEST(KissLogReader, MalformedFramesAreSkippedWithALogLineAndReadingGoesOn)
 {
     KissRun run;
     const std::string tooLong = std::string(1, '\x07') + std::string(256, 'x'); // 257 bytes
-    run.read(F + KissTextTimeStamp("kept UTC") + F + "\x09" + F + "\x09" + std::string(9, '\x01') + F + tooLong +
-             F + beacon112(4100) + F);
+    run.read(F + KissTextTimeStamp("kept UTC") + F + "\x09" + F + "\x09" + std::string(9, '\x01') + F + tooLong + F +
+             beacon112(4100) + F);
     EXPECT_EQ(run.host.log, "kiss frames: 6\r\n"
                             "9 | len:  | 1 | binary time stamp needs 1 to 8 bytes, skipped\r\n"
                             "9 | len:  | 10 | binary time stamp needs 1 to 8 bytes, skipped\r\n"
@@ -174,11 +174,13 @@ TEST(KissLogReader, FramesAcrossChunkBoundariesAndHugeFramesAreHandled)
     ASSERT_EQ(run.state.RecordCount, 2);
     EXPECT_EQ(run.state.Store.slot(1).Values[0], 0x00C0);
     EXPECT_EQ(run.state.Store.slot(2).Values[0], 4200);
-    EXPECT_EQ(run.host.log, "kiss frames: 5\r\n"
-                            "65 | len:  | " + std::to_string(filler.size()) + " | longer than 256 bytes, skipped\r\n"
-                            "0 | len:  | 113\r\n"
-                            "66 | len:  | " + std::to_string(huge.size()) + " | longer than 256 bytes, skipped\r\n"
-                            "0 | len:  | 113\r\n");
+    const auto skipped = [](char type, std::size_t length) {
+        return std::to_string(int(type)) + " | len:  | " + std::to_string(length) +
+               " | longer than 256 bytes, skipped\r\n";
+    };
+    const std::string beaconLine = "0 | len:  | 113\r\n";
+    EXPECT_EQ(run.host.log,
+              "kiss frames: 5\r\n" + skipped('A', filler.size()) + beaconLine + skipped('B', huge.size()) + beaconLine);
 }
 
 TEST(KissLogReader, UnreadableFileThrowsWithTheViewLeftAsItWas)

@@ -34,7 +34,10 @@ inline std::string KissDataFrame(const std::vector<std::uint8_t>& ax25, std::uin
     return KissEscape(raw);
 }
 
-inline std::string KissTextTimeStamp(std::string_view text) { return KissEscape("\x09" + std::string(text)); }
+inline std::string KissTextTimeStamp(std::string_view text)
+{
+    return KissEscape("\x09" + std::string(text));
+}
 
 // Milliseconds since 1970 in width bytes, most significant first.
 inline std::string KissBinaryTimeStamp(std::uint64_t milliseconds, int width = 8)
