@@ -129,8 +129,11 @@ int DecodeInput(const CliOptions& options, const std::string& input)
         std::optional<Output> tlm;
         if (options.tlmRecord) {
             if (!reported) {
-                std::fprintf(stderr, "mardo-decode: %s has no record %d: %s of %s decoded\n", input.c_str(),
-                             *options.tlmRecord, recordsText(state.RecordCount).c_str(), options.satellite.c_str());
+                const std::string limit =
+                    host.ignoredBeacons() > 0 ? " (--max-records " + std::to_string(options.maxRecords) + ")" : "";
+                std::fprintf(stderr, "mardo-decode: %s has no record %d: %s of %s decoded%s\n", input.c_str(),
+                             *options.tlmRecord, recordsText(state.RecordCount).c_str(), options.satellite.c_str(),
+                             limit.c_str());
                 return 1;
             }
             tlm.emplace(options.tlmOut.value_or(ExportPathFor(input, "tlm")), options);

@@ -149,11 +149,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--beacons", type=int, default=60, help="frames per file (default 60)")
     parser.add_argument("--seed", type=int, default=2022)
-    parser.add_argument("--kiss", default=os.path.join(HERE, "sample.kss"), help="KISS log to write")
-    parser.add_argument("--satnogs", default=os.path.join(HERE, "satnogs-sample.csv"), help="SatNOGS export to write")
+    parser.add_argument("--kiss", default=os.path.join(HERE, "sample.kss"), help="KISS log to write (empty: none)")
+    parser.add_argument("--satnogs", default=os.path.join(HERE, "satnogs-sample.csv"), help="SatNOGS export to write (empty: none)")
     args = parser.parse_args()
-    write_kiss(args.kiss, args.beacons, args.seed)
-    write_satnogs(args.satnogs, args.beacons, args.seed)
+    if args.kiss:
+        write_kiss(args.kiss, args.beacons, args.seed)
+    if args.satnogs:
+        write_satnogs(args.satnogs, args.beacons, args.seed)
 
 
 if __name__ == "__main__":
