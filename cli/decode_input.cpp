@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 namespace mardo::cli {
 
@@ -122,13 +123,29 @@ int DecodeInput(const CliOptions& options, const std::string& input)
         CliHost host(options.satellite, options.log);
         decode(FormatOf(options, input), input, state, host);
 
+        // Files written are named on standard output, unless it carries the data.
+        std::vector<std::string> written;
+        bool dataOnStandardOutput = false;
+        auto finish = [&](Output& output) {
+            output.commit();
+            if (output.isFile())
+                written.push_back(output.path());
+            else
+                dataOnStandardOutput = true;
+        };
+        auto nameWrittenFiles = [&] {
+            if (!dataOnStandardOutput)
+                for (const std::string& path : written)
+                    std::printf("%s has been written\n", path.c_str());
+        };
+
         if (csv) {
             csv->write(buffer);
-            csv->commit();
+            finish(*csv);
         }
-        std::optional<Output> tlm;
         if (options.tlmRecord) {
             if (!reported) {
+                nameWrittenFiles();
                 const std::string limit =
                     host.ignoredBeacons() > 0 ? " (--max-records " + std::to_string(options.maxRecords) + ")" : "";
                 std::fprintf(stderr, "mardo-decode: %s has no record %d: %s of %s decoded%s\n", input.c_str(),
@@ -136,21 +153,15 @@ int DecodeInput(const CliOptions& options, const std::string& input)
                              limit.c_str());
                 return 1;
             }
-            tlm.emplace(options.tlmOut.value_or(ExportPathFor(input, "tlm")), options);
-            tlm->write(TlmReportText(options.satellite, RecordValueTexts(*reported, options.decimalSeparator)));
-            tlm->commit();
+            Output tlm(options.tlmOut.value_or(ExportPathFor(input, "tlm")), options);
+            tlm.write(TlmReportText(options.satellite, RecordValueTexts(*reported, options.decimalSeparator)));
+            finish(tlm);
         }
 
         if (host.ignoredBeacons() > 0)
             std::fprintf(stderr, "mardo-decode: %s: %d more beacons of %s left out by --max-records %d\n",
                          input.c_str(), host.ignoredBeacons(), options.satellite.c_str(), options.maxRecords);
-        // Name the files written, unless standard output carries the data.
-        const bool dataOnStandardOutput = (csv && !csv->isFile()) || (tlm && !tlm->isFile());
-        if (!dataOnStandardOutput) {
-            for (const auto* output : {csv ? &*csv : nullptr, tlm ? &*tlm : nullptr})
-                if (output)
-                    std::printf("%s has been written\n", output->path().c_str());
-        }
+        nameWrittenFiles();
         return 0;
     } catch (const FileError& error) {
         std::fprintf(stderr, "mardo-decode: %s\n", error.what());
