@@ -8,19 +8,35 @@ namespace mardo {
 
 std::string GeneralNumberText(double value, char decimalSeparator)
 {
-    if (value == 0)
-        return "0"; // also for -0
-    std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::general, 15);
-    std::string text(buffer.data(), result.ptr);
-    for (char& c : text) {
-        if (c == 'e')
-            c = 'E';
-        else if (c == '.')
-            c = decimalSeparator;
-    }
+    std::string text;
+    AppendGeneralNumberText(text, value, decimalSeparator);
     return text;
+}
+
+void AppendGeneralNumberText(std::string& out, double value, char decimalSeparator)
+{
+    if (value == 0) {
+        out += '0'; // also for -0
+        return;
+    }
+    std::array<char, 64> buffer{};
+    char* const first = buffer.data();
+    char* last = nullptr;
+    // Whole numbers below 1E+15 print as plain integers, and most channels are
+    // whole numbers: the integer conversion is much cheaper than the general one.
+    if (std::fabs(value) < 1e15 && std::trunc(value) == value) {
+        last = std::to_chars(first, first + buffer.size(), static_cast<long long>(value)).ptr;
+        out.append(first, last);
+        return;
+    }
+    last = std::to_chars(first, first + buffer.size(), value, std::chars_format::general, 15).ptr;
+    for (char* c = first; c != last; ++c) {
+        if (*c == 'e')
+            *c = 'E';
+        else if (*c == '.')
+            *c = decimalSeparator;
+    }
+    out.append(first, last);
 }
 
 namespace {

@@ -10,6 +10,10 @@ namespace mardo {
 // (4012, 0.5, 1E-05, 9.31322574615479E-10), with the given decimal separator.
 std::string GeneralNumberText(double value, char decimalSeparator = '.');
 
+// The same text appended to out, without a temporary string: the CSV writer
+// calls it for every field of every record.
+void AppendGeneralNumberText(std::string& out, double value, char decimalSeparator = '.');
+
 // The patterns "#.00" (decimals 2) and "#.0000" (decimals 4): exactly that many
 // decimals, no digit before the separator when the whole part is 0 (".50"),
 // halves rounded away from zero, a value that rounds to zero without sign.

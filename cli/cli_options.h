@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace mardo::cli {
+
+enum class InputFormat { Kiss, Satnogs };
+
+struct CliOptions {
+    std::string satellite = "T1OFK";
+    std::optional<InputFormat> format; // from each input's extension when not given
+    std::optional<std::string> csvOut; // "-" is standard output
+    std::optional<int> tlmRecord;      // 1-based record number
+    std::optional<std::string> tlmOut; // "-" is standard output
+    int maxRecords = 1000;             // 0: no limit
+    char decimalSeparator = '.';
+    bool log = false; // the readers' diagnostic log to standard error
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> inputs;
+
+    // The CSV is written unless only a TLM report was asked for.
+    bool wantsCsv() const { return csvOut.has_value() || !tlmRecord.has_value(); }
+};
+
+// A command line that cannot be run; what() is the one line to show.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses the arguments after the program name. Throws UsageError.
+CliOptions ParseCliOptions(const std::vector<std::string>& arguments);
+
+// The format of an input: --format, or its extension (.kss, .csv, any case).
+// Throws UsageError for any other extension without --format.
+InputFormat FormatOf(const CliOptions& options, const std::string& input);
+
+std::string HelpText();
+
+} // namespace mardo::cli

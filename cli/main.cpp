@@ -1,0 +1,40 @@
+// mardo-decode: the command-line decoder over the same decoding library as the window.
+
+#include "cli_options.h"
+#include "decode_input.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#ifndef MARDO_VERSION
+#define MARDO_VERSION "unknown"
+#endif
+
+int main(int argc, char** argv)
+{
+    using namespace mardo::cli;
+
+    CliOptions options;
+    try {
+        options = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "mardo-decode: %s\n", error.what());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::puts("mardo-decode " MARDO_VERSION);
+        return 0;
+    }
+
+    // Each input on its own: a failing one does not stop the others.
+    int status = 0;
+    for (const std::string& input : options.inputs)
+        if (DecodeInput(options, input) != 0)
+            status = 1;
+    return status;
+}

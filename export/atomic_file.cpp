@@ -1,0 +1,132 @@
+#include "atomic_file.h"
+
+#include "core/file_error.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#define MARDO_HAVE_FSYNC 1
+#endif
+
+namespace mardo {
+
+namespace {
+
+std::string errorText(int error, const char* fallback)
+{
+    return error != 0 ? std::generic_category().message(error) : fallback;
+}
+
+// A fresh name in the target's folder, short enough for any file name limit.
+std::string temporaryNameBeside(const std::string& target)
+{
+    static std::mt19937_64 generator{std::random_device{}()};
+    const std::string fileName = std::filesystem::path(target).filename().string();
+    const std::string folder = target.substr(0, target.size() - fileName.size());
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string name = folder + ".mardo-";
+    auto bits = generator();
+    for (int i = 0; i < 16; ++i, bits >>= 4)
+        name += digits[bits & 0xF];
+    return name + ".tmp";
+}
+
+} // namespace
+
+void RefuseToOverwriteInput(const std::string& target, const std::string& input)
+{
+    if (input.empty())
+        return;
+    std::error_code error;
+    if (target == input || (std::filesystem::equivalent(target, input, error) && !error))
+        throw FileError(FileError::Kind::Write, target, "it is an input file");
+}
+
+AtomicFileWriter::AtomicFileWriter(std::string target, const std::string& protectedInput) : target_(std::move(target))
+{
+    RefuseToOverwriteInput(target_, protectedInput);
+    // "x": never open a file someone else made under the same name.
+    for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
+        temporary_ = temporaryNameBeside(target_);
+        errno = 0;
+        file_ = std::fopen(temporary_.c_str(), "wbx");
+        if (!file_ && errno != EEXIST)
+            break;
+    }
+    if (!file_) {
+        const int error = errno;
+        temporary_.clear();
+        throw FileError(FileError::Kind::Write, target_, errorText(error, "cannot create a file beside it"));
+    }
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    discard();
+}
+
+void AtomicFileWriter::write(std::string_view data)
+{
+    if (!file_)
+        fail("the file is already closed");
+    errno = 0;
+    if (std::fwrite(data.data(), 1, data.size(), file_) != data.size())
+        fail(errorText(errno, "write error"));
+}
+
+void AtomicFileWriter::commit()
+{
+    if (!file_)
+        fail("the file is already closed");
+    errno = 0;
+    if (std::fflush(file_) != 0 || std::ferror(file_))
+        fail(errorText(errno, "write error"));
+#ifdef MARDO_HAVE_FSYNC
+    // On disk before the rename, so a crash leaves the old file or the new one.
+    if (::fsync(::fileno(file_)) != 0)
+        fail(errorText(errno, "write error"));
+#endif
+    std::FILE* file = file_;
+    file_ = nullptr;
+    errno = 0;
+    if (std::fclose(file) != 0)
+        fail(errorText(errno, "write error"));
+
+    std::error_code error;
+    std::filesystem::rename(temporary_, target_, error);
+    if (error)
+        fail(error.message());
+    temporary_.clear();
+}
+
+void AtomicFileWriter::fail(const std::string& reason)
+{
+    discard();
+    throw FileError(FileError::Kind::Write, target_, reason);
+}
+
+void AtomicFileWriter::discard()
+{
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!temporary_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary_, ignored);
+        temporary_.clear();
+    }
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view content, const std::string& protectedInput)
+{
+    AtomicFileWriter writer(path, protectedInput);
+    writer.write(content);
+    writer.commit();
+}
+
+} // namespace mardo

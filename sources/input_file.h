@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace mardo {
+
+// An input file read in binary chunks; every failure throws FileError(Read)
+// naming the path.
+class InputFile {
+public:
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Up to size bytes into buffer; 0 at the end of the file.
+    std::size_t read(char* buffer, std::size_t size);
+    // Back to the first byte, for a second pass.
+    void rewind();
+
+private:
+    [[noreturn]] void fail(int error) const;
+
+    std::string path_;
+    std::FILE* file_ = nullptr;
+};
+
+// The whole file as one string of bytes.
+std::string ReadWholeFile(const std::string& path);
+
+} // namespace mardo

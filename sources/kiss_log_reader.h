@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/decoder_host.h"
+#include "core/telemetry_state.h"
+
+#include <string>
+
+namespace mardo {
+
+// Decodes one KISS log: frames between FEND bytes, escapes undone; type 9
+// frames set the receive time, data frames of 113 and 151 bytes (type byte
+// included) go to the beacon decoder. Every data frame gets a log line. The
+// file is streamed in chunks, so its size is not limited by memory.
+//
+// Throws FileError(Read) when the file cannot be opened or read; the records
+// decoded before stay, the view is not refreshed, the busy pointer is reset.
+void ReadKissLog(const std::string& path, TelemetryState& state, DecoderHost& host);
+
+} // namespace mardo

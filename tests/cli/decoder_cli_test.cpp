@@ -1,0 +1,214 @@
+#include "run_decoder.h"
+
+#include "export/csv_export.h"
+#include "sources/kiss_log_reader.h"
+#include "tests/support/beacon_builder.h"
+#include "tests/support/kiss_bytes.h"
+#include "tests/support/recording_host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace mardo;
+using namespace mardo::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path Data = MARDO_CLI_DATA;
+const fs::path Samples = MARDO_SAMPLES;
+
+std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A folder with copies of the golden inputs, so outputs land beside them.
+struct Workspace {
+    TempDir dir;
+    Workspace()
+    {
+        for (const char* name : {"edge.kss", "satnogs-edge.csv"})
+            fs::copy_file(Data / name, dir.path() / name);
+        for (const char* name : {"sample.kss", "satnogs-sample.csv"})
+            fs::copy_file(Samples / name, dir.path() / name);
+    }
+    DecoderRun run(const std::vector<std::string>& arguments) const { return RunDecoder(dir.path(), arguments); }
+};
+
+TEST(DecoderCli, WritesTheGoldenOutputs)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* output; // a file in the workspace, or "-" for standard output
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"edge.kss"}, "edge.csv", "edge-T1OFK.expected.csv"},
+        {{"--satellite", "T2YRC", "edge.kss"}, "edge.csv", "edge-T2YRC.expected.csv"},
+        {{"--format", "kiss", "--max-records", "2", "--csv", "two.txt", "edge.kss"},
+         "two.txt",
+         "edge-T1OFK-max2.expected.csv"},
+        {{"--tlm", "2", "edge.kss"}, "edge.tlm", "edge-T1OFK-record2.expected.tlm"},
+        {{"satnogs-edge.csv"}, "satnogs-edge-decoded.csv", "satnogs-edge-T1OFK.expected.csv"},
+        {{"--decimal-comma", "--csv", "-", "satnogs-edge.csv"}, "-", "satnogs-edge-T1OFK-comma.expected.csv"},
+        {{"--tlm", "1", "--tlm-out", "report.txt", "satnogs-edge.csv"},
+         "report.txt",
+         "satnogs-edge-T1OFK-record1.expected.tlm"},
+        {{"--decimal-comma", "--tlm=1", "--tlm-out=-", "satnogs-edge.csv"},
+         "-",
+         "satnogs-edge-T1OFK-record1-comma.expected.tlm"},
+        {{"sample.kss"}, "sample.csv", "sample-T1OFK.expected.csv"},
+        {{"satnogs-sample.csv"}, "satnogs-sample-decoded.csv", "satnogs-sample-T1OFK.expected.csv"},
+    };
+    for (const Case& c : cases) {
+        Workspace space;
+        const DecoderRun run = space.run(c.arguments);
+        const std::string name = c.arguments.front() + " ... " + c.output;
+        ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+        const std::string output = std::string(c.output) == "-" ? run.out : ReadBytes(space.dir.file(c.output));
+        EXPECT_EQ(output, ReadBytes((Data / c.expected).string())) << name;
+        if (std::string(c.output) != "-") {
+            EXPECT_EQ(run.out, std::string(c.output) + " has been written\n") << name;
+        }
+    }
+}
+
+TEST(DecoderCli, TlmAloneWritesNoCsv)
+{
+    Workspace space;
+    ASSERT_EQ(space.run({"--tlm", "1", "edge.kss"}).status, 0);
+    EXPECT_FALSE(fs::exists(space.dir.path() / "edge.csv"));
+    EXPECT_TRUE(fs::exists(space.dir.path() / "edge.tlm"));
+}
+
+TEST(DecoderCli, LogOptionShowsTheReadersLog)
+{
+    Workspace space;
+    for (const char* input : {"edge.kss", "satnogs-edge.csv"}) {
+        const DecoderRun run = space.run({"--log", "--csv", "-", input});
+        const std::string stem = fs::path(input).stem().string();
+        EXPECT_EQ(run.err, ReadBytes((Data / (stem + ".expected.log")).string())) << input;
+    }
+}
+
+TEST(DecoderCli, ErrorsExitWithOneLineAndWriteNothing)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"missing.kss"}, 1, "could not read missing.kss: No such file or directory"},
+        {{"--csv", "no-such-folder/out.csv", "edge.kss"},
+         1,
+         "could not write no-such-folder/out.csv: No such file or directory"},
+        {{"--csv", "edge.kss", "edge.kss"}, 1, "could not write edge.kss: it is an input file"},
+        {{"--tlm", "9", "edge.kss"}, 1, "edge.kss has no record 9: 7 records of T1OFK decoded"},
+        {{"--tlm", "3", "--max-records", "2", "edge.kss"},
+         1,
+         "edge.kss has no record 3: 2 records of T1OFK decoded (--max-records 2)"},
+        {{"--tlm", "1", "--satellite", "T8GBS", "edge.kss"}, 1, "edge.kss has no record 1: 0 records of T8GBS decoded"},
+        {{"--format", "xml", "edge.kss"}, 2, "unknown format 'xml': use kiss or satnogs"},
+        {{"notes.txt"}, 2, "cannot tell the format of 'notes.txt' from its extension: give --format kiss or satnogs"},
+        {{"--tlm", "abc", "edge.kss"}, 2, "--tlm needs a record number from 1 up, not 'abc'"},
+        {{"--tlm", "0", "edge.kss"}, 2, "--tlm needs a record number from 1 up, not '0'"},
+        {{"--tlm", "2x", "edge.kss"}, 2, "--tlm needs a record number from 1 up, not '2x'"},
+        {{"--max-records", "-1", "edge.kss"}, 2, "--max-records needs a number from 0 up (0: no limit), not '-1'"},
+        {{"--tlm-out", "x.tlm", "edge.kss"}, 2, "--tlm-out needs --tlm N, the record to report"},
+        {{"--csv", "all.csv", "edge.kss", "satnogs-edge.csv"},
+         2,
+         "--csv and --tlm-out name one file, but 2 inputs were given: leave them out to write each output beside "
+         "its input"},
+        {{"--csv"}, 2, "--csv needs a value"},
+        {{"--log=yes", "edge.kss"}, 2, "--log takes no value"},
+        {{"--bogus", "edge.kss"}, 2, "unknown option '--bogus' (see --help)"},
+        {{}, 2, "no input file given (see --help)"},
+        {{"-"}, 2, "reading standard input is not supported: name the input file"},
+    };
+    for (const Case& c : cases) {
+        Workspace space;
+        const std::vector<std::string> before = namesIn(space.dir.path());
+        const DecoderRun run = space.run(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.message;
+        EXPECT_EQ(run.err, std::string("mardo-decode: ") + c.message + "\n");
+        EXPECT_EQ(namesIn(space.dir.path()), before) << c.message;
+        EXPECT_EQ(ReadBytes(space.dir.file("edge.kss")), ReadBytes((Data / "edge.kss").string()));
+    }
+}
+
+TEST(DecoderCli, SeveralInputsAreDecodedEachOnItsOwn)
+{
+    Workspace space;
+    const DecoderRun run = space.run({"edge.kss", "missing.kss", "satnogs-edge.csv"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "mardo-decode: could not read missing.kss: No such file or directory\n");
+    EXPECT_EQ(ReadBytes(space.dir.file("edge.csv")), ReadBytes((Data / "edge-T1OFK.expected.csv").string()));
+    EXPECT_EQ(ReadBytes(space.dir.file("satnogs-edge-decoded.csv")),
+              ReadBytes((Data / "satnogs-edge-T1OFK.expected.csv").string()));
+}
+
+TEST(DecoderCli, NoOutputReplacesAnotherInputOfTheRun)
+{
+    // pass.kss would write pass.csv, which is the SatNOGS export of the same run.
+    Workspace space;
+    fs::copy_file(Data / "edge.kss", space.dir.path() / "pass.kss");
+    fs::copy_file(Data / "satnogs-edge.csv", space.dir.path() / "pass.csv");
+    const DecoderRun run = space.run({"pass.csv", "pass.kss"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "mardo-decode: could not write pass.csv: it is an input file\n");
+    EXPECT_EQ(ReadBytes(space.dir.file("pass.csv")), ReadBytes((Data / "satnogs-edge.csv").string()));
+    EXPECT_TRUE(fs::exists(space.dir.path() / "pass-decoded.csv"));
+}
+
+TEST(DecoderCli, RecordLimitMatchesTheWindowAndZeroStreamsAll)
+{
+    std::vector<std::string> bodies;
+    for (int i = 1; i <= 1500; ++i)
+        bodies.push_back(KissDataFrame(BeaconBuilder(112).put16(25, static_cast<std::uint16_t>(i)).bytes()));
+    TempDir dir;
+    const std::string input = dir.write("many.kss", KissStream(bodies));
+
+    // What the window's CSV command writes after decoding the same file.
+    TelemetryState window;
+    RecordingHost host;
+    window.CurrentInputPath = input;
+    ReadKissLog(input, window, host);
+    WriteCsvExport(dir.file("window.csv"), window, '.');
+
+    const DecoderRun limited = RunDecoder(dir.path(), {"--max-records", "1000", "--csv", "cli.csv", "many.kss"});
+    EXPECT_EQ(limited.status, 0);
+    EXPECT_EQ(limited.err, "mardo-decode: many.kss: 500 more beacons of T1OFK left out by --max-records 1000\n");
+    EXPECT_EQ(ReadBytes(dir.file("cli.csv")), ReadBytes(dir.file("window.csv")));
+
+    const DecoderRun all = RunDecoder(dir.path(), {"--max-records", "0", "--csv", "-", "many.kss"});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.err, "");
+    EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 1501);
+    EXPECT_EQ(all.out.substr(all.out.rfind(";\r\n", all.out.size() - 4) + 3, 6), ";1500;") << "the last beacon";
+}
+
+TEST(DecoderCli, HelpAndVersion)
+{
+    TempDir dir;
+    const DecoderRun help = RunDecoder(dir.path(), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: mardo-decode [OPTIONS] INPUT...\n", 0), 0u);
+    for (const char* option : {"--satellite", "--format", "--csv", "--tlm", "--tlm-out", "--max-records"})
+        EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << option;
+
+    const DecoderRun version = RunDecoder(dir.path(), {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "mardo-decode " MARDO_VERSION "\n");
+}
+
+} // namespace

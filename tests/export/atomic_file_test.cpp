@@ -1,0 +1,91 @@
+#include "export/atomic_file.h"
+
+#include "core/file_error.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+using namespace mardo;
+using mardo::test::ReadBytes;
+using mardo::test::TempDir;
+
+namespace {
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit)
+{
+    TempDir dir;
+    const std::string target = dir.write("out.csv", "old");
+    {
+        AtomicFileWriter writer(target);
+        writer.write("new ");
+        writer.write("content");
+        EXPECT_EQ(ReadBytes(target), "old") << "nothing replaced before commit";
+        EXPECT_EQ(namesIn(dir.path()).size(), 2u) << "the temporary file lies beside the target";
+        writer.commit();
+    }
+    EXPECT_EQ(ReadBytes(target), "new content");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.csv"});
+}
+
+TEST(AtomicFile, AnUncommittedWriteLeavesTheOldFileAndNoTemporaryFile)
+{
+    TempDir dir;
+    const std::string target = dir.write("out.csv", "good");
+    {
+        AtomicFileWriter writer(target);
+        writer.write("half a fi");
+    } // e.g. the input failed half-way
+    EXPECT_EQ(ReadBytes(target), "good");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.csv"});
+}
+
+TEST(AtomicFile, FailuresNameTheTargetAndTheReason)
+{
+    TempDir dir;
+    const std::string missingFolder = dir.file("no-such-folder/out.csv");
+    try {
+        WriteFileAtomically(missingFolder, "x");
+        ADD_FAILURE() << "written into a missing folder";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.kind(), FileError::Kind::Write);
+        EXPECT_STREQ(error.what(), ("could not write " + missingFolder + ": No such file or directory").c_str());
+    }
+
+    // A folder in the target's place: the rename fails, the temporary file goes.
+    std::filesystem::create_directory(dir.path() / "taken");
+    std::filesystem::create_directory(dir.path() / "taken" / "child");
+    EXPECT_THROW(WriteFileAtomically(dir.file("taken"), "x"), FileError);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"taken"});
+}
+
+TEST(AtomicFile, RefusesToWriteOverTheInput)
+{
+    TempDir dir;
+    const std::string input = dir.write("satnogs.csv", "frames");
+    for (const std::string& target : {input, dir.file("./satnogs.csv")}) {
+        try {
+            WriteFileAtomically(target, "export", input);
+            ADD_FAILURE() << target << " was written";
+        } catch (const FileError& error) {
+            EXPECT_STREQ(error.what(), ("could not write " + target + ": it is an input file").c_str());
+        }
+    }
+    EXPECT_EQ(ReadBytes(input), "frames");
+    WriteFileAtomically(dir.file("other.csv"), "export", input);
+    EXPECT_EQ(ReadBytes(dir.file("other.csv")), "export");
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+#include "sources/satnogs_csv_reader.h"
+
+#include "core/file_error.h"
+#include "ordered_host.h"
+#include "tests/support/beacon_builder.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace mardo;
+using namespace mardo::test;
+
+namespace {
+
+std::string hex(const std::vector<std::uint8_t>& bytes, bool lower = false)
+{
+    static constexpr char upperDigits[] = "0123456789ABCDEF";
+    static constexpr char lowerDigits[] = "0123456789abcdef";
+    const char* digits = lower ? lowerDigits : upperDigits;
+    std::string text;
+    for (std::uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 0x0F];
+    }
+    return text;
+}
+
+// A line of the export: 19 characters of time, "|", the frame in hexadecimal.
+std::string line(const std::string& time, const BeaconBuilder& beacon, bool lower = false)
+{
+    return time + "|" + hex(beacon.bytes(), lower);
+}
+
+BeaconBuilder beacon(std::uint16_t batteryVoltage)
+{
+    BeaconBuilder built(112);
+    built.put16(25, batteryVoltage);
+    return built;
+}
+
+struct SatnogsRun {
+    TempDir dir;
+    TelemetryState state;
+    OrderedHost host;
+
+    void read(const std::string& text) { ReadSatnogsCsv(dir.write("export.csv", text), state, host); }
+    std::vector<double> batteryVoltages() const
+    {
+        std::vector<double> values;
+        for (int n = 1; n <= state.RecordCount; ++n)
+            values.push_back(state.Store.slot(n).Values[0]);
+        return values;
+    }
+};
+
+TEST(SatnogsCsvReader, LinesEndAtCrLfOrLf)
+{
+    using Lines = std::vector<std::string_view>;
+    const std::pair<std::string_view, Lines> cases[] = {
+        {"", {}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\r\nb", {"a", "b"}}, // a last line without line end counts
+        {"a\r\n\r\n", {"a", ""}},
+        {"\n", {""}},
+        {"a\rb\n", {"a\rb"}}, // a lone CR ends no line
+        {"a\r", {"a\r"}},
+    };
+    for (const auto& [text, lines] : cases)
+        EXPECT_EQ(SplitSatnogsLines(text), lines) << '"' << text << '"';
+}
+
+TEST(SatnogsCsvReader, DropsOnlyLinesThatRepeatTheLineBefore)
+{
+    using Lines = std::vector<std::string_view>;
+    const std::pair<Lines, Lines> cases[] = {
+        {{"a", "a", "b", "a"}, {"a", "b", "a"}},
+        {{"a", "a", "a"}, {"a"}},
+        {{"a", "A"}, {"a", "A"}},
+        {{"", ""}, {""}},
+        {{}, {}},
+    };
+    RecordingHost host;
+    for (const auto& [lines, kept] : cases)
+        EXPECT_EQ(DropRepeatedLines(lines, host), kept);
+    EXPECT_TRUE(host.progress.empty());
+
+    Lines many(250, "x");
+    EXPECT_EQ(DropRepeatedLines(many, host), Lines{"x"});
+    EXPECT_EQ(host.progress, (std::vector<std::string>{"100", "200"}));
+}
+
+TEST(SatnogsCsvReader, DecodesEveryLineFromTheLastToTheFirst)
+{
+    const std::string a = line("2022-02-17 11:00:00", beacon(1));
+    const std::string b = line("2022-02-17 11:10:00", beacon(2));
+    const std::string c = line("2022-02-17 11:20:00", beacon(3));
+    const std::pair<std::string, const char*> files[] = {
+        {a + "\r\n" + b + "\r\n" + c + "\r\n", "CR LF"},
+        {a + "\r\n" + b + "\r\n" + c, "no final line end"},
+        {a + "\n" + b + "\n" + c + "\n", "LF only"},
+        {a + "\n" + b + "\r\n" + c, "mixed"},
+    };
+    for (const auto& [text, name] : files) {
+        SatnogsRun run;
+        run.read(text);
+        EXPECT_EQ(run.batteryVoltages(), (std::vector<double>{3, 2, 1})) << name;
+        EXPECT_EQ(run.host.log, "records from SatNOGS: 3\r\nafter removing duplicates: 3\r\n") << name;
+        EXPECT_EQ(run.state.RxTimeText, "2022-02-17 11:00:00") << "the first line is visited last: " << name;
+        EXPECT_EQ(run.state.Store.slot(1).RxTime, "2022-02-17 11:20:00") << name;
+    }
+}
+
+TEST(SatnogsCsvReader, RepeatedLinesGiveOneRecord)
+{
+    const std::string a = line("2022-02-17 11:00:00", beacon(1));
+    const std::string b = line("2022-02-17 11:10:00", beacon(2));
+    SatnogsRun run;
+    run.read(a + "\r\n" + a + "\n" + b + "\r\n" + a + "\r\n");
+    EXPECT_EQ(run.batteryVoltages(), (std::vector<double>{1, 2, 1}));
+    EXPECT_EQ(run.host.log, "records from SatNOGS: 4\r\nafter removing duplicates: 3\r\n");
+}
+
+TEST(SatnogsCsvReader, OnlyFramesOfTheTwoBeaconLengthsAreDecoded)
+{
+    const std::string time = "2022-02-17 11:00:00";
+    const std::string digits = hex(beacon(7).bytes());
+    struct Case {
+        std::string line;
+        bool decoded;
+        const char* name;
+    };
+    const Case cases[] = {
+        {time + "|" + digits, true, "224 digits"},
+        {time + "," + hex(beacon(7).bytes(), true), true, "lower-case digits, another separator"},
+        {time + "|" + digits + "0", false, "225 digits give 113 bytes"},
+        {time + "|" + digits + " ", false, "a blank after the digits"},
+        {time + "|" + digits + "\r", false, "a lone CR after the digits"},
+        {time + "|" + digits.substr(2), false, "111 bytes"},
+        {time, false, "the receive time alone"},
+        {"", false, "an empty line"},
+    };
+    for (const Case& c : cases) {
+        SatnogsRun run;
+        run.read(c.line + "\r\n");
+        EXPECT_EQ(run.state.RecordCount, c.decoded ? 1 : 0) << c.name;
+        EXPECT_EQ(run.state.RxTimeText, c.line.substr(0, 19)) << c.name;
+    }
+}
+
+TEST(SatnogsCsvReader, FramesLongerThanTheBufferAreCutNotDecoded)
+{
+    SatnogsRun run;
+    run.read("2022-02-17 11:00:00|" + std::string(2 * 400, 'A') + "\r\n");
+    EXPECT_EQ(run.state.RecordCount, 0);
+    EXPECT_EQ(run.state.Frame[255], 0xAA);
+    EXPECT_EQ(run.state.Frame[0], 0) << "index 0 is left alone";
+}
+
+TEST(SatnogsCsvReader, EmptyAndUnreadableFilesLogMinusOne)
+{
+    const std::string log = "records from SatNOGS: -1\r\nafter removing duplicates: -1\r\n";
+    SatnogsRun empty;
+    empty.host.log = "left from before\r\n";
+    empty.read("");
+    EXPECT_EQ(empty.host.log, log);
+    EXPECT_EQ(empty.host.refreshes, 1);
+
+    SatnogsRun missing;
+    const std::string path = missing.dir.file("missing.csv");
+    EXPECT_THROW(
+        {
+            try {
+                ReadSatnogsCsv(path, missing.state, missing.host);
+            } catch (const FileError& error) {
+                EXPECT_EQ(error.kind(), FileError::Kind::Read);
+                EXPECT_EQ(error.path(), path);
+                throw;
+            }
+        },
+        FileError);
+    EXPECT_EQ(missing.host.log, log);
+    const std::vector<std::string> steps = {"busy", "normal", "refresh"};
+    EXPECT_EQ(missing.host.events, steps);
+}
+
+TEST(SatnogsCsvReader, ReportsProgressEveryHundredEntriesAndLetsEventsRun)
+{
+    std::string text;
+    for (int i = 0; i < 250; ++i)
+        text += line("2022-02-17 11:00:00", beacon(static_cast<std::uint16_t>(i))) + "\n";
+    SatnogsRun run;
+    run.read(text);
+    EXPECT_EQ(run.state.RecordCount, 250);
+    // First while repeated lines are dropped, then while decoding backwards.
+    EXPECT_EQ(run.host.progress, (std::vector<std::string>{"100", "200", "200", "100"}));
+    const std::vector<std::string> steps = {"busy", "events", "events", "normal", "refresh"};
+    EXPECT_EQ(run.host.events, steps);
+}
+
+TEST(SatnogsCsvReader, TheInputFileIsNeverWritten)
+{
+    SatnogsRun run;
+    const std::string text = line("2022-02-17 11:00:00", beacon(1)) + "\n" + line("2022-02-17 11:10:00", beacon(2));
+    const std::string path = run.dir.write("lf-only.csv", text);
+    ReadSatnogsCsv(path, run.state, run.host);
+    EXPECT_EQ(run.state.RecordCount, 2);
+    EXPECT_EQ(ReadBytes(path), text);
+}
+
+} // namespace
