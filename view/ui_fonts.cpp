@@ -1,0 +1,44 @@
+#include "ui_fonts.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+namespace mardo {
+
+namespace {
+
+QString firstInstalled(const QStringList& wanted)
+{
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& family : wanted) {
+        if (installed.contains(family, Qt::CaseInsensitive))
+            return family;
+    }
+    return wanted.last();
+}
+
+QFont pixelFont(const QString& family, int pixelSize, bool bold)
+{
+    QFont font(family);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+QFont WindowFont(int pixelSize, bool bold)
+{
+    static const QString family =
+        firstInstalled({"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans", "DejaVu Sans"});
+    return pixelFont(family, pixelSize, bold);
+}
+
+QFont ArialFont(int pixelSize)
+{
+    static const QString family = firstInstalled({"Arial", "Liberation Sans", "DejaVu Sans"});
+    return pixelFont(family, pixelSize, false);
+}
+
+} // namespace mardo
