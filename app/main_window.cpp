@@ -122,7 +122,7 @@ void MainWindow::buildHiddenControls()
     picture2_->setGeometry(TwipsRect(11760, 2520, 1095, 615));
 }
 
-void MainWindow::layPicture2OverClientArea() { picture2_->setGeometry(client_->rect()); }
+void MainWindow::layPicture2OverClientArea() { picture2_->setCanvasGeometry(client_->rect()); }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {

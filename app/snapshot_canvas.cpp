@@ -1,7 +1,5 @@
 #include "snapshot_canvas.h"
 
-#include <QResizeEvent>
-
 namespace mardo {
 
 SnapshotCanvas::SnapshotCanvas(QWidget* parent) : QWidget(parent) { setObjectName("Picture2"); }
@@ -9,20 +7,23 @@ SnapshotCanvas::SnapshotCanvas(QWidget* parent) : QWidget(parent) { setObjectNam
 void SnapshotCanvas::prepare()
 {
     hide();
-    if (picture_.size() != size()) {
-        picture_ = QPixmap(size());
-        picture_.fill(Qt::white);
-    }
+    fitPicture();
 }
 
-void SnapshotCanvas::resizeEvent(QResizeEvent* event)
+void SnapshotCanvas::setCanvasGeometry(const QRect& rect)
 {
-    QWidget::resizeEvent(event);
-    if (!picture_.isNull() && picture_.size() != event->size()) {
-        QPixmap resized(event->size());
-        resized.fill(Qt::white);
-        picture_ = resized;
-    }
+    setGeometry(rect);
+    if (!picture_.isNull()) // prepared: the picture keeps the canvas's size
+        fitPicture();
+}
+
+void SnapshotCanvas::fitPicture()
+{
+    // A hidden widget gets no resize events, so the picture follows here.
+    if (picture_.size() == size())
+        return;
+    picture_ = QPixmap(size());
+    picture_.fill(Qt::white);
 }
 
 } // namespace mardo

@@ -15,15 +15,16 @@ public:
 
     // Invisible, with a picture of its own as large as the canvas.
     void prepare();
+    // Moves and sizes the canvas; its picture follows the size.
+    void setCanvasGeometry(const QRect& rect);
 
     QPixmap& picture() { return picture_; }
     const QPixmap& picture() const { return picture_; }
     QSize innerSize() const { return size(); }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
+    void fitPicture();
+
     QPixmap picture_;
 };
 

@@ -46,6 +46,7 @@ RecordLine::RecordLine(QWidget* parent) : QWidget(parent)
     combo1_->setObjectName("Combo1");
     combo1_->setEditable(true);
     combo1_->setInsertPolicy(QComboBox::NoInsert);
+    combo1_->setCompleter(nullptr); // the text is what was typed, nothing completed
     combo1_->setGeometry(Px(8640), 0, Px(1575), Px(315));
     combo1_->setFont(WindowFont());
 
