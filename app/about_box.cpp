@@ -95,6 +95,11 @@ AboutBox::AboutBox(QWidget* parent)
     disclaimer->setWordWrap(true);
     disclaimer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextColour(disclaimer, QColor(128, 128, 128));
+
+    for (QLabel* text : findChildren<QLabel*>()) {
+        if (!text->text().isEmpty())
+            ShrinkFontToFit(text);
+    }
 }
 
 void AboutBox::showEvent(QShowEvent* event)

@@ -81,17 +81,12 @@ QPoint ChannelGrid::cellOrigin(int channel)
     return {};
 }
 
-ChannelGrid::ChannelGrid(QWidget* parent) : QGroupBox("Beacon", parent)
+ChannelGrid::ChannelGrid(QWidget* parent) : CaptionFrame("Beacon", parent)
 {
     setObjectName("Frame2");
     setGeometry(TwipsRect(120, 120, 10095, 3375));
-    setFont(WindowFont(Px8_25pt, true));
-
-    // The caption is grey and bold; the lines inside use the window's font and
-    // black text.
-    QPalette captionPalette = palette();
-    captionPalette.setColor(QPalette::WindowText, CaptionGrey);
-    setPalette(captionPalette);
+    setFont(WindowFont(Px8_25pt, true)); // the caption's; each line sets its own
+    setCaptionColour(CaptionGrey);
 
     group_ = new QButtonGroup(this);
     group_->setExclusive(true);
@@ -101,12 +96,8 @@ ChannelGrid::ChannelGrid(QWidget* parent) : QGroupBox("Beacon", parent)
         auto* box = makeValueBox(this, channel, origin);
         auto* unit = makeUnitLabel(this, channel, origin);
         for (QWidget* line : {static_cast<QWidget*>(selector), static_cast<QWidget*>(box),
-                              static_cast<QWidget*>(unit)}) {
+                              static_cast<QWidget*>(unit)})
             line->setFont(WindowFont());
-            QPalette linePalette = line->palette();
-            linePalette.setColor(QPalette::WindowText, Qt::black);
-            line->setPalette(linePalette);
-        }
         group_->addButton(selector, channel);
         selectors_[static_cast<std::size_t>(channel)] = selector;
         valueBoxes_[static_cast<std::size_t>(channel)] = box;

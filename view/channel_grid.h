@@ -2,7 +2,8 @@
 
 #include "core/channel_catalogue.h"
 
-#include <QGroupBox>
+#include "caption_frame.h"
+
 #include <QPoint>
 
 #include <array>
@@ -16,7 +17,7 @@ namespace mardo {
 
 // The frame "Beacon" with one line per channel: the selector Option1(i), the
 // read-only value box Text1(i) and the unit label Label2(i).
-class ChannelGrid : public QGroupBox {
+class ChannelGrid : public CaptionFrame {
     Q_OBJECT
 public:
     explicit ChannelGrid(QWidget* parent = nullptr);

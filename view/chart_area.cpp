@@ -9,7 +9,7 @@
 
 namespace mardo {
 
-ChartArea::ChartArea(QWidget* parent) : QGroupBox(parent)
+ChartArea::ChartArea(QWidget* parent) : CaptionFrame({}, parent)
 {
     setObjectName("Frame1");
     setGeometry(TwipsRect(120, 3960, 10095, 5055));

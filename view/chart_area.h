@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QGroupBox>
+#include "caption_frame.h"
 
 class QCheckBox;
 
@@ -10,7 +10,7 @@ class ChannelChart;
 
 // The chart frame Frame1: the chart and the style check box Check1 "B"
 // (checked: bars, unchecked: lines). Its title names the selected channel.
-class ChartArea : public QGroupBox {
+class ChartArea : public CaptionFrame {
     Q_OBJECT
 public:
     explicit ChartArea(QWidget* parent = nullptr);

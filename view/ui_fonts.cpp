@@ -1,6 +1,8 @@
 #include "ui_fonts.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QStringList>
 
 namespace mardo {
@@ -39,6 +41,22 @@ QFont ArialFont(int pixelSize)
 {
     static const QString family = firstInstalled({"Arial", "Liberation Sans", "DejaVu Sans"});
     return pixelFont(family, pixelSize, false);
+}
+
+void ShrinkFontToFit(QLabel* label)
+{
+    constexpr int SmallestPixelSize = 7;
+    QFont font = label->font();
+    const auto fits = [label](const QFont& candidate) {
+        const QFontMetrics metrics(candidate);
+        if (!label->wordWrap())
+            return metrics.horizontalAdvance(label->text()) <= label->width();
+        const QRect needed = metrics.boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap, label->text());
+        return needed.height() <= label->height();
+    };
+    while (!fits(font) && font.pixelSize() > SmallestPixelSize)
+        font.setPixelSize(font.pixelSize() - 1);
+    label->setFont(font);
 }
 
 } // namespace mardo

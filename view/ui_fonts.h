@@ -2,6 +2,8 @@
 
 #include <QFont>
 
+class QLabel;
+
 namespace mardo {
 
 // Point sizes of the layout, as pixel sizes at 96 dots per inch, so the fixed
@@ -14,5 +16,9 @@ constexpr int Px13_5pt = 18;
 QFont WindowFont(int pixelSize = Px8_25pt, bool bold = false);
 // Arial where installed, else a close sans-serif.
 QFont ArialFont(int pixelSize = Px8_25pt);
+
+// Where the font that stands in is wider than the one the layout was made
+// for: makes the label's font smaller until its text fits the label.
+void ShrinkFontToFit(QLabel* label);
 
 } // namespace mardo

@@ -89,6 +89,9 @@ private slots:
         StartedWindow w;
         const ChannelGrid& grid = *w.window->grid();
         QCOMPARE(grid.geometry(), QRect(8, 8, 673, 225));
+        QCOMPARE(grid.title(), QString("Beacon"));
+        QCOMPARE(grid.captionColour(), QColor(128, 128, 128));
+        QVERIFY(grid.font().bold());
         QCOMPARE(grid.selector(channel)->geometry(), QRect(origin, QSize(121, 17)));
         QCOMPARE(grid.valueBox(channel)->geometry(), QRect(origin + QPoint(128, 0), QSize(49, 19)));
         QCOMPARE(grid.unitLabel(channel)->geometry(), QRect(origin + QPoint(184, 0), QSize(25, 17)));
@@ -139,6 +142,8 @@ private slots:
         const ChartArea& area = *window.chartArea();
         QCOMPARE(inClient(window, &area), QRect(8, 264, 673, 337));
         QVERIFY(area.title().isEmpty());
+        QVERIFY(area.font().bold());
+        QCOMPARE(area.font().pixelSize(), 13);
         QCOMPARE(area.chart()->geometry(), QRect(8, 16, 657, 313));
         QCOMPARE(area.chart()->toolTip(), QString("graphical value"));
         QCOMPARE(area.styleBox()->geometry(), QRect(632, 312, 25, 17));
