@@ -31,7 +31,10 @@ QFont linkFont()
 
 } // namespace
 
-QString AboutBox::versionLine() { return QString("Version %1    (%2)").arg(VersionNumber, ReleaseDate); }
+QString AboutBox::versionLine()
+{
+    return QString("Version %1    (%2)").arg(VersionNumber, ReleaseDate);
+}
 
 QLabel* AboutBox::label(const char* name, int left, int top, int width, int height, const QString& text)
 {

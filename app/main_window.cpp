@@ -32,7 +32,10 @@ namespace mardo {
 
 namespace {
 
-QString latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+QString latin1(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QAction* makeAction(QObject* parent, const char* name, const char* caption)
 {
@@ -122,7 +125,10 @@ void MainWindow::buildHiddenControls()
     picture2_->setGeometry(TwipsRect(11760, 2520, 1095, 615));
 }
 
-void MainWindow::layPicture2OverClientArea() { picture2_->setCanvasGeometry(client_->rect()); }
+void MainWindow::layPicture2OverClientArea()
+{
+    picture2_->setCanvasGeometry(client_->rect());
+}
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
@@ -160,7 +166,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
-AboutBox* MainWindow::aboutBox() const { return info_.data(); }
+AboutBox* MainWindow::aboutBox() const
+{
+    return info_.data();
+}
 
 void MainWindow::showInfo()
 {
@@ -178,7 +187,10 @@ std::string MainWindow::satelliteText() const
     return recordLine_->satelliteList()->currentText().toLatin1().toStdString();
 }
 
-void MainWindow::setBrowseMaximum(int maximum) { view_->setBrowseMaximum(maximum); }
+void MainWindow::setBrowseMaximum(int maximum)
+{
+    view_->setBrowseMaximum(maximum);
+}
 
 void MainWindow::appendLog(std::string_view text)
 {
@@ -188,9 +200,15 @@ void MainWindow::appendLog(std::string_view text)
     text5_->insertPlainText(line);
 }
 
-void MainWindow::clearLog() { text5_->clear(); }
+void MainWindow::clearLog()
+{
+    text5_->clear();
+}
 
-void MainWindow::showProgress(std::string_view text) { bottomLine_->counter()->setText(latin1(text)); }
+void MainWindow::showProgress(std::string_view text)
+{
+    bottomLine_->counter()->setText(latin1(text));
+}
 
 void MainWindow::setBusy(bool busy)
 {
@@ -212,7 +230,10 @@ void MainWindow::letEventsRun()
     --eventRunDepth_;
 }
 
-void MainWindow::refreshView() { view_->refreshAfterRun(); }
+void MainWindow::refreshView()
+{
+    view_->refreshAfterRun();
+}
 
 void MainWindow::reportIgnoredBeacons(int count)
 {
@@ -230,6 +251,9 @@ void MainWindow::showMessage(std::string_view text)
     box.exec();
 }
 
-void MainWindow::writeCatalogueToGrid() { grid_->writeCatalogue(); }
+void MainWindow::writeCatalogueToGrid()
+{
+    grid_->writeCatalogue();
+}
 
 } // namespace mardo

@@ -2,7 +2,10 @@
 
 namespace mardo {
 
-SnapshotCanvas::SnapshotCanvas(QWidget* parent) : QWidget(parent) { setObjectName("Picture2"); }
+SnapshotCanvas::SnapshotCanvas(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("Picture2");
+}
 
 void SnapshotCanvas::prepare()
 {

@@ -5,7 +5,7 @@ namespace mardo {
 namespace {
 
 class PathItem : public QListWidgetItem {
-public:
+  public:
     explicit PathItem(const QString& path) : QListWidgetItem(path) {}
 
     bool operator<(const QListWidgetItem& other) const override
@@ -24,7 +24,10 @@ SortedPathList::SortedPathList(QWidget* parent) : QListWidget(parent)
     setSortingEnabled(true);
 }
 
-void SortedPathList::addPath(const QString& path) { addItem(new PathItem(path)); }
+void SortedPathList::addPath(const QString& path)
+{
+    addItem(new PathItem(path));
+}
 
 QStringList SortedPathList::paths() const
 {

@@ -7,8 +7,7 @@ namespace mardo {
 class MainWindow;
 
 // The eight satellites, in the order Combo1 offers them.
-inline constexpr const char* SatelliteList[] = {"T1OFK", "T2YRC", "T3TYB", "T4ATA",
-                                                "T5SNG", "T6NZR", "T7ADM", "T8GBS"};
+inline constexpr const char* SatelliteList[] = {"T1OFK", "T2YRC", "T3TYB", "T4ATA", "T5SNG", "T6NZR", "T7ADM", "T8GBS"};
 
 // Brings the window into its working state before it is first shown: the
 // catalogue into the grid, ImageDirectory and conf.ini from programDirectory

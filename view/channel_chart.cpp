@@ -73,7 +73,10 @@ void ChannelChart::setSeriesColour(int series, const QColor& colour)
     colours_.at(static_cast<std::size_t>(series - 1)) = colour;
 }
 
-QColor ChannelChart::seriesColour(int series) const { return colours_.at(static_cast<std::size_t>(series - 1)); }
+QColor ChannelChart::seriesColour(int series) const
+{
+    return colours_.at(static_cast<std::size_t>(series - 1));
+}
 
 int ChannelChart::automaticSpacing(int rows) const
 {
@@ -85,7 +88,8 @@ int ChannelChart::automaticSpacing(int rows) const
 void ChannelChart::addSeries(const ChartTable& table, int index, QCPBarsGroup* group)
 {
     const QColor colour = colours_.at(static_cast<std::size_t>(index));
-    const double penWidth = index == 0 ? std::max(1.0, std::round(static_cast<double>(firstSeriesPenTwips_) / TwipsPerPixel)) : 1.0;
+    const double penWidth =
+        index == 0 ? std::max(1.0, std::round(static_cast<double>(firstSeriesPenTwips_) / TwipsPerPixel)) : 1.0;
     const QVector<double>& values = table.columns.at(index);
     QCPAbstractPlottable* plottable = nullptr;
     if (style_ == ChartStyle::Bars) {

@@ -15,11 +15,11 @@ enum class ChartStyle { Bars, Lines };
 
 // What one chart shows: one row per record, one column per series.
 struct ChartTable {
-    QVector<double> keys;              // row numbers 1 to rows
-    QVector<QVector<double>> columns;  // one per series, each with one value per row
-    QStringList legends;               // one per series
-    QVector<QString> rowLabels;        // one per row, may repeat or be empty
-    int labelSpacing = 0;              // a label and a tick every this many rows; 0: automatic
+    QVector<double> keys;             // row numbers 1 to rows
+    QVector<QVector<double>> columns; // one per series, each with one value per row
+    QStringList legends;              // one per series
+    QVector<QString> rowLabels;       // one per row, may repeat or be empty
+    int labelSpacing = 0;             // a label and a tick every this many rows; 0: automatic
 };
 
 // The chart of the chart frame (MSChart1). Like the chart control it stands
@@ -28,7 +28,7 @@ struct ChartTable {
 // labels.
 class ChannelChart : public QCustomPlot {
     Q_OBJECT
-public:
+  public:
     static constexpr int MaxSeries = 3;
 
     explicit ChannelChart(QWidget* parent = nullptr);
@@ -56,7 +56,7 @@ public:
     // Rows between two labels as drawn (automatic labelling included).
     int drawnLabelSpacing() const { return drawnSpacing_; }
 
-private:
+  private:
     int automaticSpacing(int rows) const;
     void addSeries(const ChartTable& table, int index, QCPBarsGroup* group);
     void setValueRange(const ChartTable& table);

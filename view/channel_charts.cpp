@@ -18,8 +18,7 @@ constexpr float LinesPenTwips = 30;
 
 } // namespace
 
-template <std::size_t N>
-void ChannelCharts::draw(const std::array<int, N>& channels, int labelSpacing)
+template <std::size_t N> void ChannelCharts::draw(const std::array<int, N>& channels, int labelSpacing)
 {
     const int rows = state_.RecordCount;
     ChartTable table;
@@ -36,7 +35,8 @@ void ChannelCharts::draw(const std::array<int, N>& channels, int labelSpacing)
         const TelemetryRecord& record = state_.Store.slot(row);
         table.keys << row;
         for (std::size_t series = 0; series < N; ++series)
-            table.columns[static_cast<qsizetype>(series)] << record.Values.at(static_cast<std::size_t>(channels[series]));
+            table.columns[static_cast<qsizetype>(series)]
+                << record.Values.at(static_cast<std::size_t>(channels[series]));
         // Receive times are 8-bit text: each byte is its Latin-1 character.
         const std::string label = RowLabel(record.RxTime);
         table.rowLabels << QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size()));
@@ -72,6 +72,9 @@ bool ChannelCharts::chartChannelGroup(int first, int second, int third)
     return true;
 }
 
-void ChannelCharts::clear() { area_.chart()->clearTable(); }
+void ChannelCharts::clear()
+{
+    area_.chart()->clearTable();
+}
 
 } // namespace mardo

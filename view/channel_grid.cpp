@@ -36,7 +36,10 @@ constexpr std::array<int, 3> ColumnLeft{120, 3480, 6840};
 constexpr int FirstRowTop = 240;
 constexpr int RowPitch = 240;
 
-QString numbered(const char* name, int channel) { return QString("%1_%2").arg(name).arg(channel); }
+QString numbered(const char* name, int channel)
+{
+    return QString("%1_%2").arg(name).arg(channel);
+}
 
 QRadioButton* makeSelector(QWidget* parent, int channel, QPoint origin)
 {
@@ -95,8 +98,7 @@ ChannelGrid::ChannelGrid(QWidget* parent) : CaptionFrame("Beacon", parent)
         auto* selector = makeSelector(this, channel, origin);
         auto* box = makeValueBox(this, channel, origin);
         auto* unit = makeUnitLabel(this, channel, origin);
-        for (QWidget* line : {static_cast<QWidget*>(selector), static_cast<QWidget*>(box),
-                              static_cast<QWidget*>(unit)})
+        for (QWidget* line : {static_cast<QWidget*>(selector), static_cast<QWidget*>(box), static_cast<QWidget*>(unit)})
             line->setFont(WindowFont());
         group_->addButton(selector, channel);
         selectors_[static_cast<std::size_t>(channel)] = selector;
@@ -109,9 +111,11 @@ void ChannelGrid::writeCatalogue()
 {
     for (int channel = 0; channel < ChannelCount; ++channel) {
         const ChannelInfo& info = ChannelCatalogue[static_cast<std::size_t>(channel)];
-        selector(channel)->setText(QString::fromLatin1(info.caption.data(), static_cast<qsizetype>(info.caption.size())));
+        selector(channel)->setText(
+            QString::fromLatin1(info.caption.data(), static_cast<qsizetype>(info.caption.size())));
         if (!info.unit.empty())
-            unitLabel(channel)->setText(QString::fromLatin1(info.unit.data(), static_cast<qsizetype>(info.unit.size())));
+            unitLabel(channel)->setText(
+                QString::fromLatin1(info.unit.data(), static_cast<qsizetype>(info.unit.size())));
     }
 }
 

@@ -25,7 +25,10 @@ QLabel* makeLabel(QWidget* parent, const char* name, int left, int width, bool b
 
 } // namespace
 
-int RecordLine::top() { return Px(LineTop); }
+int RecordLine::top()
+{
+    return Px(LineTop);
+}
 
 RecordLine::RecordLine(QWidget* parent) : QWidget(parent)
 {

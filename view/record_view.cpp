@@ -24,7 +24,10 @@ namespace mardo {
 
 namespace {
 
-QString latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+QString latin1(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 void setBase(QLineEdit* box, const QColor& colour)
 {
@@ -116,7 +119,10 @@ void RecordView::Option1_Click(int index)
     ChartChannel(index);
 }
 
-void RecordView::Check1_Click() { ChartChannel(selectedChannel_); }
+void RecordView::Check1_Click()
+{
+    ChartChannel(selectedChannel_);
+}
 
 void RecordView::ChartChannel(int channel)
 {
@@ -130,7 +136,10 @@ void RecordView::ChartChannelGroup(int first, int second, int third)
         ShowRecord(1);
 }
 
-void RecordView::setBrowseMaximum(int maximum) { w_.bottomLine.browser()->setMaximum(std::max(1, maximum)); }
+void RecordView::setBrowseMaximum(int maximum)
+{
+    w_.bottomLine.browser()->setMaximum(std::max(1, maximum));
+}
 
 void RecordView::refreshAfterRun()
 {

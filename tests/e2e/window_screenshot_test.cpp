@@ -52,9 +52,9 @@ class WindowScreenshotTest : public QObject {
             const QString socket = QString("/tmp/.X11-unix/X%1").arg(number);
             if (QFileInfo::exists(socket) || QFileInfo::exists(QString("/tmp/.X%1-lock").arg(number)))
                 continue;
-            xvfb_.start(MARDO_XVFB, {QString(":%1").arg(number), "-screen", "0",
-                                     QString("%1x%2x24").arg(ScreenWidth).arg(ScreenHeight), "-nolisten", "tcp",
-                                     "-br"});
+            xvfb_.start(MARDO_XVFB,
+                        {QString(":%1").arg(number), "-screen", "0",
+                         QString("%1x%2x24").arg(ScreenWidth).arg(ScreenHeight), "-nolisten", "tcp", "-br"});
             if (!xvfb_.waitForStarted(5000))
                 return false;
             for (int wait = 0; wait < 100 && xvfb_.state() == QProcess::Running; ++wait) {
@@ -91,7 +91,7 @@ class WindowScreenshotTest : public QObject {
         return image.convertToFormat(QImage::Format_RGB32);
     }
 
-private slots:
+  private slots:
     void initTestCase() { QVERIFY2(startXvfb(), "could not start Xvfb on a free display"); }
 
     void windowAppearsInTheMiddleOfTheScreen()

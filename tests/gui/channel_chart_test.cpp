@@ -38,7 +38,7 @@ void decodeWithRxTimes(StartedWindow& w, const QStringList& rxTimes)
 
 class ChannelChartTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void oneRowPerRecordWithItsTimeOfDay()
     {
         StartedWindow w;

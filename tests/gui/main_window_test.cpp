@@ -36,7 +36,7 @@ class MainWindowTest : public QObject {
         return QRect(widget->mapTo(window.clientArea(), QPoint(0, 0)), widget->size());
     }
 
-private slots:
+  private slots:
     void fixedSizeWindowWithItsCaption()
     {
         StartedWindow w;
@@ -55,15 +55,14 @@ private slots:
     void everyControlCarriesItsName()
     {
         StartedWindow w;
-        QStringList names{"Combo1", "HScroll1", "Text2", "Text4",  "Text5",  "List3",  "Frame1",
-                          "Frame2", "Check1",   "Command1", "Label1", "Label4", "Label5", "Label6",
-                          "Picture2", "MSChart1"};
+        QStringList names{"Combo1", "HScroll1", "Text2",  "Text4",  "Text5",  "List3",  "Frame1",   "Frame2",
+                          "Check1", "Command1", "Label1", "Label4", "Label5", "Label6", "Picture2", "MSChart1"};
         for (int i = 0; i < ChannelCount; ++i)
             names << QString("Option1_%1").arg(i) << QString("Text1_%1").arg(i) << QString("Label2_%1").arg(i);
         for (const QString& name : names)
             QVERIFY2(w.window->findChild<QWidget*>(name), qPrintable(name));
-        for (const char* name : {"MenuFileOpen", "MnuOpenServerlog", "MenuFileExit", "WriteCSVFile", "WriteTLMFile",
-                                 "MnuInfo"})
+        for (const char* name :
+             {"MenuFileOpen", "MnuOpenServerlog", "MenuFileExit", "WriteCSVFile", "WriteTLMFile", "MnuInfo"})
             QVERIFY2(w.window->findChild<QAction*>(name), name);
     }
 
@@ -102,15 +101,24 @@ private slots:
         QTest::addColumn<int>("channel");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("unit");
-        QTest::newRow("0") << 0 << "Battery Voltage" << "mV";
-        QTest::newRow("8") << 8 << "MCU Temp" << "";
-        QTest::newRow("10") << 10 << "Temp Solar #1" << "C";
-        QTest::newRow("16") << 16 << "Sat Time" << "";
-        QTest::newRow("17") << 17 << "Free memory" << "GB";
-        QTest::newRow("20") << 20 << "Uptime" << "s";
-        QTest::newRow("21") << 21 << "Photo Diodel #1" << "mV";
-        QTest::newRow("26") << 26 << "Cmd Resets" << "";
-        QTest::newRow("32") << 32 << "MPPT #3 Curr In" << "mA";
+        QTest::newRow("0") << 0 << "Battery Voltage"
+                           << "mV";
+        QTest::newRow("8") << 8 << "MCU Temp"
+                           << "";
+        QTest::newRow("10") << 10 << "Temp Solar #1"
+                            << "C";
+        QTest::newRow("16") << 16 << "Sat Time"
+                            << "";
+        QTest::newRow("17") << 17 << "Free memory"
+                            << "GB";
+        QTest::newRow("20") << 20 << "Uptime"
+                            << "s";
+        QTest::newRow("21") << 21 << "Photo Diodel #1"
+                            << "mV";
+        QTest::newRow("26") << 26 << "Cmd Resets"
+                            << "";
+        QTest::newRow("32") << 32 << "MPPT #3 Curr In"
+                            << "mA";
     }
     void gridShowsCaptionsAndUnits()
     {

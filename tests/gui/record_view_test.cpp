@@ -27,7 +27,10 @@ using mardo::test::StartedWindow;
 
 namespace {
 
-QString valueText(const MainWindow& window, int channel) { return window.grid()->valueBox(channel)->text(); }
+QString valueText(const MainWindow& window, int channel)
+{
+    return window.grid()->valueBox(channel)->text();
+}
 
 // Legend texts of the chart's series, in series order.
 QStringList legends(ChannelChart& chart)
@@ -55,7 +58,7 @@ QColor base(const MainWindow& window, int channel)
 
 class RecordViewTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void endOfRunShowsRecordOneOfN()
     {
         StartedWindow w;
@@ -204,8 +207,8 @@ private slots:
             QCOMPARE(bars->data()->at(5)->value, ExpectedValue(charted[series], 6));
         }
         // The frame names the selected channel, whatever the chart shows.
-        QCOMPARE(window.chartArea()->title(), captionsOf(window, {channel}).first() + " (" +
-                                                  window.grid()->unitLabel(channel)->text() + ")");
+        QCOMPARE(window.chartArea()->title(),
+                 captionsOf(window, {channel}).first() + " (" + window.grid()->unitLabel(channel)->text() + ")");
     }
 
     void selectionPutsRecordOneInTheGridButKeepsTheCounter()
@@ -329,7 +332,8 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         bool closedInsideRun = true;
-        QMetaObject::invokeMethod(&window, [&] { closedInsideRun = window.close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &window, [&] { closedInsideRun = window.close(); }, Qt::QueuedConnection);
         window.letEventsRun();
         QVERIFY(!closedInsideRun);
         QVERIFY(window.isVisible());

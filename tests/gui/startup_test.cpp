@@ -9,9 +9,9 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QFile>
 #include <QPushButton>
 #include <QtTest>
 
@@ -34,14 +34,17 @@ struct StartedWith {
         }
         RunStartUp(window, directory.path());
     }
-    std::string programPrefix() const { return QFile::encodeName(QDir::toNativeSeparators(directory.path() + "/")).toStdString(); }
+    std::string programPrefix() const
+    {
+        return QFile::encodeName(QDir::toNativeSeparators(directory.path() + "/")).toStdString();
+    }
 };
 
 } // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void windowStartsReadyAndEmpty()
     {
         StartedWith started(QByteArray{});
@@ -63,7 +66,7 @@ private slots:
 
     void settingsFileLines_data()
     {
-        QTest::addColumn<QByteArray>("content"); // null: no conf.ini
+        QTest::addColumn<QByteArray>("content");     // null: no conf.ini
         QTest::addColumn<QString>("imageDirectory"); // empty: the program directory and a separator
         QTest::addColumn<bool>("buttonShown");
 
@@ -82,12 +85,12 @@ private slots:
         QTest::newRow("value keeps further =") << QByteArray("IMAGE_PATH=/a=b/\r\n") << "/a=b/" << true;
         QTest::newRow("line without = skipped") << QByteArray("IMAGE_PATH\r\nSCREENSHOT\r\n") << "" << true;
         QTest::newRow("comment") << QByteArray("#IMAGE_PATH=/x/\r\n#SCREENSHOT=NO\r\n") << "" << true;
-        QTest::newRow("# after spaces is no comment but no key either") << QByteArray("  #SCREENSHOT=NO\r\n") << ""
-                                                                      << true;
+        QTest::newRow("# after spaces is no comment but no key either")
+            << QByteArray("  #SCREENSHOT=NO\r\n") << "" << true;
         QTest::newRow("tab spoils the key") << QByteArray("\tSCREENSHOT=NO\r\n") << "" << true;
         QTest::newRow("unknown and empty keys skipped") << QByteArray("COLOUR=red\r\n=NO\r\n") << "" << true;
-        QTest::newRow("empty lines between") << QByteArray("IMAGE_PATH=/a/\r\n\r\n\r\nIMAGE_PATH=/b/\r\n") << "/b/"
-                                             << true;
+        QTest::newRow("empty lines between")
+            << QByteArray("IMAGE_PATH=/a/\r\n\r\n\r\nIMAGE_PATH=/b/\r\n") << "/b/" << true;
     }
     void settingsFileLines()
     {
@@ -95,8 +98,7 @@ private slots:
         QFETCH(QString, imageDirectory);
         QFETCH(bool, buttonShown);
         StartedWith started(content);
-        const std::string expected =
-            imageDirectory.isEmpty() ? started.programPrefix() : imageDirectory.toStdString();
+        const std::string expected = imageDirectory.isEmpty() ? started.programPrefix() : imageDirectory.toStdString();
         QCOMPARE(started.window.settings().ImageDirectory, expected);
         QCOMPARE(!started.window.bottomLine()->snapshotButton()->isHidden(), buttonShown);
     }
