@@ -1,0 +1,259 @@
+#include "main_window.h"
+
+#include "about_box.h"
+#include "artwork.h"
+#include "program_texts.h"
+#include "snapshot_canvas.h"
+#include "sorted_path_list.h"
+
+#include "view/bottom_line.h"
+#include "view/channel_grid.h"
+#include "view/chart_area.h"
+#include "view/key_state.h"
+#include "view/record_line.h"
+#include "view/record_view.h"
+#include "view/twips.h"
+#include "view/ui_fonts.h"
+#include "view/window_colours.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+
+namespace mardo {
+
+namespace {
+
+QString latin1(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QAction* makeAction(QObject* parent, const char* name, const char* caption)
+{
+    auto* action = new QAction(caption, parent);
+    action->setObjectName(name);
+    return action;
+}
+
+} // namespace
+
+MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
+    : QMainWindow(parent), keys_(keys ? std::move(keys) : std::make_unique<QtKeyStateSource>())
+{
+    setObjectName("Form1");
+    setWindowTitle(MainWindowCaption);
+    setWindowIcon(ProgramIcon());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFont(WindowFont());
+    QPalette background = palette();
+    background.setColor(QPalette::Window, WindowBackground);
+    setPalette(background);
+
+    client_ = new QWidget(this);
+    client_->setObjectName("ClientArea");
+    client_->setFixedSize(ClientWidth, ClientHeight);
+    client_->setAutoFillBackground(true);
+    client_->installEventFilter(this);
+    setCentralWidget(client_);
+
+    grid_ = new ChannelGrid(client_);
+    recordLine_ = new RecordLine(client_);
+    chartArea_ = new ChartArea(client_);
+    bottomLine_ = new BottomLine(client_);
+    buildHiddenControls();
+    buildMenus();
+
+    view_ = new RecordView(state_, {*grid_, *recordLine_, *chartArea_, *bottomLine_}, *keys_, this);
+
+    // Client area plus menu bar, and nothing can resize it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+MainWindow::~MainWindow()
+{
+    if (busy_)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void MainWindow::buildMenus()
+{
+    actions_.MenuFileOpen = makeAction(this, "MenuFileOpen", "Open Kissfile");
+    actions_.MnuOpenServerlog = makeAction(this, "MnuOpenServerlog", "Open SatNOGS CSV");
+    actions_.MenuFileExit = makeAction(this, "MenuFileExit", "Exit");
+    actions_.WriteCSVFile = makeAction(this, "WriteCSVFile", "Write CSV File");
+    actions_.WriteTLMFile = makeAction(this, "WriteTLMFile", "Write TLM File");
+    actions_.MnuInfo = makeAction(this, "MnuInfo", "Info");
+
+    QMenu* file = menuBar()->addMenu("File");
+    file->setObjectName("MnuFile");
+    file->addActions({actions_.MenuFileOpen, actions_.MnuOpenServerlog, actions_.MenuFileExit});
+    QMenu* tlm = menuBar()->addMenu("TLM File");
+    tlm->setObjectName("MnuSettings");
+    tlm->addActions({actions_.WriteCSVFile, actions_.WriteTLMFile});
+    menuBar()->addAction(actions_.MnuInfo);
+
+    // Exit ends the program at once, about box or not.
+    connect(actions_.MenuFileExit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    connect(actions_.MnuInfo, &QAction::triggered, this, &MainWindow::showInfo);
+}
+
+void MainWindow::buildHiddenControls()
+{
+    // Working storage outside the client area, never shown.
+    list3_ = new SortedPathList(client_);
+    list3_->setGeometry(TwipsRect(11760, 360, 2655, 2010));
+    list3_->hide();
+
+    text5_ = new QPlainTextEdit(client_);
+    text5_->setObjectName("Text5");
+    text5_->setGeometry(TwipsRect(10800, 6360, 5415, 2535));
+    text5_->setReadOnly(true);
+    text5_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text5_->hide();
+
+    picture2_ = new SnapshotCanvas(client_);
+    picture2_->setGeometry(TwipsRect(11760, 2520, 1095, 615));
+}
+
+void MainWindow::layPicture2OverClientArea()
+{
+    picture2_->setCanvasGeometry(client_->rect());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == client_ && event->type() == QEvent::Resize)
+        layPicture2OverClientArea();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) // minimized or restored
+        layPicture2OverClientArea();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    layPicture2OverClientArea();
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen* screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing while a run lets repaints through would pull the window from
+    // under the run; the user can close once it is done.
+    if (eventRunDepth_ > 0) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+AboutBox* MainWindow::aboutBox() const
+{
+    return info_.data();
+}
+
+void MainWindow::showInfo()
+{
+    if (info_) {
+        info_->raise();
+        info_->activateWindow();
+        return;
+    }
+    info_ = new AboutBox(this);
+    info_->show();
+}
+
+std::string MainWindow::satelliteText() const
+{
+    return recordLine_->satelliteList()->currentText().toLatin1().toStdString();
+}
+
+void MainWindow::setBrowseMaximum(int maximum)
+{
+    view_->setBrowseMaximum(maximum);
+}
+
+void MainWindow::appendLog(std::string_view text)
+{
+    QString line = latin1(text);
+    line.replace("\r\n", "\n");
+    text5_->moveCursor(QTextCursor::End);
+    text5_->insertPlainText(line);
+}
+
+void MainWindow::clearLog()
+{
+    text5_->clear();
+}
+
+void MainWindow::showProgress(std::string_view text)
+{
+    bottomLine_->counter()->setText(latin1(text));
+}
+
+void MainWindow::setBusy(bool busy)
+{
+    if (busy == busy_)
+        return;
+    busy_ = busy;
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void MainWindow::letEventsRun()
+{
+    // Repaints only: user input waits until the run is over, so no command
+    // can start inside it.
+    ++eventRunDepth_;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    --eventRunDepth_;
+}
+
+void MainWindow::refreshView()
+{
+    view_->refreshAfterRun();
+}
+
+void MainWindow::reportIgnoredBeacons(int count)
+{
+    if (count <= 0)
+        return;
+    bottomLine_->statusLine()->setText(QString("%1 %2 ignored: the store holds %3 records")
+                                           .arg(count)
+                                           .arg(count == 1 ? "beacon" : "beacons")
+                                           .arg(RecordStore::Capacity));
+}
+
+void MainWindow::showMessage(std::string_view text)
+{
+    QMessageBox box(QMessageBox::NoIcon, ProgramTitle, latin1(text), QMessageBox::Ok, this);
+    box.exec();
+}
+
+void MainWindow::writeCatalogueToGrid()
+{
+    grid_->writeCatalogue();
+}
+
+} // namespace mardo

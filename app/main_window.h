@@ -1,0 +1,116 @@
+#pragma once
+
+#include "settings_file.h"
+
+#include "core/decoder_host.h"
+#include "core/telemetry_state.h"
+#include "view/key_state.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QPlainTextEdit;
+
+namespace mardo {
+
+class AboutBox;
+class BottomLine;
+class ChannelGrid;
+class ChartArea;
+class RecordLine;
+class RecordView;
+class SnapshotCanvas;
+class SortedPathList;
+
+// The menu commands, by their names. The File commands, the exports and the
+// snapshot are connected by whoever implements them.
+struct MenuActions {
+    QAction* MenuFileOpen = nullptr;     // "Open Kissfile"
+    QAction* MnuOpenServerlog = nullptr; // "Open SatNOGS CSV"
+    QAction* MenuFileExit = nullptr;     // "Exit"
+    QAction* WriteCSVFile = nullptr;     // "Write CSV File"
+    QAction* WriteTLMFile = nullptr;     // "Write TLM File"
+    QAction* MnuInfo = nullptr;          // "Info", a command on the menu bar itself
+};
+
+// Form1: the fixed-size main window. It owns the telemetry state and is the
+// decoding code's host: satellite from Combo1, browse range to HScroll1, log
+// to Text5, progress to Text2, busy pointer, repaints during a run, and the
+// view brought up to date at the end of a file.
+class MainWindow : public QMainWindow, public DecoderHost {
+    Q_OBJECT
+  public:
+    static constexpr int ClientWidth = 687;
+    static constexpr int ClientHeight = 639;
+
+    // keys: where the group modifier is read; the window system when none.
+    explicit MainWindow(std::unique_ptr<KeyStateSource> keys = nullptr, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    TelemetryState& state() { return state_; }
+    StartupSettings& settings() { return settings_; }
+    RecordView& view() { return *view_; }
+    const MenuActions& actions() const { return actions_; }
+
+    QWidget* clientArea() const { return client_; }
+    ChannelGrid* grid() const { return grid_; }
+    RecordLine* recordLine() const { return recordLine_; }
+    ChartArea* chartArea() const { return chartArea_; }
+    BottomLine* bottomLine() const { return bottomLine_; }
+    SortedPathList* fileList() const { return list3_; }
+    QPlainTextEdit* logBox() const { return text5_; }
+    SnapshotCanvas* snapshotCanvas() const { return picture2_; }
+    AboutBox* aboutBox() const;
+
+    // The Info command: the about box, created when closed, else to the front.
+    void showInfo();
+
+    // DecoderHost
+    std::string satelliteText() const override;
+    void setBrowseMaximum(int maximum) override;
+    void appendLog(std::string_view text) override;
+    void clearLog() override;
+    void showProgress(std::string_view text) override;
+    void setBusy(bool busy) override;
+    void letEventsRun() override;
+    void refreshView() override;
+    void reportIgnoredBeacons(int count) override;
+    void showMessage(std::string_view text) override;
+    void writeCatalogueToGrid() override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void buildMenus();
+    void buildHiddenControls();
+    void layPicture2OverClientArea();
+
+    TelemetryState state_;
+    StartupSettings settings_;
+    std::unique_ptr<KeyStateSource> keys_;
+
+    QWidget* client_ = nullptr;
+    ChannelGrid* grid_ = nullptr;
+    RecordLine* recordLine_ = nullptr;
+    ChartArea* chartArea_ = nullptr;
+    BottomLine* bottomLine_ = nullptr;
+    SortedPathList* list3_ = nullptr;
+    QPlainTextEdit* text5_ = nullptr;
+    SnapshotCanvas* picture2_ = nullptr;
+    RecordView* view_ = nullptr;
+    MenuActions actions_;
+    QPointer<AboutBox> info_;
+
+    bool busy_ = false;
+    int eventRunDepth_ = 0;
+    bool centred_ = false;
+};
+
+} // namespace mardo

@@ -1,0 +1,57 @@
+#include "startup.h"
+
+#include "main_window.h"
+#include "settings_file.h"
+#include "snapshot_canvas.h"
+
+#include "view/bottom_line.h"
+#include "view/record_line.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+
+namespace mardo {
+
+namespace {
+
+// The directory followed by the platform's separator.
+std::string directoryPrefix(const QString& directory)
+{
+    QString prefix = QDir::toNativeSeparators(directory);
+    if (!prefix.endsWith(QDir::separator()))
+        prefix += QDir::separator();
+    return QFile::encodeName(prefix).toStdString();
+}
+
+void readSettingsFile(const QString& path, StartupSettings& settings)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return; // optional: the defaults stay
+    const QByteArray text = file.readAll();
+    ApplySettingsText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), settings);
+}
+
+} // namespace
+
+void RunStartUp(MainWindow& window, const QString& programDirectory)
+{
+    ResetStoreAndGrid(window.state(), window);
+
+    StartupSettings& settings = window.settings();
+    settings.ImageDirectory = directoryPrefix(programDirectory);
+    readSettingsFile(QDir(programDirectory).filePath("conf.ini"), settings);
+    window.bottomLine()->snapshotButton()->setVisible(settings.ScreenshotButtonVisible);
+
+    QComboBox* satellites = window.recordLine()->satelliteList();
+    for (const char* callSign : SatelliteList)
+        satellites->addItem(callSign);
+    satellites->setCurrentIndex(0);
+    satellites->setEditText(SatelliteList[0]);
+
+    window.snapshotCanvas()->prepare();
+}
+
+} // namespace mardo

@@ -1,0 +1,22 @@
+// Saves a picture of the whole X screen named by DISPLAY: what a person would
+// see there. Usage: screen_grab FILE.png
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: screen_grab FILE.png\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication app(argc, argv);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 1;
+    const QPixmap picture = screen->grabWindow(0); // the root window
+    return !picture.isNull() && picture.save(QString::fromLocal8Bit(argv[1]), "PNG") ? 0 : 1;
+}

@@ -1,0 +1,175 @@
+// The charts: rows, row labels, label spacing, series, colours and style,
+// read back from the plot.
+
+#include "gui_fixture.h"
+
+#include "view/channel_chart.h"
+#include "view/channel_charts.h"
+#include "view/channel_grid.h"
+#include "view/chart_area.h"
+#include "view/record_view.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace mardo;
+using mardo::test::ExpectedValue;
+using mardo::test::StartedWindow;
+
+namespace {
+
+QMap<double, QString> rowTicks(ChannelChart& chart)
+{
+    auto ticker = qSharedPointerDynamicCast<QCPAxisTickerText>(chart.xAxis->ticker());
+    return ticker ? ticker->ticks() : QMap<double, QString>{};
+}
+
+// A run whose records carry the given receive times.
+void decodeWithRxTimes(StartedWindow& w, const QStringList& rxTimes)
+{
+    w.window->state().beginFile();
+    for (int n = 1; n <= rxTimes.size(); ++n)
+        w.decode(mardo::test::BeaconOf(n), rxTimes[n - 1].toStdString());
+    w.window->refreshView();
+}
+
+} // namespace
+
+class ChannelChartTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void oneRowPerRecordWithItsTimeOfDay()
+    {
+        StartedWindow w;
+        decodeWithRxTimes(w, {"17.02.2022 09:05:30", "17.02.2022 09:05:30", "17.02.2022", "17.02.2022 23:5", ""});
+        ChannelChart& chart = *w.window->chartArea()->chart();
+        QCOMPARE(chart.rowCount(), 5);
+        QCOMPARE(chart.xAxis->range(), QCPRange(0.5, 5.5));
+        const QMap<double, QString> expected{{1, "09:05:30"}, {2, "09:05:30"}, {3, ""}, {4, "23:5"}, {5, ""}};
+        QCOMPARE(rowTicks(chart), expected);
+
+        const auto* bars = qobject_cast<QCPBars*>(chart.plottable(0));
+        QVERIFY(bars);
+        for (int n = 1; n <= 5; ++n) {
+            QCOMPARE(bars->data()->at(n - 1)->key, double(n));
+            QCOMPARE(bars->data()->at(n - 1)->value, ExpectedValue(0, n));
+        }
+    }
+
+    void rowLabelSpacing_data()
+    {
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("every"); // 0: automatic
+        QTest::newRow("single 100: automatic") << false << 100 << 0;
+        QTest::newRow("single 101: 2.02") << false << 101 << 2;
+        QTest::newRow("single 125: 2.5 to even") << false << 125 << 2;
+        QTest::newRow("single 175: 3.5 to even") << false << 175 << 4;
+        QTest::newRow("single 1000") << false << 1000 << 20;
+        QTest::newRow("group 40: automatic") << true << 40 << 0;
+        QTest::newRow("group 41: 1.025") << true << 41 << 1;
+        QTest::newRow("group 60: 1.5 to even") << true << 60 << 2;
+        QTest::newRow("group 100: 2.5 to even") << true << 100 << 2;
+        QTest::newRow("group 1000") << true << 1000 << 25;
+    }
+    void rowLabelSpacing()
+    {
+        QFETCH(bool, group);
+        QFETCH(int, rows);
+        QFETCH(int, every);
+        StartedWindow w;
+        w.decodeRun(rows);
+        if (group)
+            w.window->view().ChartChannelGroup(21, 22, 23);
+        ChannelChart& chart = *w.window->chartArea()->chart();
+        QCOMPARE(chart.rowCount(), rows);
+        QCOMPARE(chart.labelSpacing(), every);
+
+        // A label and a tick every N rows from row 1, and no others.
+        const int step = chart.drawnLabelSpacing();
+        QVERIFY(step >= 1);
+        if (every > 0)
+            QCOMPARE(step, every);
+        const QMap<double, QString> ticks = rowTicks(chart);
+        int expectedRow = 1;
+        for (auto tick = ticks.cbegin(); tick != ticks.cend(); ++tick, expectedRow += step) {
+            QCOMPARE(tick.key(), double(expectedRow));
+            QCOMPARE(tick.value(), QString::fromStdString(mardo::test::RxTimeOf(expectedRow).substr(11)));
+        }
+        QVERIFY(expectedRow > rows && expectedRow - step <= rows);
+    }
+
+    void automaticLabelsDoNotCrowdTheAxis()
+    {
+        StartedWindow w;
+        w.decodeRun(100);
+        ChannelChart& chart = *w.window->chartArea()->chart();
+        const int labels = static_cast<int>(rowTicks(chart).size());
+        const int pitch = QFontMetrics(chart.xAxis->tickLabelFont()).height();
+        QVERIFY2(labels * pitch <= chart.width(), qPrintable(QString::number(labels)));
+        QVERIFY(labels >= 10);
+
+        w.decodeRun(3);
+        QCOMPARE(rowTicks(chart).size(), 3);
+    }
+
+    void groupChartInTheGroupColours()
+    {
+        StartedWindow w;
+        w.decodeRun(4);
+        w.window->view().ChartChannelGroup(23, 24, 25);
+        ChannelChart& chart = *w.window->chartArea()->chart();
+        QCOMPARE(chart.plottableCount(), 3);
+        const QStringList expectedLegends{"Photo Diodel #3", "Photo Diodel #4", "Photo Diodel #5"};
+        const QList<QColor> expectedColours{QColor(70, 130, 180), QColor(34, 139, 34), QColor(176, 48, 96)};
+        for (int series = 0; series < 3; ++series) {
+            const auto* bars = qobject_cast<QCPBars*>(chart.plottable(series));
+            QVERIFY(bars);
+            QCOMPARE(bars->name(), expectedLegends[series]);
+            QCOMPARE(bars->brush().color(), expectedColours[series]);
+            QCOMPARE(bars->data()->at(3)->value, ExpectedValue(23 + series, 4));
+        }
+        QVERIFY(chart.legend->visible());
+        QCOMPARE(chart.legend->itemCount(), 3);
+    }
+
+    void groupChartKeepsTheStyleOfTheLastSingleChart()
+    {
+        StartedWindow w;
+        w.decodeRun(4);
+        MainWindow& window = *w.window;
+        window.chartArea()->styleBox()->setChecked(false); // single chart in lines
+        window.view().ChartChannelGroup(10, 11, 12);
+        ChannelChart& chart = *window.chartArea()->chart();
+        QCOMPARE(chart.plottableCount(), 3);
+        for (int series = 0; series < 3; ++series) {
+            const auto* line = qobject_cast<QCPGraph*>(chart.plottable(series));
+            QVERIFY(line);
+            QCOMPARE(line->pen().color(), GroupColours.at(static_cast<std::size_t>(series)));
+        }
+        // Still drawn as lines even with the box checked again behind the chart's back.
+        {
+            const QSignalBlocker quiet(window.chartArea()->styleBox());
+            window.chartArea()->styleBox()->setChecked(true);
+        }
+        window.view().ChartChannelGroup(21, 22, 23);
+        QVERIFY(qobject_cast<QCPGraph*>(chart.plottable(0)));
+    }
+
+    void chartEndsWithRecordOneOnScreen()
+    {
+        StartedWindow w;
+        w.decodeRun(8);
+        MainWindow& window = *w.window;
+        window.view().ShowRecord(6);
+        window.view().ChartChannel(5);
+        QCOMPARE(window.grid()->valueBox(0)->text(), QString("1"));
+        window.view().ShowRecord(6);
+        window.view().ChartChannelGroup(12, 13, 14);
+        QCOMPARE(window.grid()->valueBox(0)->text(), QString("1"));
+    }
+};
+
+QTEST_MAIN(ChannelChartTest)
+#include "channel_chart_test.moc"

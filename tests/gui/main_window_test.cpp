@@ -1,0 +1,260 @@
+// The main window's frame, layout, menus, hidden controls and the about box.
+
+#include "gui_fixture.h"
+
+#include "app/about_box.h"
+#include "app/snapshot_canvas.h"
+#include "app/sorted_path_list.h"
+#include "view/bottom_line.h"
+#include "view/channel_chart.h"
+#include "view/channel_grid.h"
+#include "view/chart_area.h"
+#include "view/record_line.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace mardo;
+using mardo::test::StartedWindow;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    // Geometry of a widget in client-area pixels.
+    static QRect inClient(const MainWindow& window, const QWidget* widget)
+    {
+        return QRect(widget->mapTo(window.clientArea(), QPoint(0, 0)), widget->size());
+    }
+
+  private slots:
+    void fixedSizeWindowWithItsCaption()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QCOMPARE(window.windowTitle(), QString("MARDO-x Telemetry Beacon Decoder (QX0ZZ)   "));
+        QCOMPARE(window.clientArea()->size(), QSize(687, 639));
+        QCOMPARE(window.minimumSize(), window.maximumSize());
+        QVERIFY(!window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        QCOMPARE(window.clientArea()->palette().color(QPalette::Window), QColor(240, 240, 240));
+    }
+
+    void everyControlCarriesItsName()
+    {
+        StartedWindow w;
+        QStringList names{"Combo1", "HScroll1", "Text2",  "Text4",  "Text5",  "List3",  "Frame1",   "Frame2",
+                          "Check1", "Command1", "Label1", "Label4", "Label5", "Label6", "Picture2", "MSChart1"};
+        for (int i = 0; i < ChannelCount; ++i)
+            names << QString("Option1_%1").arg(i) << QString("Text1_%1").arg(i) << QString("Label2_%1").arg(i);
+        for (const QString& name : names)
+            QVERIFY2(w.window->findChild<QWidget*>(name), qPrintable(name));
+        for (const char* name :
+             {"MenuFileOpen", "MnuOpenServerlog", "MenuFileExit", "WriteCSVFile", "WriteTLMFile", "MnuInfo"})
+            QVERIFY2(w.window->findChild<QAction*>(name), name);
+    }
+
+    void gridLinesStandWhereTheLayoutPutsThem_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QPoint>("origin"); // inside Frame2, pixels
+        QTest::newRow("0, first row, column 1") << 0 << QPoint(8, 16);
+        QTest::newRow("2, first row, column 3") << 2 << QPoint(456, 16);
+        QTest::newRow("13 left of 12") << 13 << QPoint(8, 80);
+        QTest::newRow("12 in the middle") << 12 << QPoint(232, 80);
+        QTest::newRow("14") << 14 << QPoint(456, 80);
+        QTest::newRow("26, last of the ordered rows") << 26 << QPoint(456, 144);
+        QTest::newRow("29 at the left, after the empty row") << 29 << QPoint(8, 176);
+        QTest::newRow("27 at the right") << 27 << QPoint(456, 176);
+        QTest::newRow("32 at the left of the last row") << 32 << QPoint(8, 192);
+        QTest::newRow("30 at the right of the last row") << 30 << QPoint(456, 192);
+    }
+    void gridLinesStandWhereTheLayoutPutsThem()
+    {
+        QFETCH(int, channel);
+        QFETCH(QPoint, origin);
+        StartedWindow w;
+        const ChannelGrid& grid = *w.window->grid();
+        QCOMPARE(grid.geometry(), QRect(8, 8, 673, 225));
+        QCOMPARE(grid.title(), QString("Beacon"));
+        QCOMPARE(grid.captionColour(), QColor(128, 128, 128));
+        QVERIFY(grid.font().bold());
+        QCOMPARE(grid.selector(channel)->geometry(), QRect(origin, QSize(121, 17)));
+        QCOMPARE(grid.valueBox(channel)->geometry(), QRect(origin + QPoint(128, 0), QSize(49, 19)));
+        QCOMPARE(grid.unitLabel(channel)->geometry(), QRect(origin + QPoint(184, 0), QSize(25, 17)));
+    }
+
+    void gridShowsCaptionsAndUnits_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("0") << 0 << "Battery Voltage"
+                           << "mV";
+        QTest::newRow("8") << 8 << "MCU Temp"
+                           << "";
+        QTest::newRow("10") << 10 << "Temp Solar #1"
+                            << "C";
+        QTest::newRow("16") << 16 << "Sat Time"
+                            << "";
+        QTest::newRow("17") << 17 << "Free memory"
+                            << "GB";
+        QTest::newRow("20") << 20 << "Uptime"
+                            << "s";
+        QTest::newRow("21") << 21 << "Photo Diodel #1"
+                            << "mV";
+        QTest::newRow("26") << 26 << "Cmd Resets"
+                            << "";
+        QTest::newRow("32") << 32 << "MPPT #3 Curr In"
+                            << "mA";
+    }
+    void gridShowsCaptionsAndUnits()
+    {
+        QFETCH(int, channel);
+        QFETCH(QString, caption);
+        QFETCH(QString, unit);
+        StartedWindow w;
+        QCOMPARE(w.window->grid()->selector(channel)->text(), caption);
+        QCOMPARE(w.window->grid()->unitLabel(channel)->text(), unit);
+        QVERIFY(w.window->grid()->valueBox(channel)->isReadOnly());
+        QCOMPARE(w.window->grid()->valueBox(channel)->palette().color(QPalette::Base), QColor(240, 240, 240));
+    }
+
+    void recordChartAndBottomLinesAreInPlace()
+    {
+        StartedWindow w;
+        const MainWindow& window = *w.window;
+        const RecordLine& line = *window.recordLine();
+        QCOMPARE(inClient(window, line.pathLabel()), QRect(8, 240, 137, 17));
+        QCOMPARE(inClient(window, line.obcTimeLabel()), QRect(152, 240, 201, 17));
+        QCOMPARE(inClient(window, line.rxCaptionLabel()), QRect(368, 240, 57, 17));
+        QCOMPARE(line.rxCaptionLabel()->text(), QString("RX Time:"));
+        QCOMPARE(inClient(window, line.rxTimeLabel()), QRect(432, 240, 129, 17));
+        QCOMPARE(inClient(window, line.satelliteList()), QRect(576, 240, 105, 21));
+        QVERIFY(line.satelliteList()->isEditable());
+        QCOMPARE(line.pathLabel()->palette().color(QPalette::WindowText), QColor(0, 0, 192));
+        QVERIFY(line.pathLabel()->font().bold());
+
+        const ChartArea& area = *window.chartArea();
+        QCOMPARE(inClient(window, &area), QRect(8, 264, 673, 337));
+        QVERIFY(area.title().isEmpty());
+        QVERIFY(area.font().bold());
+        QCOMPARE(area.font().pixelSize(), 13);
+        QCOMPARE(area.chart()->geometry(), QRect(8, 16, 657, 313));
+        QCOMPARE(area.chart()->toolTip(), QString("graphical value"));
+        QCOMPARE(area.styleBox()->geometry(), QRect(632, 312, 25, 17));
+        QCOMPARE(area.styleBox()->text(), QString("B"));
+        QVERIFY(area.styleBox()->isChecked());
+
+        const BottomLine& bottom = *window.bottomLine();
+        QCOMPARE(inClient(window, bottom.snapshotButton()), QRect(8, 608, 33, 21));
+        QCOMPARE(bottom.snapshotButton()->text(), QString("S"));
+        QCOMPARE(inClient(window, bottom.statusLine()), QRect(48, 608, 457, 19));
+        QVERIFY(bottom.statusLine()->isReadOnly());
+        QCOMPARE(bottom.statusLine()->palette().color(QPalette::Text), QColor(128, 128, 128));
+        QCOMPARE(inClient(window, bottom.counter()), QRect(520, 608, 65, 19));
+        QVERIFY(bottom.counter()->alignment().testFlag(Qt::AlignRight));
+        QCOMPARE(inClient(window, bottom.browser()), QRect(592, 608, 89, 25));
+        QCOMPARE(bottom.browser()->minimum(), 1);
+        QCOMPARE(bottom.browser()->value(), 1);
+    }
+
+    void workingControlsStayOutOfSight()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect client = window.clientArea()->rect();
+        for (QWidget* hidden : {static_cast<QWidget*>(window.fileList()), static_cast<QWidget*>(window.logBox())}) {
+            QVERIFY(!hidden->isVisible());
+            QVERIFY(!client.intersects(hidden->geometry()));
+        }
+        QVERIFY(!window.snapshotCanvas()->isVisible());
+        QCOMPARE(window.snapshotCanvas()->geometry(), client);
+        QCOMPARE(window.snapshotCanvas()->picture().size(), client.size());
+
+        window.showMinimized();
+        QCoreApplication::processEvents();
+        window.showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.snapshotCanvas()->geometry(), window.clientArea()->rect());
+    }
+
+    void fileListSortsPathsWithoutRegardToCase()
+    {
+        StartedWindow w;
+        SortedPathList& list = *w.window->fileList();
+        for (const char* path : {"/logs/b.kss", "/logs/C.kss", "/logs/a.kss", "/Logs/0.kss"})
+            list.addPath(path);
+        QCOMPARE(list.paths(), QStringList({"/Logs/0.kss", "/logs/a.kss", "/logs/b.kss", "/logs/C.kss"}));
+        list.clear();
+        QVERIFY(list.paths().isEmpty());
+    }
+
+    void menusOfferTheCommands()
+    {
+        StartedWindow w;
+        QMenuBar* bar = w.window->menuBar();
+        QStringList titles;
+        for (QAction* entry : bar->actions())
+            titles << entry->text();
+        QCOMPARE(titles, QStringList({"File", "TLM File", "Info"}));
+
+        const auto captions = [](QMenu* menu) {
+            QStringList texts;
+            for (QAction* action : menu->actions())
+                texts << action->text();
+            return texts;
+        };
+        QCOMPARE(captions(bar->actions().at(0)->menu()), QStringList({"Open Kissfile", "Open SatNOGS CSV", "Exit"}));
+        QCOMPARE(captions(bar->actions().at(1)->menu()), QStringList({"Write CSV File", "Write TLM File"}));
+        // Info is a command on the menu bar itself, not a menu.
+        QCOMPARE(bar->actions().at(2), w.window->actions().MnuInfo);
+        QVERIFY(!w.window->actions().MnuInfo->menu());
+    }
+
+    void infoShowsOneModelessAboutBox()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        window.show();
+        w.window->actions().MnuInfo->trigger();
+        w.window->actions().MnuInfo->trigger();
+        QCOMPARE(window.findChildren<AboutBox*>().size(), 1);
+
+        AboutBox* box = window.aboutBox();
+        QVERIFY(box && box->isVisible());
+        QVERIFY(!box->isModal());
+        QCOMPARE(box->windowTitle(), QString("Info"));
+        QCOMPARE(box->size(), QSize(563, 365));
+        QCOMPARE(box->findChild<QLabel*>("Label2")->text(), QString("Version 0.3    (17 Feb 2022)"));
+        QCOMPARE(box->findChild<QLabel*>("Label8")->text(), QString("QX0ZZ"));
+        const QString disclaimer = box->findChild<QLabel*>("Label11")->text();
+        QCOMPARE(disclaimer, disclaimer.toUpper());
+        QVERIFY(disclaimer.startsWith("THE SOFTWARE IS PROVIDED \"AS IS\" AND THE AUTHOR DISCLAIMS ALL WARRANTIES"));
+        QVERIFY(!box->findChild<QLabel*>("Image1")->pixmap().isNull());
+
+        // Closed, it goes; the next Info makes a new one.
+        box->close();
+        QTRY_VERIFY(!window.aboutBox());
+        window.actions().MnuInfo->trigger();
+        QVERIFY(window.aboutBox() && window.aboutBox()->isVisible());
+        QCOMPARE(window.findChildren<AboutBox*>().size(), 1);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

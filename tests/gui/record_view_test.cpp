@@ -1,0 +1,355 @@
+// Record view, browsing, channel selection, the style toggle and the window's
+// part as the decoder's host.
+
+#include "gui_fixture.h"
+
+#include "view/bottom_line.h"
+#include "view/channel_chart.h"
+#include "view/channel_grid.h"
+#include "view/chart_area.h"
+#include "view/record_line.h"
+#include "view/record_view.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace mardo;
+using mardo::test::ExpectedValue;
+using mardo::test::RxTimeOf;
+using mardo::test::StartedWindow;
+
+namespace {
+
+QString valueText(const MainWindow& window, int channel)
+{
+    return window.grid()->valueBox(channel)->text();
+}
+
+// Legend texts of the chart's series, in series order.
+QStringList legends(ChannelChart& chart)
+{
+    QStringList names;
+    for (int i = 0; i < chart.plottableCount(); ++i)
+        names << chart.plottable(i)->name();
+    return names;
+}
+
+QStringList captionsOf(const MainWindow& window, const QList<int>& channels)
+{
+    QStringList captions;
+    for (int channel : channels)
+        captions << window.grid()->selector(channel)->text();
+    return captions;
+}
+
+QColor base(const MainWindow& window, int channel)
+{
+    return window.grid()->valueBox(channel)->palette().color(QPalette::Base);
+}
+
+} // namespace
+
+class RecordViewTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void endOfRunShowsRecordOneOfN()
+    {
+        StartedWindow w;
+        w.decodeRun(120);
+        MainWindow& window = *w.window;
+        QCOMPARE(window.bottomLine()->counter()->text(), QString("#1 / 120"));
+        QCOMPARE(window.bottomLine()->browser()->maximum(), 120);
+        QVERIFY(window.grid()->selector(0)->isChecked());
+        QCOMPARE(window.chartArea()->title(), QString("Battery Voltage (mV)"));
+        QCOMPARE(valueText(window, 0), QString("1"));
+        QCOMPARE(valueText(window, 10), QString("11.00"));
+        QCOMPARE(valueText(window, 17), QString(".5000"));
+        QCOMPARE(valueText(window, 18), QString("18001"));
+        QCOMPARE(window.recordLine()->pathLabel()->text(), QString("CQ    -0 -> T1OFK -0"));
+        QCOMPARE(window.recordLine()->obcTimeLabel()->text(), QString("OBC Time: 17.02.2022 10:33:21"));
+        QCOMPARE(window.recordLine()->rxTimeLabel()->text(), QString::fromStdString(RxTimeOf(1)));
+        QCOMPARE(window.chartArea()->chart()->rowCount(), 120);
+    }
+
+    void browsingShowsTheRecordAtThePosition()
+    {
+        StartedWindow w;
+        w.decodeRun(120);
+        MainWindow& window = *w.window;
+        window.bottomLine()->browser()->setValue(57);
+        QCOMPARE(window.bottomLine()->counter()->text(), QString("#57 / 120"));
+        QCOMPARE(valueText(window, 0), QString("57"));
+        QCOMPARE(valueText(window, 25), QString("25057"));
+        QCOMPARE(valueText(window, 15), QString("72.00"));
+        QCOMPARE(window.recordLine()->rxTimeLabel()->text(), QString::fromStdString(RxTimeOf(57)));
+
+        // A click on the scroll bar's right arrow runs the same action.
+        QScrollBar* browser = window.bottomLine()->browser();
+        QTest::mouseClick(browser, Qt::LeftButton, {}, QPoint(browser->width() - 4, browser->height() / 2));
+        QCOMPARE(window.bottomLine()->counter()->text(), QString("#58 / 120"));
+        QCOMPARE(valueText(window, 0), QString("58"));
+    }
+
+    void browseRangeFollowsTheLastRun()
+    {
+        StartedWindow w;
+        w.decodeRun(120);
+        w.window->bottomLine()->browser()->setValue(100);
+        w.decodeRun(3);
+        QCOMPARE(w.window->bottomLine()->browser()->maximum(), 3);
+        QCOMPARE(w.window->bottomLine()->counter()->text(), QString("#1 / 3"));
+        QCOMPARE(valueText(*w.window, 0), QString("1"));
+    }
+
+    void runWithoutRecordsLeavesAnEmptyView()
+    {
+        StartedWindow w;
+        w.decodeRun(5);
+        MainWindow& window = *w.window;
+        window.bottomLine()->browser()->setValue(4);
+
+        // A run that accepts nothing: another satellite's beacons only.
+        window.state().beginFile();
+        w.decode(mardo::test::BeaconOf(1, "T2YRC"), RxTimeOf(1));
+        window.refreshView();
+
+        QCOMPARE(window.state().RecordCount, 0);
+        QCOMPARE(window.bottomLine()->counter()->text(), QString("#0 / 0"));
+        QCOMPARE(window.bottomLine()->browser()->maximum(), 1);
+        for (int channel : {0, 10, 17, 32})
+            QVERIFY(valueText(window, channel).isEmpty());
+        QVERIFY(window.recordLine()->pathLabel()->text().isEmpty());
+        QVERIFY(window.recordLine()->obcTimeLabel()->text().isEmpty());
+        QVERIFY(window.recordLine()->rxTimeLabel()->text().isEmpty());
+        QCOMPARE(window.chartArea()->chart()->rowCount(), 0);
+        QCOMPARE(window.chartArea()->chart()->plottableCount(), 0);
+
+        // Browsing cannot reach the slots of the earlier run either.
+        window.view().ShowRecord(3);
+        QVERIFY(valueText(window, 0).isEmpty());
+    }
+
+    void selectingAChannelTitlesHighlightsAndCharts_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("with unit") << 0 << "Battery Voltage (mV)";
+        QTest::newRow("without unit") << 16 << "Sat Time";
+        QTest::newRow("temperature") << 13 << "Temp Solar #4 (C)";
+        QTest::newRow("last") << 32 << "MPPT #3 Curr In (mA)";
+    }
+    void selectingAChannelTitlesHighlightsAndCharts()
+    {
+        QFETCH(int, channel);
+        QFETCH(QString, title);
+        StartedWindow w;
+        w.decodeRun(4);
+        MainWindow& window = *w.window;
+        window.show();
+        QTest::mouseClick(window.grid()->selector(channel), Qt::LeftButton);
+
+        QCOMPARE(window.view().SelectedChannel(), channel);
+        QCOMPARE(window.chartArea()->title(), title);
+        QVERIFY(window.grid()->selector(channel)->isChecked());
+        QVERIFY(channel == 0 || !window.grid()->selector(0)->isChecked());
+        for (int other = 0; other < ChannelCount; ++other)
+            QCOMPARE(base(window, other), other == channel ? QColor(255, 255, 192) : QColor(255, 255, 255));
+        QCOMPARE(legends(*window.chartArea()->chart()), captionsOf(window, {channel}));
+        // Shift, then the right button, read once each.
+        QCOMPARE(w.keys->queries, (std::vector<int>{16, 2, 16, 2}));
+    }
+
+    void groupModifierChartsThreeChannels_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<int>("shift");
+        QTest::addColumn<int>("rightButton");
+        QTest::addColumn<QList<int>>("charted");
+        QTest::newRow("12 with Shift") << 12 << -32767 << 0 << QList<int>{10, 11, 12};
+        QTest::newRow("11 with Shift") << 11 << -32767 << 0 << QList<int>{10, 11, 12};
+        QTest::newRow("13 with the right button") << 13 << 0 << -32767 << QList<int>{12, 13, 14};
+        QTest::newRow("14") << 14 << -32767 << 0 << QList<int>{12, 13, 14};
+        QTest::newRow("21") << 21 << -32767 << 0 << QList<int>{21, 22, 23};
+        QTest::newRow("23 charts the first of its groups") << 23 << -32767 << 0 << QList<int>{21, 22, 23};
+        QTest::newRow("25") << 25 << -32767 << -32767 << QList<int>{23, 24, 25};
+        QTest::newRow("press already reported") << 12 << -32768 << -32768 << QList<int>{12};
+        QTest::newRow("keys up") << 24 << 0 << 0 << QList<int>{24};
+        QTest::newRow("only the low bit") << 24 << 1 << 1 << QList<int>{24};
+        QTest::newRow("10 has no group") << 10 << -32767 << 0 << QList<int>{10};
+        QTest::newRow("15 has no group") << 15 << -32767 << 0 << QList<int>{15};
+    }
+    void groupModifierChartsThreeChannels()
+    {
+        QFETCH(int, channel);
+        QFETCH(int, shift);
+        QFETCH(int, rightButton);
+        QFETCH(QList<int>, charted);
+        StartedWindow w;
+        w.decodeRun(6);
+        MainWindow& window = *w.window;
+        w.keys->shift = static_cast<std::int16_t>(shift);
+        w.keys->rightButton = static_cast<std::int16_t>(rightButton);
+        window.view().Option1_Click(channel);
+
+        ChannelChart& chart = *window.chartArea()->chart();
+        QCOMPARE(legends(chart), captionsOf(window, charted));
+        for (int series = 0; series < charted.size(); ++series) {
+            const auto* bars = qobject_cast<QCPBars*>(chart.plottable(series));
+            QVERIFY(bars);
+            QCOMPARE(bars->data()->size(), 6);
+            QCOMPARE(bars->data()->at(5)->value, ExpectedValue(charted[series], 6));
+        }
+        // The frame names the selected channel, whatever the chart shows.
+        QCOMPARE(window.chartArea()->title(),
+                 captionsOf(window, {channel}).first() + " (" + window.grid()->unitLabel(channel)->text() + ")");
+    }
+
+    void selectionPutsRecordOneInTheGridButKeepsTheCounter()
+    {
+        StartedWindow w;
+        w.decodeRun(9);
+        MainWindow& window = *w.window;
+        window.bottomLine()->browser()->setValue(5);
+        QCOMPARE(valueText(window, 0), QString("5"));
+        window.view().Option1_Click(3);
+        QCOMPARE(window.bottomLine()->counter()->text(), QString("#5 / 9"));
+        QCOMPARE(valueText(window, 0), QString("1"));
+        QCOMPARE(window.recordLine()->rxTimeLabel()->text(), QString::fromStdString(RxTimeOf(1)));
+    }
+
+    void styleToggleRedrawsTheSelectedChannel()
+    {
+        StartedWindow w;
+        w.decodeRun(6);
+        MainWindow& window = *w.window;
+        ChannelChart& chart = *window.chartArea()->chart();
+        QCheckBox* style = window.chartArea()->styleBox();
+
+        w.keys->shift = KeyDownAndNewlyPressed;
+        window.view().Option1_Click(11); // group 10, 11, 12 in bars
+        QCOMPARE(chart.plottableCount(), 3);
+        w.keys->shift = KeyUp;
+
+        style->setChecked(false);
+        QCOMPARE(chart.plottableCount(), 1);
+        QCOMPARE(legends(chart), QStringList({"Temp Solar #2"}));
+        const auto* line = qobject_cast<QCPGraph*>(chart.plottable(0));
+        QVERIFY(line);
+        QCOMPARE(line->pen().width(), 2);
+        QCOMPARE(line->data()->at(0)->value, ExpectedValue(11, 1));
+
+        style->setChecked(true);
+        QVERIFY(qobject_cast<QCPBars*>(chart.plottable(0)));
+        QCOMPARE(chart.plottable(0)->pen().width(), 1);
+    }
+
+    void withoutRecordsTheToggleChangesOnlyTheCheckBox()
+    {
+        StartedWindow w;
+        w.decodeRun(6);
+        MainWindow& window = *w.window;
+        window.bottomLine()->browser()->setValue(4);
+        window.state().RecordCount = 0; // a File command starting over
+
+        window.chartArea()->styleBox()->setChecked(false);
+        ChannelChart& chart = *window.chartArea()->chart();
+        QCOMPARE(chart.rowCount(), 6);
+        QVERIFY(qobject_cast<QCPBars*>(chart.plottable(0)));
+        QCOMPARE(valueText(window, 0), QString("4"));
+
+        // Nor does a group chart start half-drawn.
+        window.view().ChartChannelGroup(21, 22, 23);
+        QCOMPARE(legends(chart), QStringList({"Battery Voltage"}));
+        QCOMPARE(valueText(window, 0), QString("4"));
+    }
+
+    void valuesUseTheRegionalDecimalSeparator()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        StartedWindow w;
+        w.decodeRun(2);
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(valueText(*w.window, 10), QString("11,00"));
+        QCOMPARE(valueText(*w.window, 17), QString(",5000"));
+    }
+
+    void satelliteTextComesFromComboOne()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        window.show();
+        QComboBox* satellites = window.recordLine()->satelliteList();
+        QSignalSpy changes(window.recordLine(), &RecordLine::satelliteChanged);
+
+        satellites->lineEdit()->selectAll();
+        QTest::keyClicks(satellites->lineEdit(), "T2YRC");
+        QCOMPARE(window.satelliteText(), std::string("T2YRC"));
+        QCOMPARE(changes.count(), 5); // one per keystroke
+
+        window.state().beginFile();
+        w.decode(mardo::test::BeaconOf(1, "T1OFK"), RxTimeOf(1));
+        w.decode(mardo::test::BeaconOf(2, "T2YRC"), RxTimeOf(2));
+        QCOMPARE(window.state().RecordCount, 1);
+        QCOMPARE(window.state().Store.slot(1).Values[0], ExpectedValue(0, 2));
+    }
+
+    void hostCallsReachTheirControls()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+
+        window.appendLog("first line\r\n");
+        window.appendLog("second line\r\n");
+        QCOMPARE(window.logBox()->toPlainText(), QString("first line\nsecond line\n"));
+        window.clearLog();
+        QVERIFY(window.logBox()->toPlainText().isEmpty());
+
+        window.showProgress("200");
+        QCOMPARE(window.bottomLine()->counter()->text(), QString("200"));
+
+        window.reportIgnoredBeacons(3);
+        QCOMPARE(window.bottomLine()->statusLine()->text(), QString("3 beacons ignored: the store holds 1000 records"));
+
+        window.setBusy(true);
+        window.setBusy(true);
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        window.setBusy(false);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void closingIsRefusedWhileARunLetsEventsRun()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        bool closedInsideRun = true;
+        QMetaObject::invokeMethod(
+            &window, [&] { closedInsideRun = window.close(); }, Qt::QueuedConnection);
+        window.letEventsRun();
+        QVERIFY(!closedInsideRun);
+        QVERIFY(window.isVisible());
+        QVERIFY(window.close());
+    }
+
+    void pressLatchReportsANewPressOnce()
+    {
+        PressLatch latch;
+        QCOMPARE(latch.query(false), KeyUp);
+        QCOMPARE(latch.query(true), std::int16_t(-32767));
+        QCOMPARE(latch.query(true), std::int16_t(-32768));
+        QCOMPARE(latch.query(false), KeyUp);
+        QCOMPARE(latch.query(true), std::int16_t(-32767));
+    }
+};
+
+QTEST_MAIN(RecordViewTest)
+#include "record_view_test.moc"

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+
+namespace mardo {
+
+// The line at the foot of the window: the snapshot button Command1 "S", the
+// status line Text4, the record counter Text2 and the browsing scroll bar
+// HScroll1.
+class BottomLine : public QWidget {
+    Q_OBJECT
+  public:
+    explicit BottomLine(QWidget* parent = nullptr);
+
+    QPushButton* snapshotButton() const { return command1_; }
+    QLineEdit* statusLine() const { return text4_; }
+    QLineEdit* counter() const { return text2_; }
+    QScrollBar* browser() const { return hscroll1_; }
+
+  private:
+    QPushButton* command1_ = nullptr;
+    QLineEdit* text4_ = nullptr;
+    QLineEdit* text2_ = nullptr;
+    QScrollBar* hscroll1_ = nullptr;
+};
+
+} // namespace mardo

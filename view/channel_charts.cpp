@@ -1,0 +1,80 @@
+#include "channel_charts.h"
+
+#include "channel_chart.h"
+#include "channel_grid.h"
+#include "chart_area.h"
+#include "chart_rules.h"
+
+#include <QCheckBox>
+#include <QRadioButton>
+
+namespace mardo {
+
+namespace {
+
+// The pen of series 1 in twips for each style.
+constexpr float BarsPenTwips = 1;
+constexpr float LinesPenTwips = 30;
+
+} // namespace
+
+template <std::size_t N> void ChannelCharts::draw(const std::array<int, N>& channels, int labelSpacing)
+{
+    const int rows = state_.RecordCount;
+    ChartTable table;
+    table.labelSpacing = labelSpacing;
+    table.keys.reserve(rows);
+    table.rowLabels.reserve(rows);
+    table.columns.resize(static_cast<qsizetype>(N));
+    for (auto& column : table.columns)
+        column.reserve(rows);
+    for (int channel : channels)
+        table.legends << grid_.selector(channel)->text();
+
+    for (int row = 1; row <= rows; ++row) {
+        const TelemetryRecord& record = state_.Store.slot(row);
+        table.keys << row;
+        for (std::size_t series = 0; series < N; ++series)
+            table.columns[static_cast<qsizetype>(series)]
+                << record.Values.at(static_cast<std::size_t>(channels[series]));
+        // Receive times are 8-bit text: each byte is its Latin-1 character.
+        const std::string label = RowLabel(record.RxTime);
+        table.rowLabels << QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size()));
+    }
+
+    area_.chart()->showTable(table);
+}
+
+bool ChannelCharts::chartChannel(int channel)
+{
+    if (state_.RecordCount == 0)
+        return false;
+    ChannelChart& chart = *area_.chart();
+    if (area_.styleBox()->isChecked()) {
+        chart.setChartStyle(ChartStyle::Bars);
+        chart.setFirstSeriesPenTwips(BarsPenTwips);
+    } else {
+        chart.setChartStyle(ChartStyle::Lines);
+        chart.setFirstSeriesPenTwips(LinesPenTwips);
+    }
+    draw(std::array{channel}, RowLabelSpacing(state_.RecordCount, SingleChartLabels));
+    return true;
+}
+
+bool ChannelCharts::chartChannelGroup(int first, int second, int third)
+{
+    if (state_.RecordCount == 0)
+        return false;
+    ChannelChart& chart = *area_.chart();
+    for (int series = 1; series <= 3; ++series)
+        chart.setSeriesColour(series, GroupColours.at(static_cast<std::size_t>(series - 1)));
+    draw(std::array{first, second, third}, RowLabelSpacing(state_.RecordCount, GroupChartLabels));
+    return true;
+}
+
+void ChannelCharts::clear()
+{
+    area_.chart()->clearTable();
+}
+
+} // namespace mardo

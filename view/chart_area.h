@@ -1,0 +1,26 @@
+#pragma once
+
+#include "caption_frame.h"
+
+class QCheckBox;
+
+namespace mardo {
+
+class ChannelChart;
+
+// The chart frame Frame1: the chart and the style check box Check1 "B"
+// (checked: bars, unchecked: lines). Its title names the selected channel.
+class ChartArea : public CaptionFrame {
+    Q_OBJECT
+  public:
+    explicit ChartArea(QWidget* parent = nullptr);
+
+    ChannelChart* chart() const { return chart_; }
+    QCheckBox* styleBox() const { return check1_; }
+
+  private:
+    ChannelChart* chart_ = nullptr;
+    QCheckBox* check1_ = nullptr;
+};
+
+} // namespace mardo

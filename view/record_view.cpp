@@ -1,0 +1,160 @@
+#include "record_view.h"
+
+#include "bottom_line.h"
+#include "channel_grid.h"
+#include "chart_area.h"
+#include "chart_rules.h"
+#include "decimal_separator.h"
+#include "key_state.h"
+#include "record_line.h"
+#include "window_colours.h"
+
+#include "core/number_text.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace mardo {
+
+namespace {
+
+QString latin1(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void setBase(QLineEdit* box, const QColor& colour)
+{
+    QPalette palette = box->palette();
+    if (palette.color(QPalette::Base) == colour)
+        return;
+    palette.setColor(QPalette::Base, colour);
+    box->setPalette(palette);
+}
+
+} // namespace
+
+RecordView::RecordView(TelemetryState& state, RecordViewWidgets widgets, KeyStateSource& keys, QObject* parent)
+    : QObject(parent), state_(state), w_(widgets), keys_(&keys), charts_(state, widgets.grid, widgets.chartArea)
+{
+    connect(w_.grid.selectors(), &QButtonGroup::idClicked, this, [this](int channel) { Option1_Click(channel); });
+    connect(w_.bottomLine.browser(), &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
+    connect(w_.chartArea.styleBox(), &QCheckBox::toggled, this, [this] { Check1_Click(); });
+}
+
+void RecordView::ShowRecord(int n)
+{
+    const bool isRecord = n >= 1 && n <= state_.RecordCount && n <= RecordStore::Capacity;
+    if (!isRecord) {
+        clearValueBoxes();
+        w_.recordLine.pathLabel()->clear();
+        w_.recordLine.obcTimeLabel()->clear();
+        w_.recordLine.rxTimeLabel()->clear();
+        return;
+    }
+    const TelemetryRecord& record = state_.Store.slot(n);
+    const char separator = DecimalSeparator();
+    for (int channel = 0; channel < ChannelCount; ++channel) {
+        const auto index = static_cast<std::size_t>(channel);
+        QLineEdit* box = w_.grid.valueBox(channel);
+        box->setText(latin1(ChannelValueText(record.Values.at(index), ChannelCatalogue.at(index).format, separator)));
+        box->setCursorPosition(0); // a long value shows its first digits
+    }
+    w_.recordLine.pathLabel()->setText(latin1(record.PathText));
+    w_.recordLine.obcTimeLabel()->setText("OBC Time: " + latin1(record.ObcTime));
+    w_.recordLine.rxTimeLabel()->setText(latin1(record.RxTime));
+}
+
+void RecordView::HScroll1_Change()
+{
+    const QScrollBar* browser = w_.bottomLine.browser();
+    if (state_.RecordCount == 0) {
+        w_.bottomLine.counter()->setText("#0 / 0");
+        ShowRecord(0);
+        return;
+    }
+    w_.bottomLine.counter()->setText(QString("#%1 / %2").arg(browser->value()).arg(browser->maximum()));
+    ShowRecord(browser->value());
+}
+
+void RecordView::titleChartFrame(int channel)
+{
+    const QString caption = w_.grid.selector(channel)->text();
+    const QString unit = w_.grid.unitLabel(channel)->text();
+    w_.chartArea.setTitle(unit.isEmpty() ? caption : caption + " (" + unit + ")");
+}
+
+void RecordView::highlightValueBox(int channel)
+{
+    for (int other = 0; other < ChannelCount; ++other) {
+        if (other != channel)
+            setBase(w_.grid.valueBox(other), ValueNormal);
+    }
+    w_.grid.selector(channel)->setChecked(true); // the group clears the others
+    setBase(w_.grid.valueBox(channel), ValueHighlight);
+}
+
+void RecordView::Option1_Click(int index)
+{
+    if (index < 0 || index >= ChannelCount)
+        return;
+    selectedChannel_ = index;
+    titleChartFrame(index);
+    highlightValueBox(index);
+
+    if (GroupModifierHeld(*keys_)) {
+        if (const auto group = ChannelGroup(index)) {
+            ChartChannelGroup((*group)[0], (*group)[1], (*group)[2]);
+            return;
+        }
+    }
+    // Also with the modifier on a channel outside the groups, so that the
+    // chart always shows the channel the frame is titled after.
+    ChartChannel(index);
+}
+
+void RecordView::Check1_Click()
+{
+    ChartChannel(selectedChannel_);
+}
+
+void RecordView::ChartChannel(int channel)
+{
+    if (charts_.chartChannel(channel))
+        ShowRecord(1);
+}
+
+void RecordView::ChartChannelGroup(int first, int second, int third)
+{
+    if (charts_.chartChannelGroup(first, second, third))
+        ShowRecord(1);
+}
+
+void RecordView::setBrowseMaximum(int maximum)
+{
+    w_.bottomLine.browser()->setMaximum(std::max(1, maximum));
+}
+
+void RecordView::refreshAfterRun()
+{
+    setBrowseMaximum(state_.RecordCount);
+    w_.grid.selector(0)->setChecked(true);
+    Option1_Click(0);
+    if (state_.RecordCount == 0)
+        charts_.clear(); // no other file's chart under this file's name
+    HScroll1_Change();
+}
+
+void RecordView::clearValueBoxes()
+{
+    for (int channel = 0; channel < ChannelCount; ++channel)
+        w_.grid.valueBox(channel)->clear();
+}
+
+} // namespace mardo

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "channel_charts.h"
+#include "core/telemetry_state.h"
+
+#include <QObject>
+
+namespace mardo {
+
+class BottomLine;
+class ChannelGrid;
+class ChartArea;
+class KeyStateSource;
+class RecordLine;
+
+// The widgets the record view works on.
+struct RecordViewWidgets {
+    ChannelGrid& grid;
+    RecordLine& recordLine;
+    ChartArea& chartArea;
+    BottomLine& bottomLine;
+};
+
+// One record in the channel grid, browsing with HScroll1, channel selection
+// with Option1(i) and the chart style toggle Check1. Only records 1 to
+// RecordCount are ever shown; the browse range is 1 to the larger of 1 and
+// RecordCount.
+class RecordView : public QObject {
+    Q_OBJECT
+  public:
+    RecordView(TelemetryState& state, RecordViewWidgets widgets, KeyStateSource& keys, QObject* parent = nullptr);
+
+    // Record n into the value boxes and record labels; blank when n is no
+    // record of the current run.
+    void ShowRecord(int n);
+    // The browse action: the counter "#position / maximum" and the record at
+    // the browse position.
+    void HScroll1_Change();
+    // The channel-selection action.
+    void Option1_Click(int index);
+    // The style toggle: the single chart of the selected channel, redrawn.
+    void Check1_Click();
+    // Charts, each ending with record 1 on screen.
+    void ChartChannel(int channel);
+    void ChartChannelGroup(int first, int second, int third);
+
+    int SelectedChannel() const { return selectedChannel_; }
+
+    // The decoder's browse maximum as a record is added.
+    void setBrowseMaximum(int maximum);
+    // End of a decode run: channel 0 selected and charted, the record at the
+    // browse position shown; without records an empty chart and view.
+    void refreshAfterRun();
+    // Empties the 33 value boxes (start of a File-open command).
+    void clearValueBoxes();
+
+    void setKeyStateSource(KeyStateSource& keys) { keys_ = &keys; }
+
+  private:
+    void titleChartFrame(int channel);
+    void highlightValueBox(int channel);
+
+    TelemetryState& state_;
+    RecordViewWidgets w_;
+    KeyStateSource* keys_;
+    ChannelCharts charts_;
+    int selectedChannel_ = 0;
+};
+
+} // namespace mardo
