@@ -1,5 +1,7 @@
 #pragma once
 
+#include "byte_source.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -8,17 +10,17 @@ namespace mardo {
 
 // An input file read in binary chunks; every failure throws FileError(Read)
 // naming the path.
-class InputFile {
+class InputFile : public ByteSource {
 public:
     explicit InputFile(const std::string& path);
-    ~InputFile();
+    ~InputFile() override;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
     // Up to size bytes into buffer; 0 at the end of the file.
-    std::size_t read(char* buffer, std::size_t size);
+    std::size_t read(char* buffer, std::size_t size) override;
     // Back to the first byte, for a second pass.
-    void rewind();
+    void rewind() override;
 
 private:
     [[noreturn]] void fail(int error) const;

@@ -105,20 +105,8 @@ std::vector<std::string_view> DropRepeatedLines(std::vector<std::string_view> li
     return lines;
 }
 
-void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost& host)
+void DecodeSatnogsText(std::string_view text, TelemetryState& state, DecoderHost& host)
 {
-    state.beginFile();
-    host.clearLog();
-    BusyPointer busy(host);
-
-    std::string text;
-    std::optional<FileError> failure;
-    try {
-        text = ReadWholeFile(path);
-    } catch (const FileError& error) {
-        failure = error; // read as an empty file, reported after the view is refreshed
-    }
-
     // An empty file has no line at all, not even an empty one: -1 in the log.
     std::vector<std::string_view> lines = SplitSatnogsLines(text);
     const bool empty = text.empty();
@@ -134,6 +122,23 @@ void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost&
         }
         decodeEntry(entries[k - 1], state, host);
     }
+}
+
+void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost& host)
+{
+    state.beginFile();
+    host.clearLog();
+    BusyPointer busy(host);
+
+    std::string text;
+    std::optional<FileError> failure;
+    try {
+        text = ReadWholeFile(path);
+    } catch (const FileError& error) {
+        failure = error; // read as an empty file, reported after the view is refreshed
+    }
+
+    DecodeSatnogsText(text, state, host);
 
     busy.end();
     if (state.IgnoredBeacons > 0)
