@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -165,6 +166,11 @@ int DecodeInput(const CliOptions& options, const std::string& input)
         return 0;
     } catch (const FileError& error) {
         std::fprintf(stderr, "mardo-decode: %s\n", error.what());
+        return 1;
+    } catch (const std::exception& error) {
+        // Anything else still ends this input in order: the unwinding removes
+        // a half-written temporary file, and the next input is decoded.
+        std::fprintf(stderr, "mardo-decode: %s: %s\n", input.c_str(), error.what());
         return 1;
     }
 }

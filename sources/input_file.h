@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace mardo {
 
@@ -29,7 +30,11 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-// The whole file as one string of bytes.
+// The reason given when a file does not fit into memory.
+constexpr std::string_view TooLargeForMemory = "too large to hold in memory";
+
+// The whole file as one string of bytes. A file too large for memory throws
+// FileError(Read) too, rather than ending the program.
 std::string ReadWholeFile(const std::string& path);
 
 } // namespace mardo

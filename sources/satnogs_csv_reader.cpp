@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <optional>
 
 namespace mardo {
@@ -138,7 +139,12 @@ void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost&
         failure = error; // read as an empty file, reported after the view is refreshed
     }
 
-    DecodeSatnogsText(text, state, host);
+    try {
+        DecodeSatnogsText(text, state, host);
+    } catch (const std::bad_alloc&) {
+        // The line list of a file of millions of short lines.
+        failure = FileError(FileError::Kind::Read, path, std::string(TooLargeForMemory));
+    }
 
     busy.end();
     if (state.IgnoredBeacons > 0)

@@ -30,8 +30,9 @@ void DecodeSatnogsText(std::string_view text, TelemetryState& state, DecoderHost
 // last to the first, so record 1 is the last beacon of the file. Frames of
 // 112 and 150 bytes go to the beacon decoder. The file is never written.
 //
-// A file that cannot be read is handled as an empty one (log, busy pointer
-// reset, view refreshed) and then reported by throwing FileError(Read).
+// A file that cannot be read, or that is too large to hold in memory with its
+// line list, is handled as an empty one (log, busy pointer reset, view
+// refreshed) and then reported by throwing FileError(Read).
 void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost& host);
 
 } // namespace mardo

@@ -23,6 +23,14 @@ using namespace mardo;
 using namespace mardo::test;
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MARDO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MARDO_SANITIZED 1
+#endif
+#endif
+
 namespace {
 
 constexpr std::size_t FiftyMegabytes = std::size_t{50} << 20;
@@ -409,6 +417,46 @@ TEST(BadInputs, CommandLineDecoderWithoutPermission)
          "",
          {},
          unprivileged},
+    };
+    runRows(rows);
+}
+
+TEST(BadInputs, CommandLineDecoderShortOfMemory)
+{
+#ifdef MARDO_SANITIZED
+    GTEST_SKIP() << "a sanitizer build cannot run with a small address space";
+#endif
+    // Far less memory than the 50 MB inputs: the KISS reader streams, the
+    // SatNOGS reader holds the whole file and says that it cannot.
+    const RunLimits small{.memoryKiB = 40 * 1024};
+    const std::vector<Row> rows = {
+        {"a 50 MB KISS log is read in pieces",
+         [](const TempDir& d) { write(d, "huge.kss", kissLog(1, 2) + std::string(FiftyMegabytes, 'A')); },
+         {"huge.kss"},
+         0,
+         "",
+         "huge.csv has been written\n",
+         "huge.csv",
+         {1, 2},
+         small},
+        {"a 50 MB SatNOGS export does not fit",
+         [](const TempDir& d) { write(d, "huge.csv", satnogsExport(1, 2) + std::string(FiftyMegabytes, 'A')); },
+         {"huge.csv"},
+         1,
+         "mardo-decode: could not read huge.csv: too large to hold in memory\n",
+         "",
+         "",
+         {},
+         small},
+        {"8 MB of line ends leave no room for the list of lines",
+         [](const TempDir& d) { write(d, "blank.csv", std::string(std::size_t{8} << 20, '\n')); },
+         {"blank.csv"},
+         1,
+         "mardo-decode: could not read blank.csv: too large to hold in memory\n",
+         "",
+         "",
+         {},
+         small},
     };
     runRows(rows);
 }

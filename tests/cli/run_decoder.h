@@ -36,6 +36,9 @@ struct RunLimits {
     // ulimit -f in blocks of 512 or 1024 bytes, by the shell: a write beyond
     // it fails as on a full disk. 0: no limit.
     int fileSizeBlocks = 0;
+    // ulimit -v in KiB: allocations beyond it fail. 0: no limit. Not for
+    // sanitizer builds, which reserve far more address space than that.
+    int memoryKiB = 0;
 };
 
 inline bool RunningAsRoot()
@@ -58,6 +61,8 @@ inline DecoderRun RunDecoder(const std::filesystem::path& folder, const std::vec
     std::string command = "cd " + ShellQuoted(folder.string()) + " && ";
     if (limits.fileSizeBlocks > 0)
         command += "ulimit -f " + std::to_string(limits.fileSizeBlocks) + " && ";
+    if (limits.memoryKiB > 0)
+        command += "ulimit -v " + std::to_string(limits.memoryKiB) + " && ";
     if (limits.unprivileged && RunningAsRoot())
         command += "setpriv --reuid=65534 --regid=65534 --clear-groups -- ";
     command += ShellQuoted(MARDO_DECODE);
