@@ -113,28 +113,63 @@ std::vector<std::string> namesIn(const fs::path& folder)
     return names;
 }
 
-struct Row {
-    const char* name;
-    std::function<void(const TempDir&)> setup; // makes the files the run starts from
-    std::vector<std::string> arguments;
+// What the user gets from one run.
+struct Outcome {
     int status;
     std::string err;
     std::string out;
-    std::string csv{};              // the one new file, or "" for none
-    std::vector<double> voltages{}; // of its records, in order
-    RunLimits limits{};
+    std::string csv;              // the one new file, or "" for none
+    std::vector<double> voltages; // of its records, in order
 };
 
-void write(const TempDir& dir, const char* name, const std::string& bytes)
+// Success: the CSV and the line naming it; err for a note on standard error.
+Outcome written(const std::string& csv, std::vector<double> voltages = {}, const std::string& err = "")
 {
-    dir.write(name, bytes);
+    return {0, err, csv + " has been written\n", csv, std::move(voltages)};
 }
 
-void makeFolder(const TempDir& dir, const char* name, fs::perms permissions = fs::perms::all)
+// Failure: status 1, one line on standard error, no new file.
+Outcome failed(const std::string& message)
 {
-    fs::create_directory(dir.path() / name);
-    fs::permissions(dir.path() / name, permissions);
+    return {1, "mardo-decode: " + message + "\n", "", "", {}};
 }
+
+using Setup = std::function<void(const TempDir&)>;
+
+Setup file(const std::string& name, const std::string& bytes)
+{
+    return [=](const TempDir& dir) { dir.write(name, bytes); };
+}
+
+// A folder, and in it the files of then.
+Setup folder(const std::string& name, fs::perms permissions = fs::perms::all, const Setup& then = {})
+{
+    return [=](const TempDir& dir) {
+        fs::create_directory(dir.path() / name);
+        if (then)
+            then(dir);
+        fs::permissions(dir.path() / name, permissions);
+    };
+}
+
+Setup both(const Setup& first, const Setup& second)
+{
+    return [=](const TempDir& dir) {
+        first(dir);
+        second(dir);
+    };
+}
+
+constexpr fs::perms ReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+
+struct Row {
+    const char* name;
+    Setup setup; // makes the files the run starts from
+    std::vector<std::string> arguments;
+    Outcome expected;
+    RunLimits limits{};
+};
 
 void runRows(const std::vector<Row>& rows)
 {
@@ -148,16 +183,17 @@ void runRows(const std::vector<Row>& rows)
 
         const DecoderRun run = RunDecoder(dir.path(), row.arguments, row.limits);
 
-        EXPECT_EQ(run.status, row.status);
-        EXPECT_EQ(run.err, row.err);
-        EXPECT_EQ(run.out, row.out);
+        const Outcome& expected = row.expected;
+        EXPECT_EQ(run.status, expected.status);
+        EXPECT_EQ(run.err, expected.err);
+        EXPECT_EQ(run.out, expected.out);
         EXPECT_EQ(guard.changed(), std::vector<std::string>{}) << "an input was changed";
         std::vector<std::string> after = before;
-        if (!row.csv.empty()) {
-            after.push_back(row.csv);
+        if (!expected.csv.empty()) {
+            after.push_back(expected.csv);
             std::sort(after.begin(), after.end());
-            if (fs::exists(dir.path() / row.csv)) {
-                EXPECT_EQ(batteryVoltages(ReadBytes(dir.file(row.csv))), row.voltages);
+            if (fs::exists(dir.path() / expected.csv)) {
+                EXPECT_EQ(batteryVoltages(ReadBytes(dir.file(expected.csv))), expected.voltages);
             }
         }
         EXPECT_EQ(namesIn(dir.path()), after) << "no other file, no temporary file left";
@@ -169,202 +205,79 @@ void runRows(const std::vector<Row>& rows)
     }
 }
 
+// clang-format off
 TEST(BadInputs, CommandLineDecoderFailsCleanlyAndLosesNothing)
 {
     const std::string F(1, Fend);
-    const std::string oddName = "Pass 'one' \"two\"; $(touch pwned) Grüße";
+    const std::string odd = "Pass 'one' \"two\"; $(touch pwned) Grüße";
+    const std::string time = "2022-02-17 11:00:00|";
+    const std::string ignored = "4000 more beacons of T1OFK left out by --max-records 1000\n";
     const std::vector<Row> rows = {
         {"an empty KISS log gives the header alone",
-         [](const TempDir& d) { write(d, "empty.kss", ""); },
-         {"empty.kss"},
-         0,
-         "",
-         "empty.csv has been written\n",
-         "empty.csv"},
+         file("empty.kss", ""), {"empty.kss"}, written("empty.csv")},
         {"an empty SatNOGS export gives the header alone",
-         [](const TempDir& d) { write(d, "empty.csv", ""); },
-         {"empty.csv"},
-         0,
-         "",
-         "empty-decoded.csv has been written\n",
-         "empty-decoded.csv"},
+         file("empty.csv", ""), {"empty.csv"}, written("empty-decoded.csv")},
         {"random bytes as a KISS log hold no beacon",
-         [](const TempDir& d) { write(d, "noise.kss", randomBytes(1 << 16)); },
-         {"noise.kss"},
-         0,
-         "",
-         "noise.csv has been written\n",
-         "noise.csv"},
+         file("noise.kss", randomBytes(1 << 16)), {"noise.kss"}, written("noise.csv")},
         {"random bytes as a SatNOGS export hold no beacon",
-         [](const TempDir& d) { write(d, "noise.csv", randomBytes(1 << 16)); },
-         {"noise.csv"},
-         0,
-         "",
-         "noise-decoded.csv has been written\n",
-         "noise-decoded.csv"},
+         file("noise.csv", randomBytes(1 << 16)), {"noise.csv"}, written("noise-decoded.csv")},
         {"a KISS log without FEND has no frame",
-         [](const TempDir& d) { write(d, "plain.kss", kissBeacon(1) + kissBeacon(2)); },
-         {"plain.kss"},
-         0,
-         "",
-         "plain.csv has been written\n",
-         "plain.csv"},
+         file("plain.kss", kissBeacon(1) + kissBeacon(2)), {"plain.kss"}, written("plain.csv")},
         {"a KISS log of FEND bytes only",
-         [](const TempDir& d) { write(d, "fends.kss", std::string(4096, Fend)); },
-         {"fends.kss"},
-         0,
-         "",
-         "fends.csv has been written\n",
-         "fends.csv"},
+         file("fends.kss", std::string(4096, Fend)), {"fends.kss"}, written("fends.csv")},
         {"a 300-byte frame is skipped, the beacons after it still decode",
-         [F](const TempDir& d) {
-             write(d, "long.kss", kissLog(1, 2) + std::string(300, '\x11') + F + kissBeacon(3) + F + kissBeacon(4) + F);
-         },
-         {"long.kss"},
-         0,
-         "",
-         "long.csv has been written\n",
-         "long.csv",
-         {1, 2, 3, 4}},
+         file("long.kss", kissLog(1, 2) + std::string(300, '\x11') + F + kissBeacon(3) + F + kissBeacon(4) + F),
+         {"long.kss"}, written("long.csv", {1, 2, 3, 4})},
         {"FESC as the last byte of the file",
-         [](const TempDir& d) { write(d, "fesc.kss", kissLog(1, 2) + "\xDB"); },
-         {"fesc.kss"},
-         0,
-         "",
-         "fesc.csv has been written\n",
-         "fesc.csv",
-         {1, 2}},
+         file("fesc.kss", kissLog(1, 2) + "\xDB"), {"fesc.kss"}, written("fesc.csv", {1, 2})},
         {"FESC closing the last frame makes it one byte too long",
-         [F](const TempDir& d) { write(d, "fesc.kss", kissLog(1, 1) + kissBeacon(2) + "\xDB" + F); },
-         {"fesc.kss"},
-         0,
-         "",
-         "fesc.csv has been written\n",
-         "fesc.csv",
-         {1}},
+         file("fesc.kss", kissLog(1, 1) + kissBeacon(2) + "\xDB" + F), {"fesc.kss"}, written("fesc.csv", {1})},
         {"a 50 MB KISS log of one line without line end",
-         [](const TempDir& d) { write(d, "huge.kss", std::string(FiftyMegabytes, 'A')); },
-         {"huge.kss"},
-         0,
-         "",
-         "huge.csv has been written\n",
-         "huge.csv"},
+         [](const TempDir& d) { d.write("huge.kss", std::string(FiftyMegabytes, 'A')); },
+         {"huge.kss"}, written("huge.csv")},
         {"a 50 MB SatNOGS export of one line without line end",
-         [](const TempDir& d) { write(d, "huge.csv", "2022-02-17 11:00:00|" + std::string(FiftyMegabytes, 'A')); },
-         {"huge.csv"},
-         0,
-         "",
-         "huge-decoded.csv has been written\n",
-         "huge-decoded.csv"},
+         [time](const TempDir& d) { d.write("huge.csv", time + std::string(FiftyMegabytes, 'A')); },
+         {"huge.csv"}, written("huge-decoded.csv")},
         {"a line of 10,000 hex digits among good lines",
-         [](const TempDir& d) {
-             write(d, "long.csv",
-                   satnogsLine(1) + "\r\n2022-02-17 11:00:00|" + std::string(10000, 'C') + "\r\n" + satnogsLine(2));
-         },
-         {"long.csv"},
-         0,
-         "",
-         "long-decoded.csv has been written\n",
-         "long-decoded.csv",
-         {2, 1}},
+         file("long.csv", satnogsExport(1, 1) + time + std::string(10000, 'C') + "\r\n" + satnogsExport(2, 2)),
+         {"long.csv"}, written("long-decoded.csv", {2, 1})},
         {"non-hex characters among good lines",
-         [](const TempDir& d) {
-             write(d, "text.csv",
-                   satnogsExport(1, 1) + "2022-02-17 11:00:00|no frame; \xC4\xD6\xDC $(x) \"'\r\n" +
-                       "time,frame\r\n\x01\x02\x03\r\n" + satnogsExport(2, 2));
-         },
-         {"text.csv"},
-         0,
-         "",
-         "text-decoded.csv has been written\n",
-         "text-decoded.csv",
-         {2, 1}},
+         file("text.csv", satnogsExport(1, 1) + time + "no frame; \xC4\xD6\xDC $(x) \"'\r\n" +
+                              "time,frame\r\n\x01\x02\x03\r\n" + satnogsExport(2, 2)),
+         {"text.csv"}, written("text-decoded.csv", {2, 1})},
         {"a folder given as KISS log",
-         [](const TempDir& d) { makeFolder(d, "pass.kss"); },
-         {"pass.kss"},
-         1,
-         "mardo-decode: could not read pass.kss: Is a directory\n",
-         ""},
+         folder("pass.kss"), {"pass.kss"}, failed("could not read pass.kss: Is a directory")},
         {"a folder given as SatNOGS export",
-         [](const TempDir& d) { makeFolder(d, "pass.csv"); },
-         {"pass.csv"},
-         1,
-         "mardo-decode: could not read pass.csv: Is a directory\n",
-         ""},
+         folder("pass.csv"), {"pass.csv"}, failed("could not read pass.csv: Is a directory")},
         {"a path with blanks, quotes, ;, $(...) and non-ASCII letters",
-         [oddName](const TempDir& d) { write(d, (oddName + ".kss").c_str(), kissLog(1, 2)); },
-         {oddName + ".kss"},
-         0,
-         "",
-         oddName + ".csv has been written\n",
-         oddName + ".csv",
-         {1, 2}},
+         file(odd + ".kss", kissLog(1, 2)), {odd + ".kss"}, written(odd + ".csv", {1, 2})},
         {"an output path under a regular file",
-         [](const TempDir& d) { write(d, "pass.kss", kissLog(1, 2)); },
-         {"--csv", "pass.kss/out.csv", "pass.kss"},
-         1,
-         "mardo-decode: could not write pass.kss/out.csv: Not a directory\n",
-         ""},
+         file("pass.kss", kissLog(1, 2)), {"--csv", "pass.kss/out.csv", "pass.kss"},
+         failed("could not write pass.kss/out.csv: Not a directory")},
         {"the input as CSV output, spelled another way",
-         [](const TempDir& d) { write(d, "pass.kss", kissLog(1, 2)); },
-         {"--csv", "./pass.kss", "pass.kss"},
-         1,
-         "mardo-decode: could not write ./pass.kss: it is an input file\n",
-         ""},
+         file("pass.kss", kissLog(1, 2)), {"--csv", "./pass.kss", "pass.kss"},
+         failed("could not write ./pass.kss: it is an input file")},
         {"the input as CSV output, through a symbolic link",
-         [](const TempDir& d) {
-             write(d, "pass.kss", kissLog(1, 2));
-             fs::create_symlink("pass.kss", d.path() / "link.csv");
-         },
-         {"--csv", "link.csv", "pass.kss"},
-         1,
-         "mardo-decode: could not write link.csv: it is an input file\n",
-         ""},
+         both(file("pass.kss", kissLog(1, 2)),
+              [](const TempDir& d) { fs::create_symlink("pass.kss", d.path() / "link.csv"); }),
+         {"--csv", "link.csv", "pass.kss"}, failed("could not write link.csv: it is an input file")},
         {"the input as CSV output, through a hard link",
-         [](const TempDir& d) {
-             write(d, "pass.kss", kissLog(1, 2));
-             fs::create_hard_link(d.path() / "pass.kss", d.path() / "same.csv");
-         },
-         {"--csv", "same.csv", "pass.kss"},
-         1,
-         "mardo-decode: could not write same.csv: it is an input file\n",
-         ""},
-        {"the input as TLM output: the CSV is written, the report refused",
-         [](const TempDir& d) { write(d, "pass.kss", kissLog(1, 2)); },
-         {"--csv", "pass.txt", "--tlm", "1", "--tlm-out", "pass.kss", "pass.kss"},
-         1,
-         "mardo-decode: could not write pass.kss: it is an input file\n",
-         "",
-         "pass.txt",
-         {1, 2}},
+         both(file("pass.kss", kissLog(1, 2)),
+              [](const TempDir& d) { fs::create_hard_link(d.path() / "pass.kss", d.path() / "same.csv"); }),
+         {"--csv", "same.csv", "pass.kss"}, failed("could not write same.csv: it is an input file")},
+        {"the input as TLM output: the CSV is written and named, the report refused",
+         file("pass.kss", kissLog(1, 2)), {"--csv", "pass.txt", "--tlm", "1", "--tlm-out", "pass.kss", "pass.kss"},
+         {1, "mardo-decode: could not write pass.kss: it is an input file\n", "pass.txt has been written\n",
+          "pass.txt", {1, 2}}},
         {"5,000 beacons in a KISS log: 1000 records, the rest named",
-         [](const TempDir& d) { write(d, "many.kss", kissLog(1, 5000)); },
-         {"many.kss"},
-         0,
-         "mardo-decode: many.kss: 4000 more beacons of T1OFK left out by --max-records 1000\n",
-         "many.csv has been written\n",
-         "many.csv",
-         range(1, 1000)},
+         file("many.kss", kissLog(1, 5000)), {"many.kss"},
+         written("many.csv", range(1, 1000), "mardo-decode: many.kss: " + ignored)},
         {"5,000 beacons in a SatNOGS export: the last 1000, the rest named",
-         [](const TempDir& d) { write(d, "many.csv", satnogsExport(1, 5000)); },
-         {"many.csv"},
-         0,
-         "mardo-decode: many.csv: 4000 more beacons of T1OFK left out by --max-records 1000\n",
-         "many-decoded.csv has been written\n",
-         "many-decoded.csv",
-         range(5000, 4001, -1)},
+         file("many.csv", satnogsExport(1, 5000)), {"many.csv"},
+         written("many-decoded.csv", range(5000, 4001, -1), "mardo-decode: many.csv: " + ignored)},
         {"a full disk keeps the previous export whole",
-         [](const TempDir& d) {
-             write(d, "pass.kss", kissLog(1, 200));
-             write(d, "pass.csv", "the export of yesterday\r\n");
-         },
-         {"pass.kss"},
-         1,
-         "mardo-decode: could not write pass.csv: File too large\n",
-         "",
-         "",
-         {},
-         RunLimits{.fileSizeBlocks = 4}},
+         both(file("pass.kss", kissLog(1, 200)), file("pass.csv", "the export of yesterday\r\n")), {"pass.kss"},
+         failed("could not write pass.csv: File too large"), RunLimits{.fileSizeBlocks = 4}},
     };
     runRows(rows);
 }
@@ -374,49 +287,18 @@ TEST(BadInputs, CommandLineDecoderWithoutPermission)
     if (!CanRunUnprivileged())
         GTEST_SKIP() << "running as root without setpriv: file permissions do not bite";
     const RunLimits unprivileged{.unprivileged = true};
+    const std::string yesterday = "the export of yesterday\r\n";
     const std::vector<Row> rows = {
         {"an input without read permission",
-         [](const TempDir& d) {
-             write(d, "locked.kss", kissLog(1, 2));
-             fs::permissions(d.path() / "locked.kss", fs::perms::none);
-         },
-         {"locked.kss"},
-         1,
-         "mardo-decode: could not read locked.kss: Permission denied\n",
-         "",
-         "",
-         {},
-         unprivileged},
+         both(file("locked.kss", kissLog(1, 2)),
+              [](const TempDir& d) { fs::permissions(d.path() / "locked.kss", fs::perms::none); }),
+         {"locked.kss"}, failed("could not read locked.kss: Permission denied"), unprivileged},
         {"an output folder without write permission",
-         [](const TempDir& d) {
-             write(d, "pass.kss", kissLog(1, 2));
-             makeFolder(d, "out",
-                        fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec);
-         },
-         {"--csv", "out/pass.csv", "pass.kss"},
-         1,
-         "mardo-decode: could not write out/pass.csv: Permission denied\n",
-         "",
-         "",
-         {},
-         unprivileged},
-        {"an input in a folder without write permission, its export beside it",
-         [](const TempDir& d) {
-             makeFolder(d, "pass");
-             write(d, "pass/pass.kss", kissLog(1, 2));
-             write(d, "pass/pass.csv", "the export of yesterday\r\n");
-             fs::permissions(d.path() / "pass",
-                             fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                             fs::perm_options::remove);
-         },
-         {"pass/pass.kss"},
-         1,
-         "mardo-decode: could not write pass/pass.csv: Permission denied\n",
-         "",
-         "",
-         {},
-         unprivileged},
+         both(file("pass.kss", kissLog(1, 2)), folder("out", ReadOnlyFolder)), {"--csv", "out/pass.csv", "pass.kss"},
+         failed("could not write out/pass.csv: Permission denied"), unprivileged},
+        {"an input in a folder without write permission, with an export of its own beside it",
+         folder("pass", ReadOnlyFolder, both(file("pass/pass.kss", kissLog(1, 2)), file("pass/pass.csv", yesterday))),
+         {"pass/pass.kss"}, failed("could not write pass/pass.csv: Permission denied"), unprivileged},
     };
     runRows(rows);
 }
@@ -429,36 +311,20 @@ TEST(BadInputs, CommandLineDecoderShortOfMemory)
     // Far less memory than the 50 MB inputs: the KISS reader streams, the
     // SatNOGS reader holds the whole file and says that it cannot.
     const RunLimits small{.memoryKiB = 40 * 1024};
+    const std::string tooLarge = ": too large to hold in memory";
     const std::vector<Row> rows = {
         {"a 50 MB KISS log is read in pieces",
-         [](const TempDir& d) { write(d, "huge.kss", kissLog(1, 2) + std::string(FiftyMegabytes, 'A')); },
-         {"huge.kss"},
-         0,
-         "",
-         "huge.csv has been written\n",
-         "huge.csv",
-         {1, 2},
-         small},
+         [](const TempDir& d) { d.write("huge.kss", kissLog(1, 2) + std::string(FiftyMegabytes, 'A')); },
+         {"huge.kss"}, written("huge.csv", {1, 2}), small},
         {"a 50 MB SatNOGS export does not fit",
-         [](const TempDir& d) { write(d, "huge.csv", satnogsExport(1, 2) + std::string(FiftyMegabytes, 'A')); },
-         {"huge.csv"},
-         1,
-         "mardo-decode: could not read huge.csv: too large to hold in memory\n",
-         "",
-         "",
-         {},
-         small},
+         [](const TempDir& d) { d.write("huge.csv", satnogsExport(1, 2) + std::string(FiftyMegabytes, 'A')); },
+         {"huge.csv"}, failed("could not read huge.csv" + tooLarge), small},
         {"8 MB of line ends leave no room for the list of lines",
-         [](const TempDir& d) { write(d, "blank.csv", std::string(std::size_t{8} << 20, '\n')); },
-         {"blank.csv"},
-         1,
-         "mardo-decode: could not read blank.csv: too large to hold in memory\n",
-         "",
-         "",
-         {},
-         small},
+         [](const TempDir& d) { d.write("blank.csv", std::string(std::size_t{8} << 20, '\n')); },
+         {"blank.csv"}, failed("could not read blank.csv" + tooLarge), small},
     };
     runRows(rows);
 }
+// clang-format on
 
 } // namespace
