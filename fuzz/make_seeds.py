@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the small hand-made seeds of the reader harnesses into
+"""Writes the small hand-made seeds of the harnesses into
 fuzz/corpus/<harness>/: inputs that reach the corners the samples do not
 (escapes at the edges, over-long frames, odd time stamps, odd line ends).
 
@@ -44,6 +44,13 @@ def kiss_seeds():
     write(h, "no-fend", b112)
 
 
+def beacon_decoder_seeds():
+    # The harness reads: call-sign length, layout (bit 0: 150 bytes), the call sign, the frame.
+    h = "fuzz_beacon_decoder"
+    write(h, "t1ofk-112", bytes([5, 0]) + b"T1OFK" + beacon(112, c0=4012, c16=1645092672))
+    write(h, "t1ofk-150", bytes([5, 1]) + b"T1OFK" + beacon(150, c0=4012, c17=2 ** 29))
+
+
 def satnogs_seeds():
     h = "fuzz_satnogs_csv_reader"
     a = mf.satnogs_line("2022-02-17 11:00:00", beacon(112, c0=1))
@@ -57,5 +64,6 @@ def satnogs_seeds():
 
 
 if __name__ == "__main__":
+    beacon_decoder_seeds()
     kiss_seeds()
     satnogs_seeds()
