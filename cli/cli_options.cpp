@@ -120,6 +120,9 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
                          " inputs were given: leave them out to write each output beside its input");
     if (options.csvOut == "-" && options.tlmOut == "-")
         throw UsageError("--csv and --tlm-out cannot both be standard output");
+    if (options.csvOut && options.csvOut == options.tlmOut)
+        throw UsageError("--csv and --tlm-out name the same file '" + *options.csvOut +
+                         "': the report would replace the CSV");
     for (const std::string& input : options.inputs)
         FormatOf(options, input); // every input is known before the first is decoded
     return options;

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -92,6 +93,16 @@ std::string recordsText(int count)
 
 int DecodeInput(const CliOptions& options, const std::string& input)
 {
+    // Files written are named on standard output, unless it carries the data;
+    // also when a later output of the same input fails.
+    std::vector<std::string> written;
+    bool dataOnStandardOutput = false;
+    auto nameWrittenFiles = [&] {
+        if (!dataOnStandardOutput)
+            for (const std::string& path : written)
+                std::printf("%s has been written\n", path.c_str());
+    };
+
     try {
         InputFile{input}; // an unreadable input is reported before any output is made
 
@@ -123,9 +134,6 @@ int DecodeInput(const CliOptions& options, const std::string& input)
         CliHost host(options.satellite, options.log);
         decode(FormatOf(options, input), input, state, host);
 
-        // Files written are named on standard output, unless it carries the data.
-        std::vector<std::string> written;
-        bool dataOnStandardOutput = false;
         auto finish = [&](Output& output) {
             output.commit();
             if (output.isFile())
@@ -133,12 +141,6 @@ int DecodeInput(const CliOptions& options, const std::string& input)
             else
                 dataOnStandardOutput = true;
         };
-        auto nameWrittenFiles = [&] {
-            if (!dataOnStandardOutput)
-                for (const std::string& path : written)
-                    std::printf("%s has been written\n", path.c_str());
-        };
-
         if (csv) {
             csv->write(buffer);
             finish(*csv);
@@ -164,7 +166,14 @@ int DecodeInput(const CliOptions& options, const std::string& input)
         nameWrittenFiles();
         return 0;
     } catch (const FileError& error) {
+        nameWrittenFiles();
         std::fprintf(stderr, "mardo-decode: %s\n", error.what());
+        return 1;
+    } catch (const std::exception& error) {
+        // Anything else still ends this input in order: the unwinding removes
+        // a half-written temporary file, and the next input is decoded.
+        nameWrittenFiles();
+        std::fprintf(stderr, "mardo-decode: %s: %s\n", input.c_str(), error.what());
         return 1;
     }
 }

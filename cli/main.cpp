@@ -3,6 +3,7 @@
 #include "cli_options.h"
 #include "decode_input.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +15,13 @@
 int main(int argc, char** argv)
 {
     using namespace mardo::cli;
+
+#ifdef SIGXFSZ
+    // Past a file-size limit a write must fail like one on a full disk: the
+    // error is reported and the temporary file removed. The signal's default
+    // would end the program at once and leave the temporary file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 
     CliOptions options;
     try {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz harnesses and runs each for SECONDS (default 60).
-# Seeds come from fuzz/corpus/<harness>/ and from the samples and golden inputs;
-# new inputs go to a work corpus outside the repository. Any crash, leak or
+# Seeds come from fuzz/corpus/<harness>/ and the folders listed in
+# fuzz/seeds-<harness>.txt; fuzz/<harness>.dict and fuzz/<harness>.options
+# add a dictionary and libFuzzer flags.
+# New inputs go to a work corpus outside the repository. Any crash, leak or
 # sanitizer report ends the run with a non-zero status; its input is kept
 # under fuzz/findings/.
 set -euo pipefail
@@ -24,9 +26,12 @@ for harness in build-fuzz/fuzz/fuzz_*; do
     [ -f "fuzz/seeds-$name.txt" ] && while read -r dir; do [ -d "$dir" ] && seeds+=("$dir"); done < "fuzz/seeds-$name.txt"
     dict=()
     [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
+    # Extra libFuzzer flags of one harness, e.g. a shorter -max_len for speed.
+    options=()
+    [ -f "fuzz/$name.options" ] && read -r -a options < "fuzz/$name.options"
     echo "== $name for ${seconds}s"
     if ! "$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
-        -artifact_prefix="$findings/$name-" "${dict[@]}" "$corpus" "${seeds[@]}" 2>&1 | tee "$work/$name.log" | tail -n 12; then
+        -artifact_prefix="$findings/$name-" "${dict[@]}" "${options[@]}" "$corpus" "${seeds[@]}" 2>&1 | tee "$work/$name.log" | tail -n 12; then
         echo "!! $name found a problem: see $findings" >&2
         status=1
     fi

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 
 namespace mardo {
@@ -44,9 +46,9 @@ void InputFile::fail(int error) const
     throw FileError(FileError::Kind::Read, path_, reason);
 }
 
-std::string ReadWholeFile(const std::string& path)
+namespace {
+std::string readRest(InputFile& file, const std::string& path)
 {
-    InputFile file(path);
     // One allocation of the file's size: the SatNOGS reader keeps the text
     // and views into it, nothing more.
     std::error_code error;
@@ -73,6 +75,19 @@ std::string ReadWholeFile(const std::string& path)
         }
     }
     return content;
+}
+} // namespace
+
+std::string ReadWholeFile(const std::string& path)
+{
+    InputFile file(path);
+    try {
+        return readRest(file, path);
+    } catch (const std::bad_alloc&) {
+        throw FileError(FileError::Kind::Read, path, std::string(TooLargeForMemory));
+    } catch (const std::length_error&) {
+        throw FileError(FileError::Kind::Read, path, std::string(TooLargeForMemory));
+    }
 }
 
 } // namespace mardo

@@ -1,24 +1,27 @@
 #pragma once
 
+#include "byte_source.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace mardo {
 
 // An input file read in binary chunks; every failure throws FileError(Read)
 // naming the path.
-class InputFile {
+class InputFile : public ByteSource {
 public:
     explicit InputFile(const std::string& path);
-    ~InputFile();
+    ~InputFile() override;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
     // Up to size bytes into buffer; 0 at the end of the file.
-    std::size_t read(char* buffer, std::size_t size);
+    std::size_t read(char* buffer, std::size_t size) override;
     // Back to the first byte, for a second pass.
-    void rewind();
+    void rewind() override;
 
 private:
     [[noreturn]] void fail(int error) const;
@@ -27,7 +30,11 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-// The whole file as one string of bytes.
+// The reason given when a file does not fit into memory.
+constexpr std::string_view TooLargeForMemory = "too large to hold in memory";
+
+// The whole file as one string of bytes. A file too large for memory throws
+// FileError(Read) too, rather than ending the program.
 std::string ReadWholeFile(const std::string& path);
 
 } // namespace mardo

@@ -2,6 +2,7 @@
 
 #include "busy_pointer.h"
 #include "input_file.h"
+#include "kiss_stream.h"
 
 #include "core/beacon_decoder.h"
 #include "core/date_time_text.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -160,11 +162,11 @@ private:
 };
 
 // The number of FEND bytes, or -1 for an empty file.
-long long countFends(InputFile& file, std::vector<char>& chunk)
+long long countFends(ByteSource& source, std::span<char> chunk)
 {
     long long fends = 0;
     bool anyByte = false;
-    while (const std::size_t got = file.read(chunk.data(), chunk.size())) {
+    while (const std::size_t got = source.read(chunk.data(), chunk.size())) {
         anyByte = true;
         fends += std::count(chunk.data(), chunk.data() + got, static_cast<char>(Fend));
     }
@@ -173,27 +175,18 @@ long long countFends(InputFile& file, std::vector<char>& chunk)
 
 } // namespace
 
-void ReadKissLog(const std::string& path, TelemetryState& state, DecoderHost& host)
+void DecodeKissStream(ByteSource& source, std::span<char> chunk, TelemetryState& state, DecoderHost& host)
 {
-    BusyPointer busy(host);
-    host.letEventsRun();
-    state.beginFile();
-    // A time stamp of an earlier file does not belong to this one.
-    state.RxTimeText.clear();
-
-    InputFile file(path);
-    std::vector<char> chunk(ChunkSize);
-
     // The count comes first in the log, so the file is read twice rather
     // than held in memory.
-    appendLine(host, "kiss frames: " + std::to_string(countFends(file, chunk)));
-    file.rewind();
+    appendLine(host, "kiss frames: " + std::to_string(countFends(source, chunk)));
+    source.rewind();
 
     // Bytes before the first FEND and after the last one are no frame.
     FrameAssembler frame;
     KissFrameHandler handler(state, host);
     bool afterFirstFend = false;
-    while (const std::size_t got = file.read(chunk.data(), chunk.size())) {
+    while (const std::size_t got = source.read(chunk.data(), chunk.size())) {
         for (std::size_t i = 0; i < got; ++i) {
             const auto byte = static_cast<std::uint8_t>(chunk[i]);
             if (byte == Fend) {
@@ -209,6 +202,19 @@ void ReadKissLog(const std::string& path, TelemetryState& state, DecoderHost& ho
             }
         }
     }
+}
+
+void ReadKissLog(const std::string& path, TelemetryState& state, DecoderHost& host)
+{
+    BusyPointer busy(host);
+    host.letEventsRun();
+    state.beginFile();
+    // A time stamp of an earlier file does not belong to this one.
+    state.RxTimeText.clear();
+
+    InputFile file(path);
+    std::vector<char> chunk(ChunkSize);
+    DecodeKissStream(file, chunk, state, host);
 
     busy.end();
     if (state.IgnoredBeacons > 0)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <optional>
 
 namespace mardo {
@@ -105,20 +106,8 @@ std::vector<std::string_view> DropRepeatedLines(std::vector<std::string_view> li
     return lines;
 }
 
-void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost& host)
+void DecodeSatnogsText(std::string_view text, TelemetryState& state, DecoderHost& host)
 {
-    state.beginFile();
-    host.clearLog();
-    BusyPointer busy(host);
-
-    std::string text;
-    std::optional<FileError> failure;
-    try {
-        text = ReadWholeFile(path);
-    } catch (const FileError& error) {
-        failure = error; // read as an empty file, reported after the view is refreshed
-    }
-
     // An empty file has no line at all, not even an empty one: -1 in the log.
     std::vector<std::string_view> lines = SplitSatnogsLines(text);
     const bool empty = text.empty();
@@ -133,6 +122,28 @@ void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost&
             host.letEventsRun();
         }
         decodeEntry(entries[k - 1], state, host);
+    }
+}
+
+void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost& host)
+{
+    state.beginFile();
+    host.clearLog();
+    BusyPointer busy(host);
+
+    std::string text;
+    std::optional<FileError> failure;
+    try {
+        text = ReadWholeFile(path);
+    } catch (const FileError& error) {
+        failure = error; // read as an empty file, reported after the view is refreshed
+    }
+
+    try {
+        DecodeSatnogsText(text, state, host);
+    } catch (const std::bad_alloc&) {
+        // The line list of a file of millions of short lines.
+        failure = FileError(FileError::Kind::Read, path, std::string(TooLargeForMemory));
     }
 
     busy.end();

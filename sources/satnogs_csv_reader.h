@@ -20,13 +20,19 @@ std::vector<std::string_view> SplitSatnogsLines(std::string_view text);
 // a progress text per line would slow a window down more than the work itself.
 std::vector<std::string_view> DropRepeatedLines(std::vector<std::string_view> lines, DecoderHost& host);
 
+// The part of ReadSatnogsCsv between reading the file and refreshing the
+// view: the two log lines, then every line from the last to the first. The
+// fuzz harness feeds it memory.
+void DecodeSatnogsText(std::string_view text, TelemetryState& state, DecoderHost& host);
+
 // Decodes one SatNOGS export: per line a 19-character receive time, one
 // separator and the AX.25 frame in hexadecimal. Lines are decoded from the
 // last to the first, so record 1 is the last beacon of the file. Frames of
 // 112 and 150 bytes go to the beacon decoder. The file is never written.
 //
-// A file that cannot be read is handled as an empty one (log, busy pointer
-// reset, view refreshed) and then reported by throwing FileError(Read).
+// A file that cannot be read, or that is too large to hold in memory with its
+// line list, is handled as an empty one (log, busy pointer reset, view
+// refreshed) and then reported by throwing FileError(Read).
 void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost& host);
 
 } // namespace mardo

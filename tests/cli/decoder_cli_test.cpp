@@ -129,6 +129,9 @@ TEST(DecoderCli, ErrorsExitWithOneLineAndWriteNothing)
          2,
          "--csv and --tlm-out name one file, but 2 inputs were given: leave them out to write each output beside "
          "its input"},
+        {{"--csv", "out.txt", "--tlm", "1", "--tlm-out", "out.txt", "edge.kss"},
+         2,
+         "--csv and --tlm-out name the same file 'out.txt': the report would replace the CSV"},
         {{"--csv"}, 2, "--csv needs a value"},
         {{"--log=yes", "edge.kss"}, 2, "--log takes no value"},
         {{"--bogus", "edge.kss"}, 2, "unknown option '--bogus' (see --help)"},
