@@ -24,9 +24,10 @@ class RecordLine;
 class RecordView;
 class SnapshotCanvas;
 class SortedPathList;
+class WindowCommands;
 
 // The menu commands, by their names. The File commands, the exports and the
-// snapshot are connected by whoever implements them.
+// snapshot are connected by WindowCommands.
 struct MenuActions {
     QAction* MenuFileOpen = nullptr;     // "Open Kissfile"
     QAction* MnuOpenServerlog = nullptr; // "Open SatNOGS CSV"
@@ -42,7 +43,7 @@ struct MenuActions {
 // view brought up to date at the end of a file.
 class MainWindow : public QMainWindow, public DecoderHost {
     Q_OBJECT
-  public:
+public:
     static constexpr int ClientWidth = 687;
     static constexpr int ClientHeight = 639;
 
@@ -64,6 +65,8 @@ class MainWindow : public QMainWindow, public DecoderHost {
     QPlainTextEdit* logBox() const { return text5_; }
     SnapshotCanvas* snapshotCanvas() const { return picture2_; }
     AboutBox* aboutBox() const;
+    // The File commands, the satellite change, the exports and the snapshot.
+    WindowCommands& commands() const { return *commands_; }
 
     // The Info command: the about box, created when closed, else to the front.
     void showInfo();
@@ -81,13 +84,13 @@ class MainWindow : public QMainWindow, public DecoderHost {
     void showMessage(std::string_view text) override;
     void writeCatalogueToGrid() override;
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-  private:
+private:
     void buildMenus();
     void buildHiddenControls();
     void layPicture2OverClientArea();
@@ -106,6 +109,7 @@ class MainWindow : public QMainWindow, public DecoderHost {
     SnapshotCanvas* picture2_ = nullptr;
     RecordView* view_ = nullptr;
     MenuActions actions_;
+    WindowCommands* commands_ = nullptr;
     QPointer<AboutBox> info_;
 
     bool busy_ = false;
