@@ -19,7 +19,7 @@ TEST(SnapshotPaths, NameFromTheInputFileOnly)
     };
     const Case cases[] = {
         {"/tools/", "/logs/pass.kss", "/tools/pass.bmp", "/tools/pass.png"},
-        {"/tools/", "kss_pass.kss", "/tools/bmp_pass.bmp", "/tools/bmp_pass.png"}, // every "kss" of the name
+        {"/tools/", "kss_pass.kss", "/tools/bmp_pass.bmp", "/tools/bmp_pass.png"},       // every "kss" of the name
         {"/kss-tools/", "/logs/pass.kss", "/kss-tools/pass.bmp", "/kss-tools/pass.png"}, // never in the folder
         {"/bmp-shots/", "/logs/pass.kss", "/bmp-shots/pass.bmp", "/bmp-shots/pass.png"}, // only the last "bmp"
         {"/tools/", "/logs/kss/beacons.txt", "/tools/beacons.bmp", "/tools/beacons.png"},
