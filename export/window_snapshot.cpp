@@ -56,6 +56,8 @@ void copyClientArea(const SnapshotWidgets& w)
 {
     QPixmap& picture = w.canvas.picture();
     const QSize size = w.canvas.innerSize();
+    if (picture.size() != size) // a canvas never prepared
+        picture = QPixmap(size);
     QPainter painter(&picture);
     painter.drawPixmap(0, 0, w.clientArea.grab(QRect(QPoint(0, 0), size)));
 }

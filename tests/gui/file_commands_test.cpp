@@ -310,9 +310,11 @@ private slots:
         MainWindow& window = *w.window;
         TempDir dir;
         const std::string path = dir.write("input.dat", bytes.toStdString());
-        ScriptTheOpenDialog(window).answers.push_back(Chosen({qpath(path)}));
+        ScriptedDialog& dialog = ScriptTheOpenDialog(window);
+        dialog.answers.push_back(Chosen({qpath(path)}));
 
         window.actions().MnuOpenServerlog->trigger();
+        QCOMPARE(dialog.filters.front(), QString("Log Files (*.csv);;All Files (*.*)"));
         QCOMPARE(window.state().RecordCount, records);
         window.actions().MnuOpenServerlog->trigger(); // cancelled: decoded again
         QCOMPARE(window.state().RecordCount, records);
