@@ -49,9 +49,8 @@ void FileCommands::open(InputReader reader, OpenFileDialog& dialog)
 {
     // Before the dialog, so that a cancel starts from an empty view too.
     TelemetryState& state = window_.state();
-    ResetStoreAndGrid(state, window_);
+    ResetStoreAndGrid(state, window_); // RecordCount 0 too
     window_.view().clearValueBoxes();
-    state.RecordCount = 0;
 
     const OpenDialogAnswer answer =
         dialog.ask(&window_, QtNameFilters(reader == InputReader::Kiss ? KissFilter : SatnogsFilter));

@@ -35,15 +35,13 @@ public:
         first_.hide();
         second_.hide();
     }
-    ~HiddenWhileCopying() { showAgain(); }
-    HiddenWhileCopying(const HiddenWhileCopying&) = delete;
-    HiddenWhileCopying& operator=(const HiddenWhileCopying&) = delete;
-
-    void showAgain()
+    ~HiddenWhileCopying()
     {
         first_.setVisible(firstShown_);
         second_.setVisible(secondShown_);
     }
+    HiddenWhileCopying(const HiddenWhileCopying&) = delete;
+    HiddenWhileCopying& operator=(const HiddenWhileCopying&) = delete;
 
 private:
     QWidget& first_;

@@ -123,7 +123,7 @@ class DecodeSampleTest : public QObject {
         return false;
     }
 
-  private slots:
+private slots:
     void initTestCase()
     {
         QVERIFY2(xvfb_.start(), "could not start Xvfb on a free display");

@@ -10,7 +10,7 @@
 #include <QThread>
 
 class XvfbSession {
-  public:
+public:
     XvfbSession(int width, int height) : width_(width), height_(height) {}
     ~XvfbSession() { stop(); }
     XvfbSession(const XvfbSession&) = delete;
@@ -63,7 +63,7 @@ class XvfbSession {
         }
     }
 
-  private:
+private:
     int width_;
     int height_;
     QProcess xvfb_;
