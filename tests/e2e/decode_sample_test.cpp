@@ -26,6 +26,8 @@ const QString MainWindowName = "^MARDO-x Telemetry Beacon Decoder";
 const QString OpenDialogName = "^Open$"; // the title Qt's dialog gives itself
 // A point on the first entry of the menu bar ("File"), in window pixels.
 const QStringList FileMenuPoint = {"12", "8"};
+// A text cursor may blink between two pictures of a window at rest.
+constexpr int CursorPixels = 64;
 
 QByteArray fileBytes(const QString& path)
 {
@@ -99,7 +101,7 @@ class DecodeSampleTest : public QObject {
         return image.isNull() ? std::nullopt : std::optional(image.convertToFormat(QImage::Format_RGB32));
     }
 
-    // The window as it shows once nothing changes any more.
+    // The window once nothing but a blinking text cursor changes any more.
     bool saveWindowPicture(const QString& window, const QString& file)
     {
         const auto geometry = xdotool({"getwindowgeometry", "--shell", window});
@@ -113,14 +115,27 @@ class DecodeSampleTest : public QObject {
         const QString screenFile = QFileInfo(file).dir().filePath("decoded-screen.png");
         QImage last;
         for (int attempt = 0; attempt < 40; ++attempt) {
-            const auto screen = grabScreen(screenFile);
-            if (screen && *screen == last)
-                return last.copy(area).save(file, "PNG");
-            if (screen)
-                last = *screen;
             QThread::msleep(150);
+            const auto screen = grabScreen(screenFile);
+            if (!screen)
+                continue;
+            const QImage picture = screen->copy(area);
+            if (!last.isNull() && differingPixels(picture, last) <= CursorPixels)
+                return picture.save(file, "PNG");
+            last = picture;
         }
         return false;
+    }
+
+    static int differingPixels(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size())
+            return a.width() * a.height();
+        int count = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                count += a.pixel(x, y) != b.pixel(x, y);
+        return count;
     }
 
 private slots:
