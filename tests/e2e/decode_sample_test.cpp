@@ -153,11 +153,12 @@ private slots:
         environment.insert("LC_ALL", "C.UTF-8");
         program_.setProcessEnvironment(environment);
         program_.setWorkingDirectory(work_.path());
+        program_.setProcessChannelMode(QProcess::MergedChannels);
         program_.start(MARDO_PROGRAM, {});
         QVERIFY(program_.waitForStarted(5000));
 
         const QString window = waitForWindow(MainWindowName);
-        QVERIFY2(!window.isEmpty(), "the main window did not show");
+        QVERIFY2(!window.isEmpty(), qPrintable("the main window did not show: " + program_.readAll()));
 
         // File > Open Kissfile: the first entry of the menu.
         QVERIFY(xdotool(QStringList{"mousemove", "--window", window} + FileMenuPoint +

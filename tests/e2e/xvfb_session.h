@@ -1,13 +1,10 @@
 #pragma once
 
-// A virtual X screen of its own for one test program: Xvfb on a free display
-// number, stopped again at the end.
+// A virtual X screen of its own for one test program, stopped again at the end.
 
-#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
-#include <QThread>
 
 class XvfbSession {
 public:
@@ -16,28 +13,25 @@ public:
     XvfbSession(const XvfbSession&) = delete;
     XvfbSession& operator=(const XvfbSession&) = delete;
 
-    // A display number nobody uses, with Xvfb listening on it.
+    // Xvfb on a display number it picks itself among the free ones; it names
+    // the number once it accepts connections. Picking the number here instead
+    // would race with other test runs on the same machine.
     bool start()
     {
-        for (int number = 91; number < 140; ++number) {
-            const QString socket = QString("/tmp/.X11-unix/X%1").arg(number);
-            if (QFileInfo::exists(socket) || QFileInfo::exists(QString("/tmp/.X%1-lock").arg(number)))
-                continue;
-            xvfb_.start(MARDO_XVFB, {QString(":%1").arg(number), "-screen", "0",
-                                     QString("%1x%2x24").arg(width_).arg(height_), "-nolisten", "tcp", "-br"});
-            if (!xvfb_.waitForStarted(5000))
-                return false;
-            for (int wait = 0; wait < 100 && xvfb_.state() == QProcess::Running; ++wait) {
-                if (QFileInfo::exists(socket)) {
-                    display_ = QString(":%1").arg(number);
-                    return true;
-                }
-                QThread::msleep(50);
-            }
-            xvfb_.kill(); // another server took the number first: try the next
-            xvfb_.waitForFinished();
-        }
-        return false;
+        xvfb_.setStandardErrorFile(QProcess::nullDevice());
+        xvfb_.start(MARDO_XVFB, {"-displayfd", "1", "-screen", "0", QString("%1x%2x24").arg(width_).arg(height_),
+                                 "-nolisten", "tcp", "-br"});
+        if (!xvfb_.waitForStarted(5000))
+            return false;
+        QByteArray said;
+        while (!said.contains('\n') && xvfb_.state() == QProcess::Running && xvfb_.waitForReadyRead(10000))
+            said += xvfb_.readAllStandardOutput();
+        bool isNumber = false;
+        const int number = said.trimmed().toInt(&isNumber);
+        if (!said.contains('\n') || !isNumber)
+            return false;
+        display_ = QString(":%1").arg(number);
+        return true;
     }
 
     // The environment of a program that is to show its windows there.
