@@ -5,6 +5,7 @@
 #include "program_texts.h"
 #include "snapshot_canvas.h"
 #include "sorted_path_list.h"
+#include "window_commands.h"
 
 #include "view/bottom_line.h"
 #include "view/channel_grid.h"
@@ -74,6 +75,7 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
     buildMenus();
 
     view_ = new RecordView(state_, {*grid_, *recordLine_, *chartArea_, *bottomLine_}, *keys_, this);
+    commands_ = new WindowCommands(*this);
 
     // Client area plus menu bar, and nothing can resize it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -24,9 +24,10 @@ class RecordLine;
 class RecordView;
 class SnapshotCanvas;
 class SortedPathList;
+class WindowCommands;
 
 // The menu commands, by their names. The File commands, the exports and the
-// snapshot are connected by whoever implements them.
+// snapshot are connected by WindowCommands.
 struct MenuActions {
     QAction* MenuFileOpen = nullptr;     // "Open Kissfile"
     QAction* MnuOpenServerlog = nullptr; // "Open SatNOGS CSV"
@@ -64,6 +65,8 @@ class MainWindow : public QMainWindow, public DecoderHost {
     QPlainTextEdit* logBox() const { return text5_; }
     SnapshotCanvas* snapshotCanvas() const { return picture2_; }
     AboutBox* aboutBox() const;
+    // The File commands, the satellite change, the exports and the snapshot.
+    WindowCommands& commands() const { return *commands_; }
 
     // The Info command: the about box, created when closed, else to the front.
     void showInfo();
@@ -106,6 +109,7 @@ class MainWindow : public QMainWindow, public DecoderHost {
     SnapshotCanvas* picture2_ = nullptr;
     RecordView* view_ = nullptr;
     MenuActions actions_;
+    WindowCommands* commands_ = nullptr;
     QPointer<AboutBox> info_;
 
     bool busy_ = false;

@@ -3,6 +3,8 @@
 // the centre, its colours. The window's picture is kept as
 // build/screenshots/main-window.png, the whole screen beside it as screen.png.
 
+#include "xvfb_session.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,47 +43,13 @@ QRect drawnArea(const QImage& screen)
 class WindowScreenshotTest : public QObject {
     Q_OBJECT
 
-    QProcess xvfb_;
+    XvfbSession xvfb_{ScreenWidth, ScreenHeight};
     QProcess program_;
-    QString display_;
-
-    // A display number nobody uses, with Xvfb listening on it.
-    bool startXvfb()
-    {
-        for (int number = 91; number < 140; ++number) {
-            const QString socket = QString("/tmp/.X11-unix/X%1").arg(number);
-            if (QFileInfo::exists(socket) || QFileInfo::exists(QString("/tmp/.X%1-lock").arg(number)))
-                continue;
-            xvfb_.start(MARDO_XVFB,
-                        {QString(":%1").arg(number), "-screen", "0",
-                         QString("%1x%2x24").arg(ScreenWidth).arg(ScreenHeight), "-nolisten", "tcp", "-br"});
-            if (!xvfb_.waitForStarted(5000))
-                return false;
-            for (int wait = 0; wait < 100 && xvfb_.state() == QProcess::Running; ++wait) {
-                if (QFileInfo::exists(socket)) {
-                    display_ = QString(":%1").arg(number);
-                    return true;
-                }
-                QThread::msleep(50);
-            }
-            xvfb_.kill(); // another server took the number first: try the next
-            xvfb_.waitForFinished();
-        }
-        return false;
-    }
-
-    QProcessEnvironment xEnvironment() const
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", display_);
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        return environment;
-    }
 
     std::optional<QImage> grabScreen(const QString& file)
     {
         QProcess grab;
-        grab.setProcessEnvironment(xEnvironment());
+        grab.setProcessEnvironment(xvfb_.environment());
         grab.start(MARDO_SCREEN_GRAB, {file});
         if (!grab.waitForFinished(10000) || grab.exitCode() != 0)
             return std::nullopt;
@@ -92,11 +60,11 @@ class WindowScreenshotTest : public QObject {
     }
 
   private slots:
-    void initTestCase() { QVERIFY2(startXvfb(), "could not start Xvfb on a free display"); }
+    void initTestCase() { QVERIFY2(xvfb_.start(), "could not start Xvfb on a free display"); }
 
     void windowAppearsInTheMiddleOfTheScreen()
     {
-        program_.setProcessEnvironment(xEnvironment());
+        program_.setProcessEnvironment(xvfb_.environment());
         program_.start(MARDO_PROGRAM, {});
         QVERIFY(program_.waitForStarted(5000));
 
@@ -146,15 +114,8 @@ class WindowScreenshotTest : public QObject {
 
     void cleanupTestCase()
     {
-        for (QProcess* process : {&program_, &xvfb_}) {
-            if (process->state() != QProcess::NotRunning) {
-                process->terminate();
-                if (!process->waitForFinished(3000)) {
-                    process->kill();
-                    process->waitForFinished();
-                }
-            }
-        }
+        XvfbSession::StopProcess(program_);
+        xvfb_.stop();
     }
 };
 

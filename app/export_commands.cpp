@@ -1,0 +1,66 @@
+#include "export_commands.h"
+
+#include "main_window.h"
+#include "path_text.h"
+
+#include "core/file_error.h"
+#include "export/csv_export.h"
+#include "export/output_path.h"
+#include "export/tlm_report.h"
+#include "view/bottom_line.h"
+#include "view/channel_grid.h"
+#include "view/decimal_separator.h"
+#include "view/record_line.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <functional>
+
+namespace mardo {
+
+namespace {
+
+// Writes the export named after the input with extension, and says on the
+// status line what became of it.
+void writeBesideInput(MainWindow& window, std::string_view extension,
+                      const std::function<void(const std::string& outPath)>& write)
+{
+    QLineEdit* status = window.bottomLine()->statusLine();
+    const std::string& input = window.state().CurrentInputPath;
+    if (input.empty()) {
+        status->setText("no input file");
+        return;
+    }
+    const std::string outPath = ExportPathFor(input, extension);
+    try {
+        write(outPath);
+        status->setText(PathText(outPath) + " has been written");
+    } catch (const FileError& error) {
+        status->setText(PathText(error.what()));
+    }
+}
+
+} // namespace
+
+void WriteCsvFileCommand(MainWindow& window)
+{
+    writeBesideInput(window, "csv", [&window](const std::string& outPath) {
+        WriteCsvExport(outPath, window.state(), DecimalSeparator());
+    });
+}
+
+void WriteTlmFileCommand(MainWindow& window)
+{
+    writeBesideInput(window, "tlm", [&window](const std::string& outPath) {
+        // A print of the screen: the call sign and the value boxes as shown.
+        ChannelTexts values;
+        for (int channel = 0; channel < ChannelCount; ++channel)
+            values.at(static_cast<std::size_t>(channel)) =
+                window.grid()->valueBox(channel)->text().toLatin1().toStdString();
+        const std::string satellite = window.recordLine()->satelliteList()->currentText().toLatin1().toStdString();
+        WriteTlmReport(outPath, satellite, values, window.state().CurrentInputPath);
+    });
+}
+
+} // namespace mardo

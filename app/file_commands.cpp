@@ -1,0 +1,110 @@
+#include "file_commands.h"
+
+#include "main_window.h"
+#include "open_file_dialog.h"
+#include "path_text.h"
+#include "program_texts.h"
+#include "sorted_path_list.h"
+
+#include "core/file_error.h"
+#include "sources/kiss_log_reader.h"
+#include "sources/satnogs_csv_reader.h"
+#include "view/bottom_line.h"
+#include "view/record_view.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include <exception>
+
+namespace mardo {
+
+namespace {
+
+constexpr std::string_view KissFilter = "Log Files (*.kss)|*.kss|Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
+constexpr std::string_view SatnogsFilter = "Log Files (*.csv)|*.csv|All Files (*.*)|*.*";
+// The longest answer the dialog may give, in characters.
+constexpr qsizetype LongestAnswer = 2048;
+
+void showTooManyFiles(QWidget* parent)
+{
+    QMessageBox box(QMessageBox::NoIcon, ProgramTitle, QStringLiteral("Es wurden zu viele Dateien ausgewählt!"),
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
+} // namespace
+
+void FileCommands::openKissFiles(OpenFileDialog& dialog)
+{
+    open(InputReader::Kiss, dialog);
+}
+
+void FileCommands::openSatnogsFiles(OpenFileDialog& dialog)
+{
+    open(InputReader::Satnogs, dialog);
+}
+
+void FileCommands::open(InputReader reader, OpenFileDialog& dialog)
+{
+    // Before the dialog, so that a cancel starts from an empty view too.
+    TelemetryState& state = window_.state();
+    ResetStoreAndGrid(state, window_); // RecordCount 0 too
+    window_.view().clearValueBoxes();
+
+    const OpenDialogAnswer answer =
+        dialog.ask(&window_, QtNameFilters(reader == InputReader::Kiss ? KissFilter : SatnogsFilter));
+    SortedPathList* list3 = window_.fileList();
+    if (answer.chosen) {
+        if (AnswerLength(answer.paths) > LongestAnswer) {
+            showTooManyFiles(&window_);
+            return;
+        }
+        list3->clear();
+        for (const QString& path : answer.paths)
+            list3->addPath(path);
+    }
+    // A cancel decodes the files of the last confirmed choice again.
+    for (const QString& path : list3->paths()) {
+        state.CurrentInputPath = PathBytes(path);
+        window_.bottomLine()->statusLine()->setText(path);
+        if (reader == InputReader::Kiss)
+            window_.letEventsRun();
+        if (!decodeCurrentInput(reader))
+            return;
+    }
+}
+
+void FileCommands::changeSatellite()
+{
+    if (window_.state().CurrentInputPath.empty())
+        return;
+    window_.clearLog();
+    window_.setBusy(true);
+    window_.letEventsRun();
+    decodeCurrentInput(lastReader_);
+    window_.setBusy(false);
+}
+
+bool FileCommands::decodeCurrentInput(InputReader reader)
+{
+    TelemetryState& state = window_.state();
+    lastReader_ = reader;
+    QString failure;
+    try {
+        if (reader == InputReader::Kiss)
+            ReadKissLog(state.CurrentInputPath, state, window_);
+        else
+            ReadSatnogsCsv(state.CurrentInputPath, state, window_);
+        return true;
+    } catch (const FileError& error) {
+        failure = PathText(error.what());
+    } catch (const std::exception& error) {
+        failure = "could not read " + PathText(state.CurrentInputPath) + ": " + QString::fromLocal8Bit(error.what());
+    }
+    window_.bottomLine()->statusLine()->setText(failure);
+    window_.setBusy(false);
+    return false;
+}
+
+} // namespace mardo

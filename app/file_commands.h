@@ -1,0 +1,35 @@
+#pragma once
+
+namespace mardo {
+
+class MainWindow;
+class OpenFileDialog;
+
+// The reader a file goes through.
+enum class InputReader { Kiss, Satnogs };
+
+// "Open Kissfile", "Open SatNOGS CSV" and the satellite change. The chosen
+// files go into List3, sorted without regard to case, and are decoded one
+// after the other; a file that cannot be read ends the command, and the
+// status line names it. Input files are only ever read.
+class FileCommands {
+public:
+    explicit FileCommands(MainWindow& window) : window_(window) {}
+
+    void openKissFiles(OpenFileDialog& dialog);
+    void openSatnogsFiles(OpenFileDialog& dialog);
+
+    // Decodes CurrentInputPath again, for the satellite now in Combo1, with
+    // the reader that decoded it last. Nothing without an input file.
+    void changeSatellite();
+
+private:
+    void open(InputReader reader, OpenFileDialog& dialog);
+    // False when the file failed; the status line then says so.
+    bool decodeCurrentInput(InputReader reader);
+
+    MainWindow& window_;
+    InputReader lastReader_ = InputReader::Kiss;
+};
+
+} // namespace mardo

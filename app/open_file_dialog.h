@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <string_view>
+
+class QWidget;
+
+namespace mardo {
+
+// The user's answer to the open dialog.
+struct OpenDialogAnswer {
+    bool chosen = false; // false: cancelled
+    QStringList paths;   // full paths of the chosen files
+};
+
+// The open dialog of the two File commands, behind an interface so that tests
+// can answer it.
+class OpenFileDialog {
+public:
+    virtual ~OpenFileDialog() = default;
+    // filter in Qt's form: "Log Files (*.kss);;All Files (*.*)".
+    virtual OpenDialogAnswer ask(QWidget* parent, const QString& filter) = 0;
+};
+
+// Qt's own dialog (the same on every desktop): existing files, several at
+// once, no title and no initial folder of ours. It opens where the last
+// choice was made.
+class QtOpenFileDialog : public OpenFileDialog {
+public:
+    OpenDialogAnswer ask(QWidget* parent, const QString& filter) override;
+
+private:
+    QString lastDirectory_;
+};
+
+// "Log Files (*.kss)|*.kss|All Files (*.*)|*.*" in Qt's form
+// "Log Files (*.kss);;All Files (*.*)".
+QString QtNameFilters(std::string_view pipeSeparated);
+
+// The length of the answer as a dialog that returns one text gives it: one
+// file as its full path; several as the folder, then each file name, every
+// piece after the first preceded by one separator character.
+qsizetype AnswerLength(const QStringList& paths);
+
+} // namespace mardo

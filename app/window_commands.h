@@ -1,0 +1,47 @@
+#pragma once
+
+#include "file_commands.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace mardo {
+
+class MainWindow;
+class OpenFileDialog;
+
+// Connects the menu commands, the satellite list and the snapshot button to
+// their commands, and runs one command at a time: a decode run lets pending
+// events through, and a command that arrives then (a queued call, say) must
+// not start inside it. A satellite change that arrives then runs once the
+// command in progress is over; any other command is dropped.
+class WindowCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit WindowCommands(MainWindow& window);
+    ~WindowCommands() override;
+
+    // The open dialog of both File commands; Qt's own unless replaced.
+    void setOpenDialog(std::unique_ptr<OpenFileDialog> dialog);
+
+    void openKissFiles();
+    void openSatnogsFiles();
+    void changeSatellite();
+    void writeCsvFile();
+    void writeTlmFile();
+    void takeSnapshot();
+
+    bool commandRunning() const { return running_; }
+
+private:
+    template <class Command> void runAlone(Command command);
+
+    MainWindow& window_;
+    std::unique_ptr<OpenFileDialog> dialog_;
+    FileCommands files_;
+    bool running_ = false;
+    bool satelliteChangePending_ = false;
+};
+
+} // namespace mardo

@@ -1,0 +1,203 @@
+// A user's session with the real program on a virtual X screen: File > Open
+// Kissfile, the sample log typed into the open dialog, then TLM File > Write
+// CSV File. The CSV must be the golden one and the same as mardo-decode's.
+// The window after the decode is kept as build/screenshots/decoded-sample.png.
+
+#include "xvfb_session.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+constexpr int ScreenWidth = 1024;
+constexpr int ScreenHeight = 768;
+constexpr int WaitMs = 20000;
+const QString MainWindowName = "^MARDO-x Telemetry Beacon Decoder";
+const QString OpenDialogName = "^Open$"; // the title Qt's dialog gives itself
+// A point on the first entry of the menu bar ("File"), in window pixels.
+const QStringList FileMenuPoint = {"12", "8"};
+// A text cursor may blink between two pictures of a window at rest.
+constexpr int CursorPixels = 64;
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > WaitMs)
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+} // namespace
+
+class DecodeSampleTest : public QObject {
+    Q_OBJECT
+
+    XvfbSession xvfb_{ScreenWidth, ScreenHeight};
+    QTemporaryDir work_;
+    QProcess program_;
+
+    // Runs xdotool on the virtual screen; its output, or nothing on failure.
+    std::optional<QString> xdotool(const QStringList& arguments)
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(xvfb_.environment());
+        tool.start(MARDO_XDOTOOL, arguments);
+        if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit)
+            return std::nullopt;
+        if (tool.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    }
+
+    // The visible window whose name matches, once it is there.
+    QString waitForWindow(const QString& name)
+    {
+        QString id;
+        waitFor([&] {
+            const auto found = xdotool({"search", "--onlyvisible", "--name", name});
+            if (found && !found->isEmpty())
+                id = found->split('\n').first();
+            return !id.isEmpty() || program_.state() != QProcess::Running;
+        });
+        return id;
+    }
+
+    bool windowGone(const QString& name)
+    {
+        return waitFor([&] {
+            const auto found = xdotool({"search", "--onlyvisible", "--name", name});
+            return !found || found->isEmpty();
+        });
+    }
+
+    std::optional<QImage> grabScreen(const QString& file)
+    {
+        QProcess grab;
+        grab.setProcessEnvironment(xvfb_.environment());
+        grab.start(MARDO_SCREEN_GRAB, {file});
+        if (!grab.waitForFinished(10000) || grab.exitCode() != 0)
+            return std::nullopt;
+        const QImage image(file);
+        return image.isNull() ? std::nullopt : std::optional(image.convertToFormat(QImage::Format_RGB32));
+    }
+
+    // The window once nothing but a blinking text cursor changes any more.
+    bool saveWindowPicture(const QString& window, const QString& file)
+    {
+        const auto geometry = xdotool({"getwindowgeometry", "--shell", window});
+        if (!geometry)
+            return false;
+        QHash<QString, int> values;
+        for (const QString& line : geometry->split('\n'))
+            values[line.section('=', 0, 0)] = line.section('=', 1).toInt();
+        const QRect area(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+
+        const QString screenFile = QFileInfo(file).dir().filePath("decoded-screen.png");
+        QImage last;
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            QThread::msleep(150);
+            const auto screen = grabScreen(screenFile);
+            if (!screen)
+                continue;
+            const QImage picture = screen->copy(area);
+            if (!last.isNull() && differingPixels(picture, last) <= CursorPixels)
+                return picture.save(file, "PNG");
+            last = picture;
+        }
+        return false;
+    }
+
+    static int differingPixels(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size())
+            return a.width() * a.height();
+        int count = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                count += a.pixel(x, y) != b.pixel(x, y);
+        return count;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(xvfb_.start(), "could not start Xvfb on a free display");
+        QVERIFY(work_.isValid());
+        // A copy, so that the repository is never written.
+        QVERIFY(QFile::copy(MARDO_SAMPLE, work_.filePath("sample.kss")));
+    }
+
+    void sampleOpenedThroughTheFileMenuGivesTheGoldenCsv()
+    {
+        QProcessEnvironment environment = xvfb_.environment();
+        environment.insert("LC_ALL", "C.UTF-8");
+        program_.setProcessEnvironment(environment);
+        program_.setWorkingDirectory(work_.path());
+        program_.setProcessChannelMode(QProcess::MergedChannels);
+        program_.start(MARDO_PROGRAM, {});
+        QVERIFY(program_.waitForStarted(5000));
+
+        const QString window = waitForWindow(MainWindowName);
+        QVERIFY2(!window.isEmpty(), qPrintable("the main window did not show: " + program_.readAll()));
+
+        // File > Open Kissfile: the first entry of the menu.
+        QVERIFY(xdotool(QStringList{"mousemove", "--window", window} + FileMenuPoint +
+                        QStringList{"click", "1", "key", "Down", "Return"}));
+        const QString dialog = waitForWindow(OpenDialogName);
+        QVERIFY2(!dialog.isEmpty(), "the open dialog did not show");
+        const QString input = work_.filePath("sample.kss");
+        QVERIFY(xdotool({"windowfocus", "--sync", dialog}));
+        QVERIFY(xdotool({"type", "--delay", "5", input}));
+        QVERIFY(xdotool({"key", "Return"}));
+        QVERIFY2(windowGone(OpenDialogName), "the open dialog stayed");
+
+        // The next menu, TLM File, opens with Write CSV File chosen.
+        QVERIFY(xdotool(QStringList{"mousemove", "--window", window} + FileMenuPoint +
+                        QStringList{"click", "1", "key", "Right", "Return"}));
+        const QString csv = work_.filePath("sample.csv"); // appears whole: written aside, then renamed
+        QVERIFY2(waitFor([&] { return QFile::exists(csv); }), "no CSV was written");
+
+        const QByteArray written = fileBytes(csv);
+        QCOMPARE(written, fileBytes(MARDO_GOLDEN_CSV));
+        QProcess decoder;
+        decoder.start(MARDO_DECODE, {"--csv", "-", input});
+        QVERIFY(decoder.waitForFinished(10000));
+        QCOMPARE(decoder.exitCode(), 0);
+        QCOMPARE(written, decoder.readAllStandardOutput());
+
+        const QString picture = MARDO_SCREENSHOT_DIR "/decoded-sample.png";
+        QVERIFY(QDir().mkpath(MARDO_SCREENSHOT_DIR));
+        QVERIFY2(saveWindowPicture(window, picture), "no picture of the window");
+        qInfo("screenshot: %s", qPrintable(picture));
+        QCOMPARE(fileBytes(input), fileBytes(MARDO_SAMPLE));
+    }
+
+    void cleanupTestCase()
+    {
+        XvfbSession::StopProcess(program_);
+        xvfb_.stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(DecodeSampleTest)
+#include "decode_sample_test.moc"

@@ -1,0 +1,65 @@
+#pragma once
+
+// A virtual X screen of its own for one test program, stopped again at the end.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+class XvfbSession {
+public:
+    XvfbSession(int width, int height) : width_(width), height_(height) {}
+    ~XvfbSession() { stop(); }
+    XvfbSession(const XvfbSession&) = delete;
+    XvfbSession& operator=(const XvfbSession&) = delete;
+
+    // Xvfb on a display number it picks itself among the free ones; it names
+    // the number once it accepts connections. Picking the number here instead
+    // would race with other test runs on the same machine.
+    bool start()
+    {
+        xvfb_.setStandardErrorFile(QProcess::nullDevice());
+        xvfb_.start(MARDO_XVFB, {"-displayfd", "1", "-screen", "0", QString("%1x%2x24").arg(width_).arg(height_),
+                                 "-nolisten", "tcp", "-br"});
+        if (!xvfb_.waitForStarted(5000))
+            return false;
+        QByteArray said;
+        while (!said.contains('\n') && xvfb_.state() == QProcess::Running && xvfb_.waitForReadyRead(10000))
+            said += xvfb_.readAllStandardOutput();
+        bool isNumber = false;
+        const int number = said.trimmed().toInt(&isNumber);
+        if (!said.contains('\n') || !isNumber)
+            return false;
+        display_ = QString(":%1").arg(number);
+        return true;
+    }
+
+    // The environment of a program that is to show its windows there.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display_);
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        return environment;
+    }
+
+    void stop() { StopProcess(xvfb_); }
+
+    // Terminates a process of the test, killing it when it does not end.
+    static void StopProcess(QProcess& process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(3000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+private:
+    int width_;
+    int height_;
+    QProcess xvfb_;
+    QString display_;
+};

@@ -1,0 +1,123 @@
+// "Write CSV File" and "Write TLM File" from the menu "TLM File", after a file
+// has been opened through the File menu.
+
+#include "command_fixture.h"
+
+#include "app/path_text.h"
+#include "tests/support/temp_dir.h"
+#include "view/bottom_line.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QtTest>
+
+#include <filesystem>
+
+using namespace mardo;
+using namespace mardo::test;
+
+namespace {
+
+QStringList linesOf(const std::string& path)
+{
+    return QString::fromLatin1(QByteArray::fromStdString(ReadBytes(path))).split("\r\n");
+}
+
+QString statusText(const MainWindow& window)
+{
+    return window.bottomLine()->statusLine()->text();
+}
+
+void openKissLog(MainWindow& window, const std::string& path)
+{
+    ScriptTheOpenDialog(window).answers.push_back(Chosen({QString::fromStdString(path)}));
+    window.actions().MenuFileOpen->trigger();
+}
+
+QAction* exportAction(const MainWindow& window, const QString& extension)
+{
+    return extension == "csv" ? window.actions().WriteCSVFile : window.actions().WriteTLMFile;
+}
+
+} // namespace
+
+class ExportCommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void bothExports_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("CSV") << "csv";
+        QTest::newRow("TLM") << "tlm";
+    }
+
+    void withoutAnInputFileNothingIsWritten_data() { bothExports_data(); }
+    void withoutAnInputFileNothingIsWritten()
+    {
+        QFETCH(QString, extension);
+        StartedWindow w;
+        exportAction(*w.window, extension)->trigger();
+        QCOMPARE(statusText(*w.window), QString("no input file"));
+    }
+
+    void csvHoldsEveryRecordOfTheLastFile()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        TempDir dir;
+        const std::string input = dir.write("pass.kss", KissLogOf(Beacons(5, 3) + Beacons(9, 1, "T2YRC")));
+        openKissLog(window, input);
+
+        window.actions().WriteCSVFile->trigger();
+
+        const std::string csv = dir.file("pass.csv");
+        QCOMPARE(statusText(window), PathText(csv) + " has been written");
+        const QStringList lines = linesOf(csv);
+        QCOMPARE(lines.size(), 3 + 2); // header, three records, nothing after the last CR LF
+        QVERIFY(lines[0].startsWith("time;Battery Voltage;5V Bus Voltage;"));
+        QVERIFY(lines[0].endsWith(";MPPT #3 Curr In;"));
+        QVERIFY2(lines[1].startsWith(QString::fromStdString(RxTimeOf(5)) + ";5;1005;2005;"), qPrintable(lines[1]));
+        QVERIFY2(lines[3].startsWith(QString::fromStdString(RxTimeOf(7)) + ";7;1007;"), qPrintable(lines[3]));
+        QVERIFY(lines[4].isEmpty());
+    }
+
+    void tlmReportPrintsTheRecordOnScreen()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        TempDir dir;
+        const std::string input = dir.write("pass.kss", KissLogOf(Beacons(5, 3)));
+        openKissLog(window, input);
+        window.bottomLine()->browser()->setValue(2);
+
+        window.actions().WriteTLMFile->trigger();
+
+        const std::string tlm = dir.file("pass.tlm");
+        QCOMPARE(statusText(window), PathText(tlm) + " has been written");
+        const QStringList lines = linesOf(tlm);
+        QCOMPARE(lines[3], QString("T1OFK"));
+        QCOMPARE(lines[5], QString("Battery Voltage     : 6 mV"));
+        QCOMPARE(lines[15], QString("Temp Solar #1       : 16.00 C"));
+    }
+
+    void unwritableExportIsNamedOnTheStatusLine_data() { bothExports_data(); }
+    void unwritableExportIsNamedOnTheStatusLine()
+    {
+        QFETCH(QString, extension);
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        TempDir dir;
+        std::filesystem::create_directory(dir.path() / "gone");
+        openKissLog(window, dir.write("gone/pass.kss", KissLogOf(Beacons(1, 1))));
+        std::filesystem::remove_all(dir.path() / "gone");
+
+        exportAction(window, extension)->trigger();
+
+        QCOMPARE(statusText(window), "could not write " + PathText(dir.file("gone/pass." + extension.toStdString())) +
+                                         ": No such file or directory");
+    }
+};
+
+QTEST_MAIN(ExportCommandsTest)
+#include "export_commands_test.moc"

@@ -1,0 +1,420 @@
+// "Open Kissfile", "Open SatNOGS CSV" and the satellite change, driven through
+// the window's menu actions and Combo1 with the open dialog scripted.
+
+#include "command_fixture.h"
+
+#include "app/path_text.h"
+#include "app/sorted_path_list.h"
+#include "tests/support/temp_dir.h"
+#include "view/bottom_line.h"
+#include "view/channel_grid.h"
+#include "view/record_line.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <filesystem>
+#include <utility>
+
+using namespace mardo;
+using namespace mardo::test;
+
+namespace {
+
+QString qpath(const std::string& path)
+{
+    return QString::fromStdString(path);
+}
+
+QString valueText(const MainWindow& window, int channel)
+{
+    return window.grid()->valueBox(channel)->text();
+}
+
+bool valueBoxesEmpty(const MainWindow& window)
+{
+    for (int channel = 0; channel < ChannelCount; ++channel)
+        if (!valueText(window, channel).isEmpty())
+            return false;
+    return true;
+}
+
+QString statusText(const MainWindow& window)
+{
+    return window.bottomLine()->statusLine()->text();
+}
+
+// Every text the status line shows, in order.
+QStringList statusTexts(const QSignalSpy& spy)
+{
+    QStringList texts;
+    for (const QList<QVariant>& call : spy)
+        texts << call.at(0).toString();
+    return texts;
+}
+
+void chooseSatellite(MainWindow& window, int index)
+{
+    QComboBox* satellites = window.recordLine()->satelliteList();
+    satellites->setCurrentIndex(index);
+    emit satellites->activated(index); // as when the user picks the entry
+}
+
+bool pointerIsNormal()
+{
+    return QGuiApplication::overrideCursor() == nullptr;
+}
+
+} // namespace
+
+class FileCommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void oneKissLogIsDecoded()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        TempDir dir;
+        const QString path = qpath(dir.write("pass.kss", KissLogOf(Beacons(5, 3) + Beacons(20, 1, "T2YRC"))));
+        ScriptedDialog& dialog = ScriptTheOpenDialog(window);
+        dialog.answers.push_back(Chosen({path}));
+
+        window.actions().MenuFileOpen->trigger();
+
+        QCOMPARE(dialog.filters, QStringList{"Log Files (*.kss);;Text Files (*.txt);;All Files (*.*)"});
+        QCOMPARE(window.fileList()->paths(), QStringList{path});
+        QCOMPARE(window.state().CurrentInputPath, PathBytes(path));
+        QCOMPARE(window.state().RecordCount, 3);
+        QCOMPARE(valueText(window, 0), QString("5"));
+        QCOMPARE(window.bottomLine()->counter()->text(), QString("#1 / 3"));
+        QCOMPARE(statusText(window), path);
+        QVERIFY(pointerIsNormal());
+    }
+
+    void severalFilesAreDecodedInOrderWithoutRegardToCase()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        TempDir dir;
+        const QString b = qpath(dir.write("b.kss", KissLogOf(Beacons(10, 1))));
+        const QString c = qpath(dir.write("C.kss", KissLogOf(Beacons(20, 2))));
+        const QString a = qpath(dir.write("a.kss", KissLogOf(Beacons(1, 4))));
+        ScriptTheOpenDialog(window).answers.push_back(Chosen({b, c, a}));
+        QSignalSpy status(window.bottomLine()->statusLine(), &QLineEdit::textChanged);
+
+        window.actions().MenuFileOpen->trigger();
+
+        QCOMPARE(window.fileList()->paths(), (QStringList{a, b, c}));
+        QCOMPARE(statusTexts(status), (QStringList{a, b, c}));
+        // Each file starts from no records: the last one's remain.
+        QCOMPARE(window.state().CurrentInputPath, PathBytes(c));
+        QCOMPARE(window.state().RecordCount, 2);
+        QCOMPARE(valueText(window, 0), QString("20"));
+    }
+
+    void cancelDecodesTheLastChoiceAgain()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        TempDir dir;
+        const QString a = qpath(dir.write("a.kss", KissLogOf(Beacons(1, 2))));
+        const QString b = qpath(dir.write("b.kss", KissLogOf(Beacons(10, 2))));
+        ScriptedDialog& dialog = ScriptTheOpenDialog(window);
+        dialog.answers.push_back(Chosen({a, b}));
+        window.actions().MenuFileOpen->trigger();
+        QCOMPARE(valueText(window, 0), QString("10"));
+
+        dir.write("b.kss", KissLogOf(Beacons(30, 4))); // b changed since
+        bool emptyWhileOpen = false;
+        dialog.whileOpen = [&] { emptyWhileOpen = window.state().RecordCount == 0 && valueBoxesEmpty(window); };
+        QSignalSpy status(window.bottomLine()->statusLine(), &QLineEdit::textChanged);
+        window.actions().MenuFileOpen->trigger(); // no answer: cancelled
+
+        QVERIFY(emptyWhileOpen);
+        QCOMPARE(statusTexts(status), (QStringList{a, b}));
+        QCOMPARE(window.fileList()->paths(), (QStringList{a, b}));
+        QCOMPARE(window.state().RecordCount, 4);
+        QCOMPARE(valueText(window, 0), QString("30"));
+    }
+
+    void cancelRightAfterStartUpDecodesNothing()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        ScriptTheOpenDialog(window);
+
+        window.actions().MenuFileOpen->trigger();
+        window.actions().MnuOpenServerlog->trigger();
+        chooseSatellite(window, 1); // no input file yet: nothing to decode
+
+        QCOMPARE(window.state().RecordCount, 0);
+        QVERIFY(window.state().CurrentInputPath.empty());
+        QVERIFY(window.fileList()->paths().isEmpty());
+        QVERIFY(valueBoxesEmpty(window));
+        QVERIFY(window.logBox()->toPlainText().isEmpty());
+        QVERIFY(statusText(window).isEmpty());
+    }
+
+    void answerLongerThan2048CharactersIsRefused_data()
+    {
+        QTest::addColumn<int>("answerLength");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("2048 characters fit") << 2048 << false;
+        QTest::newRow("2049 characters are too many") << 2049 << true;
+    }
+
+    void answerLongerThan2048CharactersIsRefused()
+    {
+        QFETCH(int, answerLength);
+        QFETCH(bool, refused);
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        TempDir dir;
+        const QString earlier = qpath(dir.write("earlier.kss", KissLogOf(Beacons(1, 2))));
+        ScriptedDialog& dialog = ScriptTheOpenDialog(window);
+        dialog.answers.push_back(Chosen({earlier}));
+        window.actions().MenuFileOpen->trigger();
+
+        // The folder, then each name after one separator: names of 99
+        // characters and a last one that makes up the length.
+        const QString folder = "/nowhere/many";
+        QStringList many;
+        int length = static_cast<int>(folder.size());
+        while (answerLength - length > 100 + 10) {
+            many << folder + "/" + QString(95, 'x') + QString::number(many.size()).rightJustified(4, '0');
+            length += 100;
+        }
+        many << folder + "/" + QString(answerLength - length - 1, 'z');
+        QCOMPARE(AnswerLength(many), answerLength);
+        dialog.answers.push_back(Chosen(many));
+        MessageBoxAnswerer boxes;
+
+        window.actions().MenuFileOpen->trigger();
+
+        if (refused) {
+            QCOMPARE(boxes.shown.size(), std::size_t{1});
+            QCOMPARE(boxes.shown[0].text, QString::fromUtf8("Es wurden zu viele Dateien ausgew\u00e4hlt!"));
+            QCOMPARE(boxes.shown[0].title, QString("MARDO Telemetry Decoder"));
+            QCOMPARE(boxes.shown[0].icon, QMessageBox::NoIcon);
+            QCOMPARE(window.fileList()->paths(), QStringList{earlier});
+            QCOMPARE(window.state().CurrentInputPath, PathBytes(earlier));
+        } else {
+            QVERIFY(boxes.shown.empty());
+            QCOMPARE(window.fileList()->paths().front(), many.front());
+            QVERIFY(statusText(window).startsWith("could not read " + many.front() + ": "));
+        }
+        QCOMPARE(window.state().RecordCount, 0);
+        QVERIFY(valueBoxesEmpty(window));
+    }
+
+    void failingFileEndsTheCommandAndIsNamed()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        TempDir dir;
+        const QString a = qpath(dir.write("a.kss", KissLogOf(Beacons(1, 2))));
+        const QString b = qpath(dir.file("b.kss")); // gone before it is read
+        const QString c = qpath(dir.write("c.kss", KissLogOf(Beacons(20, 3))));
+        ScriptTheOpenDialog(window).answers.push_back(Chosen({a, b, c}));
+        QSignalSpy status(window.bottomLine()->statusLine(), &QLineEdit::textChanged);
+
+        window.actions().MenuFileOpen->trigger();
+
+        const QString failure = "could not read " + b + ": No such file or directory";
+        QCOMPARE(statusTexts(status), (QStringList{a, b, failure}));
+        QCOMPARE(window.state().CurrentInputPath, PathBytes(b));
+        QCOMPARE(window.state().RecordCount, 0);
+        QVERIFY(pointerIsNormal());
+        QVERIFY(window.isEnabled());
+    }
+
+    void satelliteChangeDecodesWithTheReaderThatReadTheFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("kissLog"); // else a SatNOGS export
+        QTest::newRow("KISS log") << "pass.kss" << true;
+        QTest::newRow("KISS log named in capitals") << "DATA.KSS" << true;
+        QTest::newRow("KISS log named txt") << "log.txt" << true;
+        QTest::newRow("KISS log named csv") << "beacons.csv" << true;
+        QTest::newRow("SatNOGS export") << "satnogs-1234.csv" << false;
+        QTest::newRow("SatNOGS export named kss") << "export.kss" << false;
+        QTest::newRow("SatNOGS export in a folder named kss") << "kss/export.csv" << false;
+    }
+
+    void satelliteChangeDecodesWithTheReaderThatReadTheFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, kissLog);
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        TempDir dir;
+        std::filesystem::create_directory(dir.path() / "kss");
+        const auto beacons = Beacons(1, 2) + Beacons(40, 3, "T2YRC");
+        const std::string bytes = kissLog ? KissLogOf(beacons) : SatnogsExportOf(beacons, "\n");
+        const std::string path = dir.write(name.toStdString(), bytes);
+        ScriptTheOpenDialog(window).answers.push_back(Chosen({qpath(path)}));
+        (kissLog ? window.actions().MenuFileOpen : window.actions().MnuOpenServerlog)->trigger();
+        QCOMPARE(window.state().RecordCount, 2);
+
+        chooseSatellite(window, 1);
+
+        QCOMPARE(window.satelliteText(), std::string("T2YRC"));
+        QCOMPARE(window.state().RecordCount, 3);
+        QCOMPARE(valueText(window, 0), QString("40"));
+        QCOMPARE(window.bottomLine()->counter()->text(), QString("#1 / 3"));
+        const QString log = window.logBox()->toPlainText();
+        QVERIFY2(log.startsWith(kissLog ? "kiss frames:" : "records from SatNOGS:"), qPrintable(log));
+        QVERIFY(pointerIsNormal());
+        QCOMPARE(ReadBytes(path), bytes); // read, never written
+    }
+
+    void typingACallSignDecodesAfterEachKeystroke()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        TempDir dir;
+        const std::string path = dir.write("pass.kss", KissLogOf(Beacons(1, 2) + Beacons(40, 3, "T2YRC")));
+        ScriptTheOpenDialog(window).answers.push_back(Chosen({qpath(path)}));
+        window.actions().MenuFileOpen->trigger();
+        QLineEdit* text = window.recordLine()->satelliteList()->lineEdit();
+        text->selectAll();
+
+        QTest::keyClicks(text, "T2YR");
+        QCOMPARE(window.state().RecordCount, 0);
+        QTest::keyClicks(text, "C");
+        QCOMPARE(window.state().RecordCount, 3);
+        QCOMPARE(valueText(window, 0), QString("40"));
+    }
+
+    void inputFilesAreNeverRewritten_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("records");
+        QTest::newRow("export with LF line ends")
+            << QByteArray::fromStdString(SatnogsExportOf(Beacons(1, 2), "\n")) << 2;
+        QTest::newRow("KISS log chosen under All Files")
+            << QByteArray::fromStdString(KissLogOf(Beacons(10, 1)) + "\n\n\r\n") << 0;
+    }
+
+    void inputFilesAreNeverRewritten()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, records);
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        TempDir dir;
+        const std::string path = dir.write("input.dat", bytes.toStdString());
+        ScriptedDialog& dialog = ScriptTheOpenDialog(window);
+        dialog.answers.push_back(Chosen({qpath(path)}));
+
+        window.actions().MnuOpenServerlog->trigger();
+        QCOMPARE(dialog.filters.front(), QString("Log Files (*.csv);;All Files (*.*)"));
+        QCOMPARE(window.state().RecordCount, records);
+        window.actions().MnuOpenServerlog->trigger(); // cancelled: decoded again
+        QCOMPARE(window.state().RecordCount, records);
+
+        QCOMPARE(QByteArray::fromStdString(ReadBytes(path)), bytes);
+    }
+
+    void failingSatelliteChangeNamesTheFile()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        TempDir dir;
+        const std::string path = dir.write("pass.kss", KissLogOf(Beacons(1, 2)));
+        ScriptTheOpenDialog(window).answers.push_back(Chosen({qpath(path)}));
+        window.actions().MenuFileOpen->trigger();
+        std::filesystem::remove(path);
+
+        chooseSatellite(window, 1);
+
+        QCOMPARE(statusText(window), "could not read " + qpath(path) + ": No such file or directory");
+        QVERIFY(pointerIsNormal());
+        // The window goes on: the next choice decodes.
+        const QString other = qpath(dir.write("other.kss", KissLogOf(Beacons(7, 1, "T2YRC"))));
+        ScriptTheOpenDialog(window).answers.push_back(Chosen({other}));
+        window.actions().MenuFileOpen->trigger();
+        QCOMPARE(valueText(window, 0), QString("7"));
+    }
+
+    void commandsArrivingDuringARunDoNotStartInsideIt()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        TempDir dir;
+        // 250 lines: the reader lets events run at every hundredth.
+        std::vector<Beacon> beacons;
+        for (int i = 0; i < 125; ++i)
+            beacons = beacons + Beacons(1 + i, 1) + Beacons(501 + i, 1, "T2YRC");
+        const std::string path = dir.write("satnogs-9.csv", SatnogsExportOf(beacons));
+        ScriptedDialog& dialog = ScriptTheOpenDialog(window);
+        dialog.answers.push_back(Chosen({qpath(path)}));
+
+        // Queued while the dialog is open, delivered while the file is read:
+        // another satellite and a second open command.
+        bool deliveredDuringTheRun = false;
+        bool posted = false;
+        dialog.whileOpen = [&] {
+            if (std::exchange(posted, true))
+                return;
+            QMetaObject::invokeMethod(
+                &window,
+                [&] {
+                    deliveredDuringTheRun = window.commands().commandRunning();
+                    window.recordLine()->satelliteList()->setEditText("T2YRC");
+                    emit window.recordLine()->satelliteChanged();
+                    window.actions().MnuOpenServerlog->trigger();
+                },
+                Qt::QueuedConnection);
+        };
+
+        window.actions().MnuOpenServerlog->trigger();
+
+        QVERIFY(deliveredDuringTheRun);
+        QCOMPARE(dialog.filters.size(), 1); // the second open did not start
+        // The change ran after the run, over the whole file.
+        QCOMPARE(window.state().RecordCount, 125);
+        for (int n : {1, 60, 125})
+            QCOMPARE(window.state().Store.slot(n).Values[0], ExpectedValue(0, 500 + n));
+        QVERIFY(!window.commands().commandRunning());
+    }
+
+    void realOpenDialogOffersTheFiltersAndReturnsTheChoice()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        TempDir dir;
+        const QString path = qpath(dir.write("pass.kss", KissLogOf(Beacons(3, 1))));
+        QStringList filters;
+        QFileDialog::FileMode mode = QFileDialog::AnyFile;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            answer.stop();
+            filters = dialog->nameFilters();
+            mode = dialog->fileMode();
+            dialog->setDirectory(qpath(dir.path().string()));
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept(); // as the Open button does
+        });
+        answer.start(5);
+
+        window.actions().MenuFileOpen->trigger();
+
+        QCOMPARE(filters, (QStringList{"Log Files (*.kss)", "Text Files (*.txt)", "All Files (*.*)"}));
+        QCOMPARE(mode, QFileDialog::ExistingFiles);
+        QCOMPARE(window.fileList()->paths(), QStringList{path});
+        QCOMPARE(valueText(window, 0), QString("3"));
+    }
+};
+
+QTEST_MAIN(FileCommandsTest)
+#include "file_commands_test.moc"
