@@ -1,0 +1,79 @@
+#pragma once
+
+// Waiting for what the user sees: a widget painted, a chart replotted and then
+// painted, the window's first frame flushed.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+
+#include <qcustomplot.h>
+
+namespace mardo::bench {
+
+// Counts the paint events a widget receives from the moment it is armed.
+class PaintWatch : public QObject {
+  public:
+    explicit PaintWatch(QWidget& widget) : widget_(widget) { widget_.installEventFilter(this); }
+    ~PaintWatch() override { widget_.removeEventFilter(this); }
+
+    void arm() { painted_ = false; }
+    bool painted() const { return painted_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &widget_ && event->type() == QEvent::Paint)
+            painted_ = true;
+        return false;
+    }
+
+  private:
+    QWidget& widget_;
+    bool painted_ = false;
+};
+
+// A chart counts as drawn when its replot is done and the new picture has
+// been painted onto the widget.
+class ChartDrawnWatch : public QObject {
+  public:
+    explicit ChartDrawnWatch(QCustomPlot& chart) : chart_(chart)
+    {
+        chart_.installEventFilter(this);
+        connect(&chart_, &QCustomPlot::afterReplot, this, [this] { replotted_ = true; });
+    }
+    ~ChartDrawnWatch() override { chart_.removeEventFilter(this); }
+
+    void arm() { replotted_ = drawn_ = false; }
+    bool drawn() const { return drawn_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &chart_ && event->type() == QEvent::Paint && replotted_)
+            drawn_ = true;
+        return false;
+    }
+
+  private:
+    QCustomPlot& chart_;
+    bool replotted_ = false;
+    bool drawn_ = false;
+};
+
+// Runs the event loop until done() holds; false after timeoutMs without it.
+template <class Done> bool RunEventsUntil(Done done, int timeoutMs = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+} // namespace mardo::bench

@@ -1,0 +1,19 @@
+#!/bin/sh
+# Builds the benchmark preset (Release, build-bench) and runs the window
+# benchmarks offscreen on a generated KISS log of 1000 T1OFK beacons.
+# Extra arguments go to the benchmark, e.g. --benchmark_filter=BrowseStep.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+cd "$root"
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target window_bench window_first_frame
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 "$here/make_window_log.py" "$work/window-1000.kss" --beacons 1000
+
+echo "load before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 WINDOW_BENCH_LOG="$work/window-1000.kss" \
+    "$root/build-bench/bin/window_bench" --benchmark_report_aggregates_only=true "$@"
+echo "load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,0 +1,286 @@
+// The window, offscreen: start-up to the first frame, a decode run from the
+// File command to the chart drawn, a channel selection's redraw, a browse
+// step, and the chart's replot alone. Wall-clock milliseconds.
+
+#include "paint_watch.h"
+
+#include "app/main_window.h"
+#include "app/open_file_dialog.h"
+#include "app/startup.h"
+#include "app/window_commands.h"
+#include "view/bottom_line.h"
+#include "view/channel_chart.h"
+#include "view/channel_grid.h"
+#include "view/chart_area.h"
+#include "view/key_state.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+
+extern char** environ;
+
+using namespace mardo;
+using namespace mardo::bench;
+
+namespace {
+
+constexpr int Beacons = 1000;
+
+// Shift as the benchmark holds it: down and newly pressed at every query.
+class BenchKeys : public KeyStateSource {
+  public:
+    bool shiftDown = false;
+    std::int16_t asyncKeyState(int virtualKey) override
+    {
+        return virtualKey == VirtualKeyShift && shiftDown ? KeyDownAndNewlyPressed : KeyUp;
+    }
+};
+
+// Chooses the same file every time it is asked.
+class FixedAnswerDialog : public OpenFileDialog {
+  public:
+    explicit FixedAnswerDialog(QString path) : path_(std::move(path)) {}
+    OpenDialogAnswer ask(QWidget*, const QString&) override { return {true, {path_}}; }
+
+  private:
+    QString path_;
+};
+
+// The generated KISS log of 1000 T1OFK beacons: from WINDOW_BENCH_LOG when
+// set, else made once into a temporary folder.
+QString WindowLog()
+{
+    static QTemporaryDir folder;
+    static QString path;
+    if (!path.isEmpty())
+        return path;
+    if (const QByteArray given = qgetenv("WINDOW_BENCH_LOG"); !given.isEmpty()) {
+        path = QFile::decodeName(given);
+        return path;
+    }
+    path = folder.filePath("window-1000.kss");
+    const int status = QProcess::execute(
+        "python3", {QStringLiteral(MARDO_SOURCE_DIR "/bench/window/make_window_log.py"), path, "--beacons",
+                    QString::number(Beacons)});
+    if (status != 0)
+        path.clear();
+    return path;
+}
+
+// A started, shown window with the injected keys, the open dialog answering
+// the window log, and that log decoded once.
+struct ShownWindow {
+    QTemporaryDir programDirectory;
+    BenchKeys* keys = nullptr;
+    std::unique_ptr<MainWindow> window;
+
+    ShownWindow()
+    {
+        auto owned = std::make_unique<BenchKeys>();
+        keys = owned.get();
+        window = std::make_unique<MainWindow>(std::move(owned));
+        RunStartUp(*window, programDirectory.path());
+        window->commands().setOpenDialog(std::make_unique<FixedAnswerDialog>(WindowLog()));
+        window->show();
+        RunEventsUntil([] { return false; }, 200); // let the first frame settle
+    }
+
+    ChannelChart& chart() const { return *window->chartArea()->chart(); }
+
+    // Runs "Open Kissfile" and waits for the chart; false when it never came.
+    bool openAndDraw(ChartDrawnWatch& watch)
+    {
+        watch.arm();
+        window->commands().openKissFiles();
+        return RunEventsUntil([&] { return watch.drawn(); });
+    }
+};
+
+void StartUpFreshProcess(benchmark::State& state)
+{
+    const std::string helper = (QCoreApplication::applicationDirPath() + "/window_first_frame").toStdString();
+    for (auto _ : state) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        char* argv[] = {const_cast<char*>(helper.c_str()), nullptr};
+        timespec before{};
+        clock_gettime(CLOCK_MONOTONIC, &before);
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, helper.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+        std::string output;
+        char buffer[256];
+        for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            output.append(buffer, static_cast<std::size_t>(got));
+        close(pipeEnds[0]);
+        int status = 0;
+        if (spawned == 0)
+            waitpid(child, &status, 0);
+        long long mainEntry = 0;
+        long long firstFrame = 0;
+        if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+            std::sscanf(output.c_str(), "%lld %lld", &mainEntry, &firstFrame) != 2) {
+            state.SkipWithError("the start-up helper did not report a frame");
+            return;
+        }
+        const long long start = static_cast<long long>(before.tv_sec) * 1000000000LL + before.tv_nsec;
+        state.SetIterationTime(static_cast<double>(firstFrame - start) / 1e9);
+        state.counters["from_main_ms"] = static_cast<double>(firstFrame - mainEntry) / 1e6;
+    }
+}
+BENCHMARK(StartUpFreshProcess)->UseManualTime()->Iterations(1)->Repetitions(15)->Unit(benchmark::kMillisecond);
+
+// A second window in a warm process: construction, start-up, show, first paint.
+void StartUpInProcess(benchmark::State& state)
+{
+    QTemporaryDir programDirectory;
+    for (auto _ : state) {
+        MainWindow window;
+        PaintWatch painted(window);
+        RunStartUp(window, programDirectory.path());
+        window.show();
+        if (!RunEventsUntil([&] { return painted.painted(); })) {
+            state.SkipWithError("the window was never painted");
+            return;
+        }
+        QCoreApplication::processEvents(); // the flush after the paint
+        state.PauseTiming();
+        window.close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(StartUpInProcess)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// "Open Kissfile" on a log of 1000 beacons, through to the bar chart drawn.
+void DecodeRunToChart(benchmark::State& state)
+{
+    ShownWindow shown;
+    if (WindowLog().isEmpty()) {
+        state.SkipWithError("no window log");
+        return;
+    }
+    ChartDrawnWatch watch(shown.chart());
+    for (auto _ : state) {
+        if (!shown.openAndDraw(watch)) {
+            state.SkipWithError("the chart was never drawn");
+            return;
+        }
+    }
+    if (shown.window->state().RecordCount != Beacons || shown.chart().rowCount() != Beacons)
+        state.SkipWithError("the run did not chart every beacon");
+}
+BENCHMARK(DecodeRunToChart)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// Selecting a channel with 1000 records: arg 0 single bars, 1 single lines,
+// 2 a group of three (bars).
+void ChannelSelection(benchmark::State& state)
+{
+    ShownWindow shown;
+    ChartDrawnWatch watch(shown.chart());
+    if (!shown.openAndDraw(watch)) {
+        state.SkipWithError("the log was not charted");
+        return;
+    }
+    const bool group = state.range(0) == 2;
+    shown.window->chartArea()->styleBox()->setChecked(state.range(0) != 1);
+    RunEventsUntil([] { return false; }, 50);
+    shown.keys->shiftDown = group;
+    // Channels to click by turns, so each selection charts other values.
+    const int channels[2] = {group ? 11 : 3, group ? 22 : 21};
+    int turn = 0;
+    for (auto _ : state) {
+        watch.arm();
+        shown.window->grid()->selector(channels[turn++ % 2])->click();
+        if (!RunEventsUntil([&] { return watch.drawn(); })) {
+            state.SkipWithError("the chart was never drawn");
+            return;
+        }
+    }
+    if (shown.chart().seriesCount() != (group ? 3 : 1) || shown.chart().rowCount() != Beacons)
+        state.SkipWithError("the selection did not chart what it should");
+}
+BENCHMARK(ChannelSelection)->ArgName("single_bars_lines_group")->DenseRange(0, 2)->UseRealTime()
+    ->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// One step of the browsing scroll bar, through to the counter painted.
+void BrowseStep(benchmark::State& state)
+{
+    ShownWindow shown;
+    ChartDrawnWatch watch(shown.chart());
+    if (!shown.openAndDraw(watch)) {
+        state.SkipWithError("the log was not charted");
+        return;
+    }
+    QScrollBar* browser = shown.window->bottomLine()->browser();
+    PaintWatch counter(*shown.window->bottomLine()->counter());
+    for (auto _ : state) {
+        counter.arm();
+        browser->setValue(browser->value() % Beacons + 1);
+        if (!RunEventsUntil([&] { return counter.painted(); })) {
+            state.SkipWithError("the counter was never painted");
+            return;
+        }
+    }
+}
+BENCHMARK(BrowseStep)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// The chart's own redraw of what it shows, painted at once: arg as in
+// ChannelSelection.
+void ChartReplot(benchmark::State& state)
+{
+    ShownWindow shown;
+    ChartDrawnWatch watch(shown.chart());
+    if (!shown.openAndDraw(watch)) {
+        state.SkipWithError("the log was not charted");
+        return;
+    }
+    shown.window->chartArea()->styleBox()->setChecked(state.range(0) != 1);
+    shown.keys->shiftDown = state.range(0) == 2;
+    watch.arm();
+    shown.window->grid()->selector(state.range(0) == 2 ? 11 : 3)->click();
+    RunEventsUntil([&] { return watch.drawn(); });
+    for (auto _ : state)
+        shown.chart().replot(QCustomPlot::rpImmediateRefresh);
+}
+BENCHMARK(ChartReplot)->ArgName("single_bars_lines_group")->DenseRange(0, 2)->UseRealTime()
+    ->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
