@@ -7,22 +7,26 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
+#include <QString>
 #include <QWidget>
+#include <QtGlobal>
 
 #include <qcustomplot.h>
+
+#include <cstdio>
 
 namespace mardo::bench {
 
 // Counts the paint events a widget receives from the moment it is armed.
 class PaintWatch : public QObject {
-  public:
+public:
     explicit PaintWatch(QWidget& widget) : widget_(widget) { widget_.installEventFilter(this); }
     ~PaintWatch() override { widget_.removeEventFilter(this); }
 
     void arm() { painted_ = false; }
     bool painted() const { return painted_; }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == &widget_ && event->type() == QEvent::Paint)
@@ -30,7 +34,7 @@ class PaintWatch : public QObject {
         return false;
     }
 
-  private:
+private:
     QWidget& widget_;
     bool painted_ = false;
 };
@@ -38,7 +42,7 @@ class PaintWatch : public QObject {
 // A chart counts as drawn when its replot is done and the new picture has
 // been painted onto the widget.
 class ChartDrawnWatch : public QObject {
-  public:
+public:
     explicit ChartDrawnWatch(QCustomPlot& chart) : chart_(chart)
     {
         chart_.installEventFilter(this);
@@ -49,7 +53,7 @@ class ChartDrawnWatch : public QObject {
     void arm() { replotted_ = drawn_ = false; }
     bool drawn() const { return drawn_; }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == &chart_ && event->type() == QEvent::Paint && replotted_)
@@ -57,7 +61,7 @@ class ChartDrawnWatch : public QObject {
         return false;
     }
 
-  private:
+private:
     QCustomPlot& chart_;
     bool replotted_ = false;
     bool drawn_ = false;
@@ -74,6 +78,29 @@ template <class Done> bool RunEventsUntil(Done done, int timeoutMs = 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     return true;
+}
+
+inline QtMessageHandler& PreviousMessageHandler()
+{
+    static QtMessageHandler previous = nullptr;
+    return previous;
+}
+
+// The offscreen platform says at every new window that it cannot pass size
+// hints on; everything else reaches the handler that was there before.
+inline void DropOffscreenSizeHintNotice(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("does not support propagateSizeHints")))
+        return;
+    if (QtMessageHandler previous = PreviousMessageHandler())
+        previous(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+inline void QuietOffscreenNotices()
+{
+    PreviousMessageHandler() = qInstallMessageHandler(DropOffscreenSizeHintNotice);
 }
 
 } // namespace mardo::bench

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -45,7 +46,7 @@ constexpr int Beacons = 1000;
 
 // Shift as the benchmark holds it: down and newly pressed at every query.
 class BenchKeys : public KeyStateSource {
-  public:
+public:
     bool shiftDown = false;
     std::int16_t asyncKeyState(int virtualKey) override
     {
@@ -55,11 +56,11 @@ class BenchKeys : public KeyStateSource {
 
 // Chooses the same file every time it is asked.
 class FixedAnswerDialog : public OpenFileDialog {
-  public:
+public:
     explicit FixedAnswerDialog(QString path) : path_(std::move(path)) {}
     OpenDialogAnswer ask(QWidget*, const QString&) override { return {true, {path_}}; }
 
-  private:
+private:
     QString path_;
 };
 
@@ -76,9 +77,9 @@ QString WindowLog()
         return path;
     }
     path = folder.filePath("window-1000.kss");
-    const int status = QProcess::execute(
-        "python3", {QStringLiteral(MARDO_SOURCE_DIR "/bench/window/make_window_log.py"), path, "--beacons",
-                    QString::number(Beacons)});
+    const int status =
+        QProcess::execute("python3", {QStringLiteral(MARDO_SOURCE_DIR "/bench/window/make_window_log.py"), path,
+                                      "--beacons", QString::number(Beacons)});
     if (status != 0)
         path.clear();
     return path;
@@ -160,23 +161,27 @@ void StartUpInProcess(benchmark::State& state)
 {
     QTemporaryDir programDirectory;
     for (auto _ : state) {
-        MainWindow window;
-        PaintWatch painted(window);
-        RunStartUp(window, programDirectory.path());
-        window.show();
-        if (!RunEventsUntil([&] { return painted.painted(); })) {
+        auto window = std::make_unique<MainWindow>();
+        PaintWatch painted(*window);
+        RunStartUp(*window, programDirectory.path());
+        window->show();
+        const bool shown = RunEventsUntil([&] { return painted.painted(); });
+        QCoreApplication::processEvents(); // the flush after the paint
+        state.PauseTiming();
+        window.reset(); // closing is no part of starting
+        state.ResumeTiming();
+        if (!shown) {
             state.SkipWithError("the window was never painted");
             return;
         }
-        QCoreApplication::processEvents(); // the flush after the paint
-        state.PauseTiming();
-        window.close();
-        state.ResumeTiming();
     }
 }
 BENCHMARK(StartUpInProcess)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // "Open Kissfile" on a log of 1000 beacons, through to the bar chart drawn.
+// Arg 0: every run starts with the hidden log empty, as the first run of a
+// session; 1: the log keeps what the earlier runs wrote (the KISS reader only
+// appends to it), as when one file is opened again and again.
 void DecodeRunToChart(benchmark::State& state)
 {
     ShownWindow shown;
@@ -184,8 +189,14 @@ void DecodeRunToChart(benchmark::State& state)
         state.SkipWithError("no window log");
         return;
     }
+    const bool freshLog = state.range(0) == 0;
     ChartDrawnWatch watch(shown.chart());
     for (auto _ : state) {
+        if (freshLog) {
+            state.PauseTiming();
+            shown.window->clearLog();
+            state.ResumeTiming();
+        }
         if (!shown.openAndDraw(watch)) {
             state.SkipWithError("the chart was never drawn");
             return;
@@ -193,8 +204,14 @@ void DecodeRunToChart(benchmark::State& state)
     }
     if (shown.window->state().RecordCount != Beacons || shown.chart().rowCount() != Beacons)
         state.SkipWithError("the run did not chart every beacon");
+    state.counters["log_lines"] = shown.window->logBox()->blockCount();
 }
-BENCHMARK(DecodeRunToChart)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(DecodeRunToChart)
+    ->ArgName("log_kept")
+    ->DenseRange(0, 1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 
 // Selecting a channel with 1000 records: arg 0 single bars, 1 single lines,
 // 2 a group of three (bars).
@@ -224,8 +241,12 @@ void ChannelSelection(benchmark::State& state)
     if (shown.chart().seriesCount() != (group ? 3 : 1) || shown.chart().rowCount() != Beacons)
         state.SkipWithError("the selection did not chart what it should");
 }
-BENCHMARK(ChannelSelection)->ArgName("single_bars_lines_group")->DenseRange(0, 2)->UseRealTime()
-    ->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(ChannelSelection)
+    ->ArgName("single_bars_lines_group")
+    ->DenseRange(0, 2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 
 // One step of the browsing scroll bar, through to the counter painted.
 void BrowseStep(benchmark::State& state)
@@ -267,8 +288,12 @@ void ChartReplot(benchmark::State& state)
     for (auto _ : state)
         shown.chart().replot(QCustomPlot::rpImmediateRefresh);
 }
-BENCHMARK(ChartReplot)->ArgName("single_bars_lines_group")->DenseRange(0, 2)->UseRealTime()
-    ->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(ChartReplot)
+    ->ArgName("single_bars_lines_group")
+    ->DenseRange(0, 2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 
 } // namespace
 
@@ -276,6 +301,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QuietOffscreenNotices();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

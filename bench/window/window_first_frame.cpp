@@ -3,6 +3,8 @@
 // (entry into main, first frame) and exits. The benchmark starts it once per
 // measurement and times it from before the process was created.
 
+#include "paint_watch.h"
+
 #include "app/main_window.h"
 #include "app/startup.h"
 
@@ -26,11 +28,11 @@ long long MonotonicNanoseconds()
 // The first paint of any widget of the window; the frame is flushed by the
 // time the queued call after it runs.
 class FirstPaint : public QObject {
-  public:
+public:
     explicit FirstPaint(QWidget& window) : window_(window) {}
     long long at = 0;
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (!seen_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
@@ -44,7 +46,7 @@ class FirstPaint : public QObject {
         return false;
     }
 
-  private:
+private:
     QWidget& window_;
     bool seen_ = false;
 };
@@ -54,6 +56,7 @@ class FirstPaint : public QObject {
 int main(int argc, char* argv[])
 {
     const long long mainEntry = MonotonicNanoseconds();
+    mardo::bench::QuietOffscreenNotices();
     QApplication app(argc, argv);
     QApplication::setApplicationName("mardo-telemetry");
 
