@@ -11,9 +11,10 @@ cmake --build --preset bench --target window_bench window_first_frame
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+mkdir -m 700 "$work/runtime"
 python3 "$here/make_window_log.py" "$work/window-1000.kss" --beacons 1000
 
 echo "load before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
-QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 WINDOW_BENCH_LOG="$work/window-1000.kss" \
+QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$work/runtime" WINDOW_BENCH_LOG="$work/window-1000.kss" \
     "$root/build-bench/bin/window_bench" --benchmark_report_aggregates_only=true "$@"
 echo "load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -162,10 +162,13 @@ void StartUpInProcess(benchmark::State& state)
     QTemporaryDir programDirectory;
     for (auto _ : state) {
         auto window = std::make_unique<MainWindow>();
-        PaintWatch painted(*window);
-        RunStartUp(*window, programDirectory.path());
-        window->show();
-        const bool shown = RunEventsUntil([&] { return painted.painted(); });
+        bool shown = false;
+        {
+            PaintWatch painted(*window);
+            RunStartUp(*window, programDirectory.path());
+            window->show();
+            shown = RunEventsUntil([&] { return painted.painted(); });
+        }
         QCoreApplication::processEvents(); // the flush after the paint
         state.PauseTiming();
         window.reset(); // closing is no part of starting
