@@ -71,6 +71,15 @@ Setup file(const std::string& name, const std::string& bytes)
     };
 }
 
+// A large file, made only when its row runs.
+Setup largeFile(const std::string& name, const std::function<std::string()>& bytes)
+{
+    return [=](const TempDir& dir) {
+        dir.write(name, bytes());
+        return name;
+    };
+}
+
 Setup folder(const std::string& name)
 {
     return [=](const TempDir& dir) {
@@ -276,9 +285,11 @@ private slots:
         QTest::newRow("FESC as the last byte")
             << row(kissWritten("fesc"), file("fesc.kss", KissLogOf(Beacons(1, 2)) + "\xDB"), "%1/fesc.kss", {1, 2});
         QTest::newRow("50 MB KISS log of one line")
-            << row(kissWritten("huge"), file("huge.kss", std::string(FiftyMegabytes, 'A')), "%1/huge.kss", {});
+            << row(kissWritten("huge"), largeFile("huge.kss", [] { return std::string(FiftyMegabytes, 'A'); }),
+                   "%1/huge.kss", {});
         QTest::newRow("50 MB SatNOGS export of one line") << row(
-            satnogsWritten("huge"), file("huge.csv", time + std::string(FiftyMegabytes, 'A')), "%1/huge.csv", {});
+            satnogsWritten("huge"), largeFile("huge.csv", [time] { return time + std::string(FiftyMegabytes, 'A'); }),
+            "%1/huge.csv", {});
         QTest::newRow("10,000 hex digits among good lines")
             << row(satnogsWritten("long"),
                    file("long.csv", SatnogsExportOf(Beacons(2, 1)) + time + std::string(10000, 'C') + "\r\n" +
@@ -334,9 +345,11 @@ private slots:
                    .written = {"pass-snapshot.bmp", "pass.csv", "pass.tlm"}};
         const QString ignored = "4000 beacons ignored: the store holds 1000 records";
         QTest::newRow("5,000 beacons in a KISS log")
-            << row(kissWritten("many"), file("many.kss", KissLogOf(Beacons(1, 5000))), ignored, range(1, 1000));
-        QTest::newRow("5,000 beacons in a SatNOGS export") << row(
-            satnogsWritten("many"), file("many.csv", SatnogsExportOf(Beacons(1, 5000))), ignored, range(1, 1000));
+            << row(kissWritten("many"), largeFile("many.kss", [] { return KissLogOf(Beacons(1, 5000)); }), ignored,
+                   range(1, 1000));
+        QTest::newRow("5,000 beacons in a SatNOGS export")
+            << row(satnogsWritten("many"), largeFile("many.csv", [] { return SatnogsExportOf(Beacons(1, 5000)); }),
+                   ignored, range(1, 1000));
     }
 
     void badInputThroughTheWindow()
