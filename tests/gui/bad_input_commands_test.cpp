@@ -168,11 +168,16 @@ public:
     {
         if (!unprivileged || ::geteuid() != 0)
             return;
-        switched_ = ::setegid(Nobody) == 0 && ::seteuid(Nobody) == 0;
-        if (!switched_)
-            restore();
+        switched_ = true;
+        (void)(::setegid(Nobody) == 0 && ::seteuid(Nobody) == 0);
     }
-    ~EffectiveUser() { restore(); }
+    ~EffectiveUser()
+    {
+        if (switched_) {
+            (void)::seteuid(0);
+            (void)::setegid(0);
+        }
+    }
     EffectiveUser(const EffectiveUser&) = delete;
     EffectiveUser& operator=(const EffectiveUser&) = delete;
 
@@ -180,11 +185,6 @@ public:
     static bool permissionsBite() { return ::geteuid() != 0; }
 
 private:
-    void restore()
-    {
-        if (::geteuid() != 0 && ::seteuid(0) == 0)
-            (void)::setegid(0);
-    }
     bool switched_ = false;
 };
 
