@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace mardo {
 
@@ -33,49 +34,116 @@ constexpr double Gibi = 1024.0 * 1024.0 * 1024.0;
 
 // Channels in the order each layout sets them; the offsets come from the catalogue.
 constexpr Field Layout112[] = {
-    {0, Reader::U16},  {1, Reader::U16},  {2, Reader::U16},  {3, Reader::U16},
-    {4, Reader::U16},  {5, Reader::U16},  {6, Reader::U16},  {7, Reader::U16},
-    {8, Reader::U16},  {9, Reader::U16},  {10, Reader::I32, TempScale},
-    {11, Reader::I32, TempScale},         {12, Reader::I32, TempScale},
-    {13, Reader::I32, TempScale},         {14, Reader::I32, TempScale},
-    {15, Reader::I32, TempScale},         {16, Reader::U32}, {17, Reader::U32, Gibi, true},
-    {18, Reader::U32}, {19, Reader::U32}, {20, Reader::U32}, {21, Reader::U32},
-    {22, Reader::U32}, {23, Reader::U32}, {24, Reader::U32}, {25, Reader::U32},
+    {0, Reader::U16},
+    {1, Reader::U16},
+    {2, Reader::U16},
+    {3, Reader::U16},
+    {4, Reader::U16},
+    {5, Reader::U16},
+    {6, Reader::U16},
+    {7, Reader::U16},
+    {8, Reader::U16},
+    {9, Reader::U16},
+    {10, Reader::I32, TempScale},
+    {11, Reader::I32, TempScale},
+    {12, Reader::I32, TempScale},
+    {13, Reader::I32, TempScale},
+    {14, Reader::I32, TempScale},
+    {15, Reader::I32, TempScale},
+    {16, Reader::U32},
+    {17, Reader::U32, Gibi, true},
+    {18, Reader::U32},
+    {19, Reader::U32},
+    {20, Reader::U32},
+    {21, Reader::U32},
+    {22, Reader::U32},
+    {23, Reader::U32},
+    {24, Reader::U32},
+    {25, Reader::U32},
     {26, Reader::U32},
 };
 
 constexpr Field Layout150[] = {
-    {16, Reader::U32}, {0, Reader::U16},  {1, Reader::U16},  {2, Reader::U16},
-    {3, Reader::U16},  {4, Reader::U16},  {5, Reader::U16},  {6, Reader::U16},
-    {7, Reader::U16},  {8, Reader::U16},  {9, Reader::U16},  {27, Reader::U16},
-    {28, Reader::U16, 1000, true},        {29, Reader::U16}, {30, Reader::U16, 1000, true},
-    {31, Reader::U16}, {32, Reader::U16, 1000, true},        {10, Reader::I32, TempScale},
-    {11, Reader::I32, TempScale},         {12, Reader::I32, TempScale},
-    {13, Reader::I32, TempScale},         {14, Reader::I32, TempScale},
-    {21, Reader::U32}, {22, Reader::U32}, {23, Reader::U32}, {24, Reader::U32},
-    {25, Reader::U32}, {17, Reader::U32, Gibi, true},        {18, Reader::U32},
-    {19, Reader::U16}, {26, Reader::U16},
+    {16, Reader::U32},
+    {0, Reader::U16},
+    {1, Reader::U16},
+    {2, Reader::U16},
+    {3, Reader::U16},
+    {4, Reader::U16},
+    {5, Reader::U16},
+    {6, Reader::U16},
+    {7, Reader::U16},
+    {8, Reader::U16},
+    {9, Reader::U16},
+    {27, Reader::U16},
+    {28, Reader::U16, 1000, true},
+    {29, Reader::U16},
+    {30, Reader::U16, 1000, true},
+    {31, Reader::U16},
+    {32, Reader::U16, 1000, true},
+    {10, Reader::I32, TempScale},
+    {11, Reader::I32, TempScale},
+    {12, Reader::I32, TempScale},
+    {13, Reader::I32, TempScale},
+    {14, Reader::I32, TempScale},
+    {21, Reader::U32},
+    {22, Reader::U32},
+    {23, Reader::U32},
+    {24, Reader::U32},
+    {25, Reader::U32},
+    {17, Reader::U32, Gibi, true},
+    {18, Reader::U32},
+    {19, Reader::U16},
+    {26, Reader::U16},
 };
 
 constexpr int ObcTimeChannel = 16;
 
-std::string callSign(const FrameBuffer& frame, int first)
+constexpr std::size_t CallLength = 6;
+constexpr int DestinationCall = 1;
+constexpr int DestinationSsid = 7;
+constexpr int SourceCall = 8;
+constexpr int SourceSsid = 14;
+
+// The six characters of an address, blanks kept.
+char* putCallSign(char* out, const FrameBuffer& frame, int first)
 {
-    std::string text(6, ' ');
-    for (int i = 0; i < 6; ++i)
-        text[static_cast<std::size_t>(i)] = AddressCharacter(frame[static_cast<std::size_t>(first + i)]);
-    return text;
+    for (std::size_t i = 0; i < CallLength; ++i)
+        *out++ = AddressCharacter(frame[static_cast<std::size_t>(first) + i]);
+    return out;
 }
 
-std::string trimBlanks(const std::string& text)
+std::string_view trimBlanks(std::string_view text)
 {
     const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
+    if (first == std::string_view::npos)
         return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::string ssidText(std::uint8_t byte) { return std::to_string((byte & 0x1E) / 2); }
+char* putSsid(char* out, std::uint8_t byte)
+{
+    const int ssid = (byte & 0x1E) / 2; // 0 to 15
+    if (ssid >= 10)
+        *out++ = '1';
+    *out++ = static_cast<char>('0' + ssid % 10);
+    return out;
+}
+
+// "DEST  -0 -> SRC   -0"
+void assignPathText(std::string& out, const FrameBuffer& frame)
+{
+    char text[2 * CallLength + 10];
+    char* at = putCallSign(text, frame, DestinationCall);
+    *at++ = '-';
+    at = putSsid(at, frame[DestinationSsid]);
+    for (char c : {' ', '-', '>', ' '})
+        *at++ = c;
+    at = putCallSign(at, frame, SourceCall);
+    *at++ = '-';
+    at = putSsid(at, frame[SourceSsid]);
+    out.assign(text, static_cast<std::size_t>(at - text));
+}
 
 double readField(const FrameBuffer& frame, const Field& field, int offset)
 {
@@ -99,7 +167,10 @@ template <std::size_t N>
 void decodeBeacon(TelemetryState& state, DecoderHost& host, const Field (&layout)[N], int ChannelInfo::*offset)
 {
     const FrameBuffer& frame = state.Frame;
-    if (trimBlanks(callSign(frame, 8)) != host.satelliteText())
+    // Most frames of a log come from other satellites: compare before building any text.
+    char source[CallLength];
+    putCallSign(source, frame, SourceCall);
+    if (trimBlanks({source, CallLength}) != host.satelliteText())
         return;
 
     const bool streaming = static_cast<bool>(state.Sink);
@@ -112,17 +183,17 @@ void decodeBeacon(TelemetryState& state, DecoderHost& host, const Field (&layout
     const int n = ++state.RecordCount;
     host.setBrowseMaximum(n);
 
-    TelemetryRecord scratch;
-    TelemetryRecord& record = streaming ? scratch : state.Store.slot(n);
-    record = TelemetryRecord{}; // channels this layout does not carry read 0
-
-    record.PathText = callSign(frame, 1) + "-" + ssidText(frame[7]) + " -> " + callSign(frame, 8) + "-" +
-                      ssidText(frame[14]);
-    record.RxTime = state.RxTimeText.substr(0, 19);
+    // Streamed records reuse one record, so its texts keep their memory.
+    TelemetryRecord& record = streaming ? state.StreamedRecord : state.Store.slot(n);
+    record.Values.fill(0); // channels this layout does not carry read 0
+    record.ObcTime.clear();
+    assignPathText(record.PathText, frame);
+    record.RxTime.assign(state.RxTimeText, 0, 19);
     for (const Field& field : layout) {
-        record.Values[static_cast<std::size_t>(field.channel)] = readField(frame, field, ChannelCatalogue[static_cast<std::size_t>(field.channel)].*offset);
+        const auto channel = static_cast<std::size_t>(field.channel);
+        record.Values[channel] = readField(frame, field, ChannelCatalogue[channel].*offset);
         if (field.channel == ObcTimeChannel)
-            record.ObcTime = DateTimeText(UnixSecondsToDateTime(record.Values[ObcTimeChannel]));
+            AssignDateTimeText(record.ObcTime, UnixSecondsToDateTime(record.Values[ObcTimeChannel]));
     }
 
     if (streaming)
@@ -131,7 +202,13 @@ void decodeBeacon(TelemetryState& state, DecoderHost& host, const Field (&layout
 
 } // namespace
 
-void BeaconLayout112(TelemetryState& state, DecoderHost& host) { decodeBeacon(state, host, Layout112, &ChannelInfo::offset112); }
-void BeaconLayout150(TelemetryState& state, DecoderHost& host) { decodeBeacon(state, host, Layout150, &ChannelInfo::offset150); }
+void BeaconLayout112(TelemetryState& state, DecoderHost& host)
+{
+    decodeBeacon(state, host, Layout112, &ChannelInfo::offset112);
+}
+void BeaconLayout150(TelemetryState& state, DecoderHost& host)
+{
+    decodeBeacon(state, host, Layout150, &ChannelInfo::offset150);
+}
 
 } // namespace mardo

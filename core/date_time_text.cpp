@@ -26,7 +26,11 @@ std::optional<DateTime> UnixSecondsToDateTime(double seconds)
 {
     if (!std::isfinite(seconds))
         return std::nullopt;
-    const double whole = std::nearbyint(seconds);
+    // Decoders pass whole seconds; nearbyint is a library call, so only the
+    // rest goes through it.
+    const bool isWhole =
+        std::fabs(seconds) < 0x1p52 && static_cast<double>(static_cast<std::int64_t>(seconds)) == seconds;
+    const double whole = isWhole ? seconds : std::nearbyint(seconds);
     if (whole < std::numeric_limits<std::int32_t>::min() || whole > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
 
@@ -47,12 +51,46 @@ std::optional<DateTime> UnixSecondsToDateTime(double seconds)
 
 std::string DateTimeText(const std::optional<DateTime>& value)
 {
-    if (!value)
-        return {};
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", value->day, value->month, value->year,
-                  value->hour, value->minute, value->second);
+    std::string text;
+    AssignDateTimeText(text, value);
     return text;
+}
+
+void AssignDateTimeText(std::string& out, const std::optional<DateTime>& value)
+{
+    if (!value) {
+        out.clear();
+        return;
+    }
+    const DateTime& t = *value;
+    auto twoDigits = [](int n) { return n >= 0 && n <= 99; };
+    if (t.year >= 0 && t.year <= 9999 && twoDigits(t.day) && twoDigits(t.month) && twoDigits(t.hour) &&
+        twoDigits(t.minute) && twoDigits(t.second)) {
+        // Every date of the 32-bit range: digits by hand, printf is slow.
+        char text[19];
+        auto put2 = [](char* at, int n) {
+            at[0] = static_cast<char>('0' + n / 10);
+            at[1] = static_cast<char>('0' + n % 10);
+        };
+        put2(text, t.day);
+        text[2] = '.';
+        put2(text + 3, t.month);
+        text[5] = '.';
+        put2(text + 6, t.year / 100);
+        put2(text + 8, t.year % 100);
+        text[10] = ' ';
+        put2(text + 11, t.hour);
+        text[13] = ':';
+        put2(text + 14, t.minute);
+        text[16] = ':';
+        put2(text + 17, t.second);
+        out.assign(text, sizeof text);
+        return;
+    }
+    char text[80];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
+                  t.second);
+    out.assign(text);
 }
 
 std::string MillisecondDigits(std::uint64_t milliseconds)

@@ -23,6 +23,10 @@ std::optional<DateTime> UnixSecondsToDateTime(double seconds);
 // "dd.MM.yyyy HH:mm:ss", always 19 characters (midnight included); empty for none.
 std::string DateTimeText(const std::optional<DateTime>& value);
 
+// The same text assigned to out, reusing its memory: the decoders call it for
+// every record and receive time.
+void AssignDateTimeText(std::string& out, const std::optional<DateTime>& value);
+
 // count % 1000 as exactly three digits, "000" to "999".
 std::string MillisecondDigits(std::uint64_t milliseconds);
 

@@ -1,8 +1,11 @@
 #include "number_text.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace mardo {
 
@@ -15,28 +18,191 @@ std::string GeneralNumberText(double value, char decimalSeparator)
 
 void AppendGeneralNumberText(std::string& out, double value, char decimalSeparator)
 {
-    if (value == 0) {
-        out += '0'; // also for -0
-        return;
-    }
-    std::array<char, 64> buffer{};
-    char* const first = buffer.data();
-    char* last = nullptr;
-    // Whole numbers below 1E+15 print as plain integers, and most channels are
-    // whole numbers: the integer conversion is much cheaper than the general one.
-    if (std::fabs(value) < 1e15 && std::trunc(value) == value) {
-        last = std::to_chars(first, first + buffer.size(), static_cast<long long>(value)).ptr;
-        out.append(first, last);
-        return;
-    }
-    last = std::to_chars(first, first + buffer.size(), value, std::chars_format::general, 15).ptr;
+    char text[GeneralNumberTextMaxLength];
+    out.append(text, WriteGeneralNumberText(text, value, decimalSeparator));
+}
+
+namespace {
+
+constexpr int SignificantDigits = 15;
+
+// The general conversion of the standard library: correct for every value, slow.
+char* generalDigitsSlowly(char* first, double value, char decimalSeparator)
+{
+    char* const last =
+        std::to_chars(first, first + GeneralNumberTextMaxLength, value, std::chars_format::general, SignificantDigits)
+            .ptr;
     for (char* c = first; c != last; ++c) {
         if (*c == 'e')
             *c = 'E';
         else if (*c == '.')
             *c = decimalSeparator;
     }
-    out.append(first, last);
+    return last;
+}
+
+#ifdef __SIZEOF_INT128__
+__extension__ using Wide = unsigned __int128;
+
+constexpr std::array<std::uint64_t, 20> powers(std::uint64_t base)
+{
+    std::array<std::uint64_t, 20> table{};
+    table[0] = 1;
+    for (std::size_t i = 1; i < table.size(); ++i)
+        table[i] = table[i - 1] * base;
+    return table;
+}
+constexpr auto PowersOf5 = powers(5);
+constexpr auto PowersOf10 = powers(10);
+constexpr std::uint64_t Lowest15Digits = PowersOf10[SignificantDigits - 1];
+constexpr std::uint64_t Beyond15Digits = PowersOf10[SignificantDigits];
+
+// mantissa * 2^-shift * 10^scale rounded to the nearest whole number, exactly.
+// False for an exact tie, whose rounding is left to the slow conversion.
+bool scaledExactly(std::uint64_t mantissa, int shift, int scale, std::uint64_t& result)
+{
+    Wide product = static_cast<Wide>(mantissa) * PowersOf5[static_cast<std::size_t>(scale)];
+    // 10^scale = 5^scale * 2^scale
+    const int bits = shift - scale;
+    if (bits <= 0) {
+        product <<= -bits;
+        result = static_cast<std::uint64_t>(product);
+        return true;
+    }
+    const Wide whole = product >> bits;
+    const Wide rest = product - (whole << bits);
+    const Wide half = Wide{1} << (bits - 1);
+    if (rest == half)
+        return false;
+    result = static_cast<std::uint64_t>(rest > half ? whole + 1 : whole);
+    return true;
+}
+
+// 1E-04 to 1E+15: DecimalPowers[i] = 10^(i - 4).
+constexpr std::array<double, 20> DecimalPowers = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
+                                                  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Two-digit groups "00" to "99", for writing digits two at a time.
+constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// The count decimal digits of value (leading zeros included) to out.
+void putDigits(char* out, std::uint64_t value, int count)
+{
+    char* at = out + count;
+    while (count >= 2) {
+        const auto pair = static_cast<std::size_t>(value % 100) * 2;
+        value /= 100;
+        *--at = DigitPairs[pair + 1];
+        *--at = DigitPairs[pair];
+        count -= 2;
+    }
+    if (count == 1)
+        *--at = static_cast<char>('0' + value);
+}
+
+// The text of a finite value from 1E-04 to below 1E+15 in plain notation, as
+// "%.15G" writes it: the 15 significant digits come from exact integer
+// arithmetic on the binary value. Null when the value needs the slow way.
+char* plainGeneralText(char* out, double value, char decimalSeparator)
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 1e15))
+        return nullptr;
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const int biased = static_cast<int>(bits >> 52);
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int shift = 1075 - biased; // magnitude = mantissa * 2^-shift
+
+    // The decimal exponent: floor(log10(2^e)) as a first guess, one step up
+    // by the table; the rounded digits correct it where the table is inexact.
+    int exponent = ((biased - 1023) * 1233) >> 12;
+    if (exponent + 5 < static_cast<int>(DecimalPowers.size()) &&
+        magnitude >= DecimalPowers[static_cast<std::size_t>(exponent + 5)])
+        ++exponent;
+    std::uint64_t digits = 0;
+    for (int attempt = 0;; ++attempt) {
+        const int scale = SignificantDigits - 1 - exponent;
+        if (attempt == 3 || scale < 0 || scale >= static_cast<int>(PowersOf5.size()))
+            return nullptr;
+        if (!scaledExactly(mantissa, shift, scale, digits))
+            return nullptr;
+        if (digits >= Beyond15Digits)
+            ++exponent;
+        else if (digits < Lowest15Digits)
+            --exponent;
+        else
+            break;
+    }
+    if (exponent < -4 || exponent > 14)
+        return nullptr;
+
+    // No trailing zeros.
+    int count = SignificantDigits;
+    if (digits % 100000000 == 0) {
+        digits /= 100000000;
+        count -= 8;
+    }
+    if (digits % 10000 == 0) {
+        digits /= 10000;
+        count -= 4;
+    }
+    if (digits % 100 == 0) {
+        digits /= 100;
+        count -= 2;
+    }
+    if (digits % 10 == 0) {
+        digits /= 10;
+        count -= 1;
+    }
+    char text[SignificantDigits];
+    putDigits(text, digits, count);
+
+    if (value < 0)
+        *out++ = '-';
+    if (exponent >= 0) {
+        const int whole = exponent + 1;
+        if (count <= whole) { // rounded to a whole number: no separator
+            out = std::copy(text, text + count, out);
+            return std::fill_n(out, whole - count, '0');
+        }
+        out = std::copy(text, text + whole, out);
+        *out++ = decimalSeparator;
+        return std::copy(text + whole, text + count, out);
+    }
+    *out++ = '0';
+    *out++ = decimalSeparator;
+    out = std::fill_n(out, -exponent - 1, '0');
+    return std::copy(text, text + count, out);
+}
+#else
+char* plainGeneralText(char*, double, char)
+{
+    return nullptr;
+}
+#endif
+
+} // namespace
+
+char* WriteGeneralNumberText(char* first, double value, char decimalSeparator)
+{
+    if (value == 0) {
+        *first = '0'; // also for -0
+        return first + 1;
+    }
+    // Whole numbers below 1E+15 print as plain integers, and most channels are
+    // whole numbers: the integer conversion is much cheaper than the general one.
+    if (std::fabs(value) < 1e15 && std::trunc(value) == value)
+        return std::to_chars(first, first + GeneralNumberTextMaxLength, static_cast<long long>(value)).ptr;
+    if (char* last = plainGeneralText(first, value, decimalSeparator))
+        return last;
+    return generalDigitsSlowly(first, value, decimalSeparator);
 }
 
 namespace {
@@ -45,8 +211,8 @@ std::string fixedDigits(double magnitude, int precision)
 {
     // 309 integer digits at most, the separator and the decimals.
     std::string buffer(static_cast<std::size_t>(320 + precision), '\0');
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
-                                      std::chars_format::fixed, precision);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude, std::chars_format::fixed, precision);
     buffer.resize(static_cast<std::size_t>(result.ptr - buffer.data()));
     return buffer;
 }
@@ -83,8 +249,8 @@ std::string PatternNumberText(double value, int decimals, char decimalSeparator)
         fraction = number.substr(number.size() - fraction.size());
     }
 
-    const bool isZero = whole.find_first_not_of('0') == std::string::npos &&
-                        fraction.find_first_not_of('0') == std::string::npos;
+    const bool isZero =
+        whole.find_first_not_of('0') == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
     if (whole.find_first_not_of('0') == std::string::npos)
         whole.clear();
     std::string text = (value < 0 && !isZero) ? "-" : "";

@@ -24,14 +24,24 @@ std::string CsvHeaderLine()
 
 void AppendCsvRecordLine(std::string& out, const TelemetryRecord& record, char decimalSeparator)
 {
-    for (char c : record.RxTime)
-        out += (c == ';' || c == '\r' || c == '\n') ? ' ' : c;
-    out += ';';
+    const std::size_t timeStart = out.size();
+    out += record.RxTime;
+    for (std::size_t i = timeStart; i < out.size(); ++i)
+        if (out[i] == ';' || out[i] == '\r' || out[i] == '\n')
+            out[i] = ' ';
+
+    // The numbers go into one line buffer first: one append instead of 70.
+    constexpr std::size_t MaxLength = 1 + ChannelCount * (GeneralNumberTextMaxLength + 1) + 2;
+    char line[MaxLength];
+    char* at = line;
+    *at++ = ';';
     for (double value : record.Values) {
-        AppendGeneralNumberText(out, value, decimalSeparator);
-        out += ';';
+        at = WriteGeneralNumberText(at, value, decimalSeparator);
+        *at++ = ';';
     }
-    out += "\r\n";
+    *at++ = '\r';
+    *at++ = '\n';
+    out.append(line, at);
 }
 
 std::string CsvRecordLine(const TelemetryRecord& record, char decimalSeparator)

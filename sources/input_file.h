@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace mardo {
 
@@ -27,7 +29,29 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-// The whole file as one string of bytes.
-std::string ReadWholeFile(const std::string& path);
+// A whole file in memory, read without first filling the memory with zeros.
+class FileContent {
+public:
+    FileContent() = default;
+
+    std::string_view view() const { return {bytes_.get(), size_}; }
+    operator std::string_view() const { return view(); }
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+
+private:
+    friend FileContent ReadWholeFile(const std::string& path);
+    struct Release {
+        void operator()(char* bytes) const;
+    };
+    void reserve(std::size_t capacity);
+
+    std::unique_ptr<char, Release> bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// The whole file as bytes; throws FileError(Read).
+FileContent ReadWholeFile(const std::string& path);
 
 } // namespace mardo

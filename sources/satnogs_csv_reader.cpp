@@ -8,6 +8,7 @@
 #include "core/text_helpers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -25,7 +26,7 @@ void appendLine(DecoderHost& host, std::string line)
     host.appendLog(line);
 }
 
-int hexDigit(char c)
+constexpr int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -36,15 +37,25 @@ int hexDigit(char c)
     return -1;
 }
 
+// hexDigit of every byte value, 0xFF for no digit: one lookup per character.
+constexpr std::array<std::uint8_t, 256> HexDigitTable = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const int digit = hexDigit(static_cast<char>(c));
+        table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(digit < 0 ? 0xFF : digit);
+    }
+    return table;
+}();
+
 // One byte from a group of one or two characters. Two plain digits are the
 // common case; anything else goes through the general hexadecimal reading.
 std::uint8_t groupByte(std::string_view group)
 {
     if (group.size() == 2) {
-        const int high = hexDigit(group[0]);
-        const int low = hexDigit(group[1]);
-        if (high >= 0 && low >= 0)
-            return static_cast<std::uint8_t>(high * 16 + low);
+        const std::uint8_t high = HexDigitTable[static_cast<unsigned char>(group[0])];
+        const std::uint8_t low = HexDigitTable[static_cast<unsigned char>(group[1])];
+        if (((high | low) & 0xF0) == 0)
+            return static_cast<std::uint8_t>(high << 4 | low);
     }
     return static_cast<std::uint8_t>(ParseHexText(group));
 }
@@ -111,7 +122,7 @@ void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost&
     host.clearLog();
     BusyPointer busy(host);
 
-    std::string text;
+    FileContent text;
     std::optional<FileError> failure;
     try {
         text = ReadWholeFile(path);
