@@ -2,6 +2,7 @@
 
 #include "core/channel_catalogue.h"
 #include "core/date_time_text.h"
+#include "core/number_text.h"
 #include "core/telemetry_state.h"
 #include "export/csv_export.h"
 #include "export/tlm_report.h"
@@ -114,6 +115,19 @@ void CsvFile(benchmark::State& state)
     std::filesystem::remove(path);
 }
 BENCHMARK(CsvFile)->Name("CsvFile/1000records")->Unit(benchmark::kMicrosecond);
+
+// The number text alone, over every value of the records: most of the CSV's time.
+void NumberText(benchmark::State& state)
+{
+    const TelemetryState& records = store();
+    char text[GeneralNumberTextMaxLength];
+    for (auto _ : state)
+        for (int n = 1; n <= records.RecordCount; ++n)
+            for (double value : records.Store.slot(n).Values)
+                benchmark::DoNotOptimize(WriteGeneralNumberText(text, value, '.'));
+    state.SetItemsProcessed(state.iterations() * records.RecordCount * ChannelCount);
+}
+BENCHMARK(NumberText)->Name("GeneralNumberText/33000values")->Unit(benchmark::kMicrosecond);
 
 void TlmText(benchmark::State& state)
 {

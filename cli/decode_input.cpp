@@ -23,7 +23,7 @@ namespace mardo::cli {
 namespace {
 
 constexpr std::string_view StandardOutput = "-";
-constexpr std::size_t FlushSize = std::size_t{1} << 16;
+constexpr std::size_t FlushSize = std::size_t{1} << 20;
 
 // Where an output goes: a file written atomically, or standard output.
 class Output {
@@ -104,8 +104,10 @@ int DecodeInput(const CliOptions& options, const std::string& input)
         state.RecordLimit = options.maxRecords;
         std::optional<TelemetryRecord> reported;
         std::string buffer;
-        if (csv)
+        if (csv) {
             buffer = CsvHeaderLine();
+            buffer.reserve(FlushSize + 4096);
+        }
 
         // Records are written as they come: no limit on how many a file gives.
         state.Sink = [&](int n, const TelemetryRecord& record) {

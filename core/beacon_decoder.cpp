@@ -5,8 +5,10 @@
 #include "field_readers.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace mardo {
 
@@ -113,14 +115,6 @@ char* putCallSign(char* out, const FrameBuffer& frame, int first)
     return out;
 }
 
-std::string_view trimBlanks(std::string_view text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 char* putSsid(char* out, std::uint8_t byte)
 {
     const int ssid = (byte & 0x1E) / 2; // 0 to 15
@@ -145,32 +139,58 @@ void assignPathText(std::string& out, const FrameBuffer& frame)
     out.assign(text, static_cast<std::size_t>(at - text));
 }
 
-double readField(const FrameBuffer& frame, const Field& field, int offset)
+// One field into its channel; everything about the field is known when
+// compiling, so each layout becomes straight-line code.
+template <Field F> void readField(TelemetryRecord& record, const FrameBuffer& frame, int ChannelInfo::*offset)
 {
-    const auto at = static_cast<std::int16_t>(offset);
+    constexpr auto channel = static_cast<std::size_t>(F.channel);
+    const auto at = static_cast<std::int16_t>(ChannelCatalogue[channel].*offset);
     double raw = 0;
-    switch (field.reader) {
-    case Reader::U16:
+    if constexpr (F.reader == Reader::U16)
         raw = ReadU16LE(frame, at);
-        break;
-    case Reader::I32:
+    else if constexpr (F.reader == Reader::I32)
         raw = ReadI32LE(frame, at);
-        break;
-    case Reader::U32:
+    else
         raw = ReadU32LE(frame, at);
-        break;
-    }
-    return field.divide ? raw / field.factor : raw * field.factor;
+    record.Values[channel] = F.divide ? raw / F.factor : raw * F.factor;
+    if constexpr (F.channel == ObcTimeChannel)
+        AssignDateTimeText(record.ObcTime, UnixSecondsToDateTime(record.Values[channel]));
 }
 
-template <std::size_t N>
-void decodeBeacon(TelemetryState& state, DecoderHost& host, const Field (&layout)[N], int ChannelInfo::*offset)
+template <const auto& Layout>
+void readFields(TelemetryRecord& record, const FrameBuffer& frame, int ChannelInfo::*offset)
+{
+    [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
+        (readField<Layout[I]>(record, frame, offset), ...);
+    }
+    (std::make_index_sequence<std::size(Layout)>{});
+}
+
+// The source call sign, blanks trimmed, equals the satellite text.
+bool fromSatellite(const FrameBuffer& frame, const std::string& satellite)
+{
+    char call[CallLength];
+    putCallSign(call, frame, SourceCall);
+    std::size_t first = 0;
+    std::size_t last = CallLength;
+    while (first < last && call[first] == ' ')
+        ++first;
+    while (last > first && call[last - 1] == ' ')
+        --last;
+    if (last - first != satellite.size())
+        return false;
+    for (std::size_t i = first; i < last; ++i)
+        if (call[i] != satellite[i - first])
+            return false;
+    return true;
+}
+
+template <const auto& Layout> void decodeBeacon(TelemetryState& state, DecoderHost& host, int ChannelInfo::*offset)
 {
     const FrameBuffer& frame = state.Frame;
     // Most frames of a log come from other satellites: compare before building any text.
-    char source[CallLength];
-    putCallSign(source, frame, SourceCall);
-    if (trimBlanks({source, CallLength}) != host.satelliteText())
+    if (!fromSatellite(frame, host.satelliteText()))
         return;
 
     const bool streaming = static_cast<bool>(state.Sink);
@@ -189,12 +209,7 @@ void decodeBeacon(TelemetryState& state, DecoderHost& host, const Field (&layout
     record.ObcTime.clear();
     assignPathText(record.PathText, frame);
     record.RxTime.assign(state.RxTimeText, 0, 19);
-    for (const Field& field : layout) {
-        const auto channel = static_cast<std::size_t>(field.channel);
-        record.Values[channel] = readField(frame, field, ChannelCatalogue[channel].*offset);
-        if (field.channel == ObcTimeChannel)
-            AssignDateTimeText(record.ObcTime, UnixSecondsToDateTime(record.Values[ObcTimeChannel]));
-    }
+    readFields<Layout>(record, frame, offset);
 
     if (streaming)
         state.Sink(n, record);
@@ -204,11 +219,12 @@ void decodeBeacon(TelemetryState& state, DecoderHost& host, const Field (&layout
 
 void BeaconLayout112(TelemetryState& state, DecoderHost& host)
 {
-    decodeBeacon(state, host, Layout112, &ChannelInfo::offset112);
+    decodeBeacon<Layout112>(state, host, &ChannelInfo::offset112);
 }
+
 void BeaconLayout150(TelemetryState& state, DecoderHost& host)
 {
-    decodeBeacon(state, host, Layout150, &ChannelInfo::offset150);
+    decodeBeacon<Layout150>(state, host, &ChannelInfo::offset150);
 }
 
 } // namespace mardo

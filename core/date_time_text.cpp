@@ -41,8 +41,15 @@ std::optional<DateTime> UnixSecondsToDateTime(double seconds)
         rest += 86400;
         --days;
     }
-    DateTime dt;
-    civilFromDays(days, dt.year, dt.month, dt.day);
+    // Consecutive times mostly fall on the same day: the calendar arithmetic
+    // runs once per day.
+    thread_local std::int64_t lastDays = std::numeric_limits<std::int64_t>::min();
+    thread_local DateTime lastDate;
+    if (days != lastDays) {
+        civilFromDays(days, lastDate.year, lastDate.month, lastDate.day);
+        lastDays = days;
+    }
+    DateTime dt = lastDate;
     dt.hour = static_cast<int>(rest / 3600);
     dt.minute = static_cast<int>(rest / 60 % 60);
     dt.second = static_cast<int>(rest % 60);
@@ -56,38 +63,45 @@ std::string DateTimeText(const std::optional<DateTime>& value)
     return text;
 }
 
+char* WriteDateTimeText(char* out, const DateTime& t)
+{
+    auto twoDigits = [](int n) { return n >= 0 && n <= 99; };
+    if (!(t.year >= 0 && t.year <= 9999 && twoDigits(t.day) && twoDigits(t.month) && twoDigits(t.hour) &&
+          twoDigits(t.minute) && twoDigits(t.second)))
+        return nullptr;
+    // Every date of the 32-bit range: digits by hand, printf is slow.
+    auto put2 = [](char* at, int n) {
+        const auto u = static_cast<unsigned>(n);
+        at[0] = static_cast<char>('0' + u / 10);
+        at[1] = static_cast<char>('0' + u % 10);
+    };
+    put2(out, t.day);
+    out[2] = '.';
+    put2(out + 3, t.month);
+    out[5] = '.';
+    put2(out + 6, t.year / 100);
+    put2(out + 8, t.year % 100);
+    out[10] = ' ';
+    put2(out + 11, t.hour);
+    out[13] = ':';
+    put2(out + 14, t.minute);
+    out[16] = ':';
+    put2(out + 17, t.second);
+    return out + DateTimeTextLength;
+}
+
 void AssignDateTimeText(std::string& out, const std::optional<DateTime>& value)
 {
     if (!value) {
         out.clear();
         return;
     }
-    const DateTime& t = *value;
-    auto twoDigits = [](int n) { return n >= 0 && n <= 99; };
-    if (t.year >= 0 && t.year <= 9999 && twoDigits(t.day) && twoDigits(t.month) && twoDigits(t.hour) &&
-        twoDigits(t.minute) && twoDigits(t.second)) {
-        // Every date of the 32-bit range: digits by hand, printf is slow.
-        char text[19];
-        auto put2 = [](char* at, int n) {
-            at[0] = static_cast<char>('0' + n / 10);
-            at[1] = static_cast<char>('0' + n % 10);
-        };
-        put2(text, t.day);
-        text[2] = '.';
-        put2(text + 3, t.month);
-        text[5] = '.';
-        put2(text + 6, t.year / 100);
-        put2(text + 8, t.year % 100);
-        text[10] = ' ';
-        put2(text + 11, t.hour);
-        text[13] = ':';
-        put2(text + 14, t.minute);
-        text[16] = ':';
-        put2(text + 17, t.second);
-        out.assign(text, sizeof text);
+    char text[80];
+    if (const char* end = WriteDateTimeText(text, *value)) {
+        out.assign(text, static_cast<std::size_t>(end - text));
         return;
     }
-    char text[80];
+    const DateTime& t = *value;
     std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
                   t.second);
     out.assign(text);

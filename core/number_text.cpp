@@ -41,9 +41,6 @@ char* generalDigitsSlowly(char* first, double value, char decimalSeparator)
     return last;
 }
 
-#ifdef __SIZEOF_INT128__
-__extension__ using Wide = unsigned __int128;
-
 constexpr std::array<std::uint64_t, 20> powers(std::uint64_t base)
 {
     std::array<std::uint64_t, 20> table{};
@@ -52,8 +49,58 @@ constexpr std::array<std::uint64_t, 20> powers(std::uint64_t base)
         table[i] = table[i - 1] * base;
     return table;
 }
-constexpr auto PowersOf5 = powers(5);
 constexpr auto PowersOf10 = powers(10);
+
+// Two-digit groups "00" to "99", for writing digits two at a time.
+constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// The number of decimal digits of value, at least 1.
+int digitCount(std::uint64_t value)
+{
+    int count = 1;
+    while (count < static_cast<int>(PowersOf10.size()) && value >= PowersOf10[static_cast<std::size_t>(count)])
+        ++count;
+    return count;
+}
+
+// The count (at most 9) last decimal digits of value to out, leading zeros included.
+void putDigits32(char* out, std::uint32_t value, int count)
+{
+    char* at = out + count;
+    while (count >= 2) {
+        const std::uint32_t pair = (value % 100) * 2;
+        value /= 100;
+        *--at = DigitPairs[pair + 1];
+        *--at = DigitPairs[pair];
+        count -= 2;
+    }
+    if (count == 1)
+        *--at = static_cast<char>('0' + value % 10);
+}
+
+// The same for up to 17 digits: 32-bit arithmetic on each half is cheaper.
+void putDigits(char* out, std::uint64_t value, int count)
+{
+    constexpr int Low = 8;
+    if (count <= Low) {
+        putDigits32(out, static_cast<std::uint32_t>(value), count);
+        return;
+    }
+    putDigits32(out + count - Low, static_cast<std::uint32_t>(value % PowersOf10[Low]), Low);
+    putDigits32(out, static_cast<std::uint32_t>(value / PowersOf10[Low]), count - Low);
+}
+
+#ifdef __SIZEOF_INT128__
+__extension__ using Wide = unsigned __int128;
+
+constexpr auto PowersOf5 = powers(5);
 constexpr std::uint64_t Lowest15Digits = PowersOf10[SignificantDigits - 1];
 constexpr std::uint64_t Beyond15Digits = PowersOf10[SignificantDigits];
 
@@ -81,31 +128,6 @@ bool scaledExactly(std::uint64_t mantissa, int shift, int scale, std::uint64_t& 
 // 1E-04 to 1E+15: DecimalPowers[i] = 10^(i - 4).
 constexpr std::array<double, 20> DecimalPowers = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
                                                   1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-// Two-digit groups "00" to "99", for writing digits two at a time.
-constexpr std::array<char, 200> DigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (std::size_t i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}();
-
-// The count decimal digits of value (leading zeros included) to out.
-void putDigits(char* out, std::uint64_t value, int count)
-{
-    char* at = out + count;
-    while (count >= 2) {
-        const auto pair = static_cast<std::size_t>(value % 100) * 2;
-        value /= 100;
-        *--at = DigitPairs[pair + 1];
-        *--at = DigitPairs[pair];
-        count -= 2;
-    }
-    if (count == 1)
-        *--at = static_cast<char>('0' + value);
-}
 
 // The text of a finite value from 1E-04 to below 1E+15 in plain notation, as
 // "%.15G" writes it: the 15 significant digits come from exact integer
@@ -198,8 +220,18 @@ char* WriteGeneralNumberText(char* first, double value, char decimalSeparator)
     }
     // Whole numbers below 1E+15 print as plain integers, and most channels are
     // whole numbers: the integer conversion is much cheaper than the general one.
-    if (std::fabs(value) < 1e15 && std::trunc(value) == value)
-        return std::to_chars(first, first + GeneralNumberTextMaxLength, static_cast<long long>(value)).ptr;
+    if (std::fabs(value) < 1e15) {
+        const auto whole = static_cast<std::int64_t>(value);
+        if (static_cast<double>(whole) == value) {
+            if (whole < 0)
+                *first++ = '-';
+            const std::uint64_t magnitude =
+                whole < 0 ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
+            const int count = digitCount(magnitude);
+            putDigits(first, magnitude, count);
+            return first + count;
+        }
+    }
     if (char* last = plainGeneralText(first, value, decimalSeparator))
         return last;
     return generalDigitsSlowly(first, value, decimalSeparator);

@@ -112,6 +112,17 @@ public:
     {
         const char* at = chunk;
         const char* const end = chunk + size;
+        // The next FESC of the chunk, searched once for many frames: most
+        // frames have none.
+        const char* escape = nullptr;
+        auto nextEscape = [&] {
+            if (!escape || escape < at) {
+                escape = static_cast<const char*>(std::memchr(at, KissFesc, static_cast<std::size_t>(end - at)));
+                if (!escape)
+                    escape = end;
+            }
+            return escape;
+        };
         while (at != end) {
             const auto* fend = static_cast<const char*>(std::memchr(at, KissFend, static_cast<std::size_t>(end - at)));
             if (!afterFirstFend_) {
@@ -123,7 +134,7 @@ public:
                 return;
             } else {
                 const auto count = static_cast<std::size_t>(fend - at);
-                if (frame_.empty() && count > 0 && !std::memchr(at, KissFesc, count)) {
+                if (frame_.empty() && count > 0 && nextEscape() > fend) {
                     // The whole frame lies in this chunk and has no escape: no copy.
                     onFrame(KissFrameView{{at, std::min(count, std::tuple_size_v<FrameBuffer>)}, count});
                 } else {

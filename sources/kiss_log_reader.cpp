@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,11 +44,49 @@ void assignBinaryTimeStamp(std::string& out, std::string_view bytes)
     std::uint64_t milliseconds = 0;
     for (char c : bytes)
         milliseconds = (milliseconds << 8) | static_cast<unsigned char>(c);
-    const double seconds = static_cast<double>(milliseconds / 1000);
-    AssignDateTimeText(out, UnixSecondsToDateTime(seconds));
-    out += '.';
-    out += MillisecondDigits(milliseconds);
-    out += " UTC";
+    const auto date = UnixSecondsToDateTime(static_cast<double>(milliseconds / 1000));
+    const std::string digits = MillisecondDigits(milliseconds);
+    constexpr std::string_view Utc = " UTC";
+    char text[DateTimeTextLength + 1 + 3 + Utc.size()];
+    char* end = date ? WriteDateTimeText(text, *date) : text;
+    if (!end) { // not reached for dates of the 32-bit range, but exact for any
+        AssignDateTimeText(out, date);
+        out += '.';
+        out += digits;
+        out += Utc;
+        return;
+    }
+    *end++ = '.';
+    end = std::copy(digits.begin(), digits.end(), end);
+    end = std::copy(Utc.begin(), Utc.end(), end);
+    out.assign(text, end);
+}
+
+// "UTC" anywhere in the frame. A plain loop beats a general search on a few
+// bytes, and text stamps end in "UTC": the search starts at the end.
+bool containsUtc(std::string_view frame)
+{
+    for (std::size_t i = frame.size(); i >= 3; --i)
+        if (frame[i - 3] == 'U' && frame[i - 2] == 'T' && frame[i - 1] == 'C')
+            return true;
+    return false;
+}
+
+// Copies a data frame into the frame buffer in blocks of 16 bytes, the last
+// block overlapping the one before: a variable-length copy would otherwise
+// become a slow string instruction for every frame.
+void copyFrame(std::string_view frame, FrameBuffer& buffer)
+{
+    constexpr std::size_t Block = 16;
+    const std::size_t size = frame.size();
+    std::uint8_t* const to = buffer.data();
+    if (size < Block) {
+        std::copy(frame.begin(), frame.end(), to);
+        return;
+    }
+    for (std::size_t at = 0; at + Block <= size; at += Block)
+        std::memcpy(to + at, frame.data() + at, Block);
+    std::memcpy(to + size - Block, frame.data() + size - Block, Block);
 }
 
 class KissFrameHandler {
@@ -74,7 +113,7 @@ private:
     void timeStamp(std::string_view frame)
     {
         const std::string_view rest = frame.substr(1);
-        if (frame.find("UTC") != std::string_view::npos) {
+        if (containsUtc(frame)) {
             state_.RxTimeText.assign(rest);
             return;
         }
@@ -88,7 +127,7 @@ private:
 
     void dataFrame(std::string_view frame)
     {
-        std::copy(frame.begin(), frame.end(), state_.Frame.begin());
+        copyFrame(frame, state_.Frame);
         if (log_)
             logFrame(host_, static_cast<std::uint8_t>(frame[0]), frame.size());
         if (frame.size() == BeaconLength112 + 1)
