@@ -114,7 +114,7 @@ void CsvFile(benchmark::State& state)
         WriteCsvExport(path, records, '.');
     std::filesystem::remove(path);
 }
-BENCHMARK(CsvFile)->Name("CsvFile/1000records")->Unit(benchmark::kMicrosecond);
+BENCHMARK(CsvFile)->Name("CsvFile/1000records")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The number text alone, over every value of the records: most of the CSV's time.
 void NumberText(benchmark::State& state)
@@ -147,7 +147,7 @@ void TlmFile(benchmark::State& state)
         WriteTlmReport(path, "T1OFK", RecordValueTexts(record, '.'), {});
     std::filesystem::remove(path);
 }
-BENCHMARK(TlmFile)->Name("TlmReportFile")->Unit(benchmark::kMicrosecond);
+BENCHMARK(TlmFile)->Name("TlmReportFile")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 

@@ -92,6 +92,29 @@ void report(benchmark::State& state, const InputCounts& counts, std::int64_t rec
     }
 }
 
+// The same scan over the file read whole into one buffer of its size, as a
+// reader must hold it that decodes from the last line.
+std::size_t wholeFileFloor(const std::string& path, unsigned char end)
+{
+    const FileContent content = ReadWholeFile(path);
+    const std::string_view bytes = content;
+    std::size_t found = 0;
+    for (std::size_t at = 0; at < bytes.size(); ++found) {
+        const void* hit = std::memchr(bytes.data() + at, end, bytes.size() - at);
+        if (!hit)
+            break;
+        at = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data()) + 1;
+    }
+    return found;
+}
+
+void wholeFileFloorBenchmark(benchmark::State& state, const std::string& path, unsigned char end, InputCounts counts)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wholeFileFloor(path, end));
+    report(state, counts, -1);
+}
+
 void floorBenchmark(benchmark::State& state, const std::string& path, unsigned char end, InputCounts counts)
 {
     for (auto _ : state)
@@ -126,19 +149,25 @@ void readerBenchmark(benchmark::State& state, Reader read, const std::string& pa
 void registerKiss(const std::string& name, const std::string& path)
 {
     const InputCounts counts = countKiss(path);
-    benchmark::RegisterBenchmark(("MemchrFloor/" + name).c_str(), floorBenchmark, path, 0xC0, counts);
-    benchmark::RegisterBenchmark(("KissReader/" + name).c_str(), readerBenchmark<QuietHost>, &ReadKissLog, path,
-                                 counts);
+    benchmark::RegisterBenchmark(("MemchrFloor/" + name).c_str(), floorBenchmark, path, 0xC0, counts)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("KissReader/" + name).c_str(), readerBenchmark<QuietHost>, &ReadKissLog, path, counts)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("KissReaderWithLog/" + name).c_str(), readerBenchmark<LoggingHost>, &ReadKissLog,
-                                 path, counts);
+                                 path, counts)
+        ->Unit(benchmark::kMillisecond);
 }
 
 void registerSatnogs(const std::string& name, const std::string& path)
 {
     const InputCounts counts = countSatnogs(path);
-    benchmark::RegisterBenchmark(("MemchrFloor/" + name).c_str(), floorBenchmark, path, '\n', counts);
+    benchmark::RegisterBenchmark(("MemchrFloor/" + name).c_str(), floorBenchmark, path, '\n', counts)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("MemchrFloorWholeFile/" + name).c_str(), wholeFileFloorBenchmark, path, '\n', counts)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("SatnogsReader/" + name).c_str(), readerBenchmark<QuietHost>, &ReadSatnogsCsv, path,
-                                 counts);
+                                 counts)
+        ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

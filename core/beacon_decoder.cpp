@@ -167,30 +167,11 @@ void readFields(TelemetryRecord& record, const FrameBuffer& frame, int ChannelIn
     (std::make_index_sequence<std::size(Layout)>{});
 }
 
-// The source call sign, blanks trimmed, equals the satellite text.
-bool fromSatellite(const FrameBuffer& frame, const std::string& satellite)
-{
-    char call[CallLength];
-    putCallSign(call, frame, SourceCall);
-    std::size_t first = 0;
-    std::size_t last = CallLength;
-    while (first < last && call[first] == ' ')
-        ++first;
-    while (last > first && call[last - 1] == ' ')
-        --last;
-    if (last - first != satellite.size())
-        return false;
-    for (std::size_t i = first; i < last; ++i)
-        if (call[i] != satellite[i - first])
-            return false;
-    return true;
-}
-
 template <const auto& Layout> void decodeBeacon(TelemetryState& state, DecoderHost& host, int ChannelInfo::*offset)
 {
     const FrameBuffer& frame = state.Frame;
     // Most frames of a log come from other satellites: compare before building any text.
-    if (!fromSatellite(frame, host.satelliteText()))
+    if (!IsBeaconOf(frame, host.satelliteText()))
         return;
 
     const bool streaming = static_cast<bool>(state.Sink);
@@ -216,6 +197,19 @@ template <const auto& Layout> void decodeBeacon(TelemetryState& state, DecoderHo
 }
 
 } // namespace
+
+bool IsBeaconOf(const FrameBuffer& frame, std::string_view satellite)
+{
+    char call[CallLength];
+    putCallSign(call, frame, SourceCall);
+    std::size_t first = 0;
+    std::size_t last = CallLength;
+    while (first < last && call[first] == ' ')
+        ++first;
+    while (last > first && call[last - 1] == ' ')
+        --last;
+    return std::string_view(call + first, last - first) == satellite;
+}
 
 void BeaconLayout112(TelemetryState& state, DecoderHost& host)
 {

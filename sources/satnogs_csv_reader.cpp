@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <tuple>
 
 namespace mardo {
 
@@ -60,23 +62,97 @@ std::uint8_t groupByte(std::string_view group)
     return static_cast<std::uint8_t>(ParseHexText(group));
 }
 
-void decodeEntry(std::string_view entry, TelemetryState& state, DecoderHost& host)
-{
-    state.RxTimeText.assign(entry.substr(0, ReceiveTimeLength));
-    if (entry.size() <= FirstHexDigit)
-        return;
+// The frame of an entry: its hexadecimal digits, its length in bytes and how
+// many of them the frame buffer keeps (index 1 to stored).
+struct EntryFrame {
+    std::string_view digits;
+    std::size_t length = 0;
+    std::size_t stored = 0;
+};
 
+EntryFrame entryFrame(std::string_view entry)
+{
+    if (entry.size() <= FirstHexDigit)
+        return {};
     const std::string_view digits = entry.substr(FirstHexDigit);
     const std::size_t length = (digits.size() + 1) / 2;
     // Bytes past the frame buffer are not kept; such a frame is no beacon.
-    const std::size_t stored = std::min(length, state.Frame.size() - 1);
-    for (std::size_t j = 1; j <= stored; ++j)
-        state.Frame[j] = groupByte(digits.substr(2 * (j - 1), 2));
+    return {digits, length, std::min(length, std::tuple_size_v<FrameBuffer> - 1)};
+}
 
-    if (length == BeaconLength112)
+// Frame bytes first to last (index 1 = first byte) into the frame buffer.
+void putBytes(const EntryFrame& entry, std::size_t first, std::size_t last, FrameBuffer& frame)
+{
+    // Bytes of two plain digits in one tight loop; a group with any other
+    // character (rare) sends the run through the general reading.
+    const char* const digits = entry.digits.data();
+    const std::size_t paired = std::min(last, entry.digits.size() / 2);
+    std::uint8_t seen = 0;
+    for (std::size_t j = first; j <= paired; ++j) {
+        const std::uint8_t high = HexDigitTable[static_cast<unsigned char>(digits[2 * j - 2])];
+        const std::uint8_t low = HexDigitTable[static_cast<unsigned char>(digits[2 * j - 1])];
+        frame[j] = static_cast<std::uint8_t>(high << 4 | low);
+        seen |= static_cast<std::uint8_t>(high | low);
+    }
+    const std::size_t rest = (seen & 0xF0) == 0 ? std::max(first, paired + 1) : first;
+    for (std::size_t j = rest; j <= last; ++j)
+        frame[j] = groupByte(entry.digits.substr(2 * (j - 1), 2));
+}
+
+// Asks for the start of a line (its time and frame header) a few lines
+// ahead, so that it is in the cache when its turn comes: a big export is
+// much larger than the cache.
+void prefetchLine(std::string_view line)
+{
+#if defined(__GNUC__)
+    constexpr std::size_t HeaderEnd = 47;
+    if (!line.empty()) {
+        __builtin_prefetch(line.data());
+        __builtin_prefetch(line.data() + std::min(line.size() - 1, HeaderEnd));
+    }
+#else
+    (void)line;
+#endif
+}
+constexpr std::size_t PrefetchDistance = 8;
+
+constexpr std::size_t SourceCallFirst = 8;
+constexpr std::size_t SourceCallLast = 13;
+
+// Every entry sets the receive time; only beacons of the selected satellite
+// need their whole frame now. The bytes other entries would leave in the
+// frame buffer are put there once, at the end (settleFrameBuffer).
+void decodeEntry(std::string_view entry, TelemetryState& state, DecoderHost& host)
+{
+    state.RxTimeText.assign(entry.substr(0, ReceiveTimeLength));
+    const EntryFrame frame = entryFrame(entry);
+    if (frame.length != BeaconLength112 && frame.length != BeaconLength150)
+        return;
+    putBytes(frame, SourceCallFirst, SourceCallLast, state.Frame);
+    if (!IsBeaconOf(state.Frame, host.satelliteText()))
+        return;
+
+    putBytes(frame, 1, frame.stored, state.Frame);
+    if (frame.length == BeaconLength112)
         BeaconLayout112(state, host);
-    else if (length == BeaconLength150)
+    else
         BeaconLayout150(state, host);
+}
+
+// The frame buffer as decoding every entry in full would leave it: each index
+// holds the byte of the last entry visited (the first of the file) that
+// reaches it. Entries are taken from the first up, each filling what the
+// ones before it did not reach.
+void settleFrameBuffer(const std::vector<std::string_view>& entries, FrameBuffer& frame)
+{
+    std::size_t filled = 0;
+    for (std::size_t k = 0; k < entries.size() && filled < frame.size() - 1; ++k) {
+        const EntryFrame entry = entryFrame(entries[k]);
+        if (entry.stored > filled) {
+            putBytes(entry, filled + 1, entry.stored, frame);
+            filled = entry.stored;
+        }
+    }
 }
 
 } // namespace
@@ -84,7 +160,16 @@ void decodeEntry(std::string_view entry, TelemetryState& state, DecoderHost& hos
 std::vector<std::string_view> SplitSatnogsLines(std::string_view text)
 {
     std::vector<std::string_view> lines;
-    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    // The exact count, found with memchr: a byte loop over a big export costs
+    // more than the split itself.
+    std::size_t count = 1;
+    for (std::size_t at = 0; at < text.size(); ++count) {
+        const auto* lf = static_cast<const char*>(std::memchr(text.data() + at, '\n', text.size() - at));
+        if (!lf)
+            break;
+        at = static_cast<std::size_t>(lf - text.data()) + 1;
+    }
+    lines.reserve(count);
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         if (end == std::string_view::npos) {
@@ -105,6 +190,8 @@ std::vector<std::string_view> DropRepeatedLines(std::vector<std::string_view> li
     // Kept lines move to the front of the same vector: no second list.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i + PrefetchDistance < lines.size())
+            prefetchLine(lines[i + PrefetchDistance]);
         const std::size_t number = i + 1;
         if (number % ProgressStep == 0)
             host.showProgress(std::to_string(number));
@@ -143,8 +230,11 @@ void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost&
             host.showProgress(std::to_string(k));
             host.letEventsRun();
         }
+        if (k > PrefetchDistance)
+            prefetchLine(entries[k - 1 - PrefetchDistance]);
         decodeEntry(entries[k - 1], state, host);
     }
+    settleFrameBuffer(entries, state.Frame);
 
     busy.end();
     if (state.IgnoredBeacons > 0)

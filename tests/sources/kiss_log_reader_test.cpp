@@ -216,4 +216,36 @@ TEST(KissLogReader, ClosingStepsRunInOrderAndReportIgnoredBeacons)
     EXPECT_EQ(quiet.host.events, withoutReport);
 }
 
+TEST(KissLogReader, AHostWithoutLogGetsTheSameRecordsAndNoLogLine)
+{
+    // The sample log has text and binary time stamps, beacons of every
+    // satellite in both lengths and frames that are no beacon.
+    const std::string sample = ReadBytes(MARDO_SAMPLES "/sample.kss");
+    struct QuietHost : OrderedHost {
+        bool wantsLog() const override { return false; }
+    };
+    KissRun logged;
+    logged.read(sample);
+    TempDir dir;
+    TelemetryState state;
+    QuietHost quiet;
+    ReadKissLog(dir.write("log.kss", sample), state, quiet);
+
+    EXPECT_EQ(quiet.log, "");
+    EXPECT_NE(logged.host.log, "");
+    EXPECT_EQ(quiet.events, logged.host.events);
+    ASSERT_GT(logged.state.RecordCount, 1);
+    ASSERT_EQ(state.RecordCount, logged.state.RecordCount);
+    for (int n = 1; n <= state.RecordCount; ++n) {
+        const TelemetryRecord& a = state.Store.slot(n);
+        const TelemetryRecord& b = logged.state.Store.slot(n);
+        EXPECT_EQ(a.Values, b.Values) << n;
+        EXPECT_EQ(a.PathText, b.PathText) << n;
+        EXPECT_EQ(a.RxTime, b.RxTime) << n;
+        EXPECT_EQ(a.ObcTime, b.ObcTime) << n;
+    }
+    EXPECT_EQ(state.RxTimeText, logged.state.RxTimeText);
+    EXPECT_EQ(state.Frame, logged.state.Frame);
+}
+
 } // namespace
