@@ -38,12 +38,18 @@ void logFrame(DecoderHost& host, std::uint8_t type, std::size_t length, std::str
     host.appendLog(line);
 }
 
-// "dd.MM.yyyy HH:mm:ss.mmm UTC" from milliseconds since 1970, most significant byte first.
-void assignBinaryTimeStamp(std::string& out, std::string_view bytes)
+// Milliseconds since 1970, most significant byte first.
+std::uint64_t binaryTimeStamp(std::string_view bytes)
 {
     std::uint64_t milliseconds = 0;
     for (char c : bytes)
         milliseconds = (milliseconds << 8) | static_cast<unsigned char>(c);
+    return milliseconds;
+}
+
+// "dd.MM.yyyy HH:mm:ss.mmm UTC"
+void assignBinaryTimeStamp(std::string& out, std::uint64_t milliseconds)
+{
     const auto date = UnixSecondsToDateTime(static_cast<double>(milliseconds / 1000));
     const std::string digits = MillisecondDigits(milliseconds);
     constexpr std::string_view Utc = " UTC";
@@ -59,7 +65,7 @@ void assignBinaryTimeStamp(std::string& out, std::string_view bytes)
     *end++ = '.';
     end = std::copy(digits.begin(), digits.end(), end);
     end = std::copy(Utc.begin(), Utc.end(), end);
-    out.assign(text, end);
+    out.assign(text, static_cast<std::size_t>(end - text));
 }
 
 // "UTC" anywhere in the frame. A plain loop beats a general search on a few
@@ -109,11 +115,22 @@ public:
             dataFrame(bytes);
     }
 
+    // The text of a binary time stamp is made when a record or the end of the
+    // file needs it: most stamps precede frames that the decoder drops.
+    void settleTimeStamp()
+    {
+        if (stampPending_) {
+            stampPending_ = false;
+            assignBinaryTimeStamp(state_.RxTimeText, stampMilliseconds_);
+        }
+    }
+
 private:
     void timeStamp(std::string_view frame)
     {
         const std::string_view rest = frame.substr(1);
         if (containsUtc(frame)) {
+            stampPending_ = false;
             state_.RxTimeText.assign(rest);
             return;
         }
@@ -122,7 +139,8 @@ private:
                 logFrame(host_, TimeStampType, frame.size(), " | binary time stamp needs 1 to 8 bytes, skipped");
             return;
         }
-        assignBinaryTimeStamp(state_.RxTimeText, rest);
+        stampMilliseconds_ = binaryTimeStamp(rest);
+        stampPending_ = true;
     }
 
     void dataFrame(std::string_view frame)
@@ -130,15 +148,25 @@ private:
         copyFrame(frame, state_.Frame);
         if (log_)
             logFrame(host_, static_cast<std::uint8_t>(frame[0]), frame.size());
-        if (frame.size() == BeaconLength112 + 1)
+        const bool layout112 = frame.size() == BeaconLength112 + 1;
+        if (!layout112 && frame.size() != BeaconLength150 + 1)
+            return;
+        // The decoder's own first test, made here so that a dropped beacon
+        // costs nothing more.
+        if (!IsBeaconOf(state_.Frame, host_.satelliteText()))
+            return;
+        settleTimeStamp();
+        if (layout112)
             BeaconLayout112(state_, host_);
-        else if (frame.size() == BeaconLength150 + 1)
+        else
             BeaconLayout150(state_, host_);
     }
 
     TelemetryState& state_;
     DecoderHost& host_;
     bool log_; // asked once per file
+    bool stampPending_ = false;
+    std::uint64_t stampMilliseconds_ = 0;
 };
 
 // The number of FEND bytes, or -1 for an empty file.
@@ -175,8 +203,14 @@ void ReadKissLog(const std::string& path, TelemetryState& state, DecoderHost& ho
 
     KissFrameSplitter splitter;
     KissFrameHandler handler(state, host);
-    while (const std::size_t got = file.read(chunk.data(), chunk.size()))
-        splitter.feed(chunk.data(), got, handler);
+    try {
+        while (const std::size_t got = file.read(chunk.data(), chunk.size()))
+            splitter.feed(chunk.data(), got, handler);
+    } catch (...) {
+        handler.settleTimeStamp(); // the receive time as far as the file was read
+        throw;
+    }
+    handler.settleTimeStamp();
 
     busy.end();
     if (state.IgnoredBeacons > 0)

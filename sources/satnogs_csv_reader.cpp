@@ -80,22 +80,48 @@ EntryFrame entryFrame(std::string_view entry)
     return {digits, length, std::min(length, std::tuple_size_v<FrameBuffer> - 1)};
 }
 
+// Eight plain hexadecimal digits (two per byte, high digit first) to four
+// bytes, all eight handled at once in one 64-bit word; false when any
+// character is no digit.
+bool fourHexBytes(const char* digits, std::uint8_t* out)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        return false;
+    } else {
+        constexpr std::uint64_t Ones = 0x0101010101010101;
+        constexpr std::uint64_t High = 0x8080808080808080;
+        std::uint64_t word = 0;
+        std::memcpy(&word, digits, sizeof word);
+        if (word & High)
+            return false;
+        // Each byte below 0x80: adding 0x80 - bound sets its high bit exactly
+        // when it is at least bound, without a carry into the next byte.
+        auto atLeast = [&](unsigned bound) { return word + (0x80 - bound) * Ones; };
+        auto within = [&](char first, char last) {
+            return atLeast(static_cast<unsigned char>(first)) & ~atLeast(static_cast<unsigned char>(last) + 1u) & High;
+        };
+        if ((within('0', '9') | within('A', 'F') | within('a', 'f')) != High)
+            return false;
+        // '0'-'9' give their low four bits, 'A'-'F' and 'a'-'f' (bit 6 set) those plus 9.
+        const std::uint64_t nibbles = (word & 0x0F * Ones) + 9 * ((word >> 6) & Ones);
+        const std::uint64_t pairs = ((nibbles << 4) | (nibbles >> 8)) & 0x00FF00FF00FF00FF;
+        const std::uint64_t halves = (pairs | (pairs >> 8)) & 0x0000FFFF0000FFFF;
+        const auto bytes = static_cast<std::uint32_t>(halves | (halves >> 16));
+        std::memcpy(out, &bytes, sizeof bytes);
+        return true;
+    }
+}
+
 // Frame bytes first to last (index 1 = first byte) into the frame buffer.
 void putBytes(const EntryFrame& entry, std::size_t first, std::size_t last, FrameBuffer& frame)
 {
-    // Bytes of two plain digits in one tight loop; a group with any other
-    // character (rare) sends the run through the general reading.
     const char* const digits = entry.digits.data();
-    const std::size_t paired = std::min(last, entry.digits.size() / 2);
-    std::uint8_t seen = 0;
-    for (std::size_t j = first; j <= paired; ++j) {
-        const std::uint8_t high = HexDigitTable[static_cast<unsigned char>(digits[2 * j - 2])];
-        const std::uint8_t low = HexDigitTable[static_cast<unsigned char>(digits[2 * j - 1])];
-        frame[j] = static_cast<std::uint8_t>(high << 4 | low);
-        seen |= static_cast<std::uint8_t>(high | low);
-    }
-    const std::size_t rest = (seen & 0xF0) == 0 ? std::max(first, paired + 1) : first;
-    for (std::size_t j = rest; j <= last; ++j)
+    const std::size_t paired = std::min(last, entry.digits.size() / 2); // bytes of two characters
+    std::size_t j = first;
+    while (j + 3 <= paired && fourHexBytes(digits + 2 * (j - 1), &frame[j]))
+        j += 4;
+    // The rest, and any group that is not two plain digits, one by one.
+    for (; j <= last; ++j)
         frame[j] = groupByte(entry.digits.substr(2 * (j - 1), 2));
 }
 
