@@ -129,6 +129,51 @@ bool scaledExactly(std::uint64_t mantissa, int shift, int scale, std::uint64_t& 
 constexpr std::array<double, 20> DecimalPowers = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
                                                   1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
+// Values with few binary places, such as the temperatures in 1/1024 degree:
+// their decimal expansion is short and exact, so when it has at most 15
+// significant digits it is the text itself and no rounding is needed. Null
+// for any other value.
+char* shortBinaryFractionText(char* out, double value, char decimalSeparator)
+{
+    constexpr int MaxPlaces = 17; // 5^17 times a 17-bit remainder stays below 2^64
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 1e15))
+        return nullptr;
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int zeros = std::countr_zero(mantissa);
+    const int places = 1075 - static_cast<int>(bits >> 52) - zeros; // magnitude = whole number / 2^places
+    if (places <= 0 || places > MaxPlaces)
+        return nullptr;
+    const std::uint64_t number = mantissa >> zeros;
+    const std::uint64_t whole = number >> places;
+    // The fraction as `places` decimal digits: remainder * 5^places / 10^places.
+    std::uint64_t fraction =
+        (number & ((std::uint64_t{1} << places) - 1)) * PowersOf5[static_cast<std::size_t>(places)];
+    int decimals = places;
+    while (fraction % 10 == 0) { // not 0: the value is no whole number
+        fraction /= 10;
+        --decimals;
+    }
+    const int wholeDigits = whole == 0 ? 0 : digitCount(whole);
+    const int leadingZeros = decimals - digitCount(fraction); // zeros after the separator
+    const int significant = wholeDigits == 0 ? decimals - leadingZeros : wholeDigits + decimals;
+    if (significant > SignificantDigits || (wholeDigits == 0 && leadingZeros > 3)) // 1E-04 and up in plain notation
+        return nullptr;
+
+    if (value < 0)
+        *out++ = '-';
+    if (wholeDigits == 0) {
+        *out++ = '0';
+    } else {
+        putDigits(out, whole, wholeDigits);
+        out += wholeDigits;
+    }
+    *out++ = decimalSeparator;
+    putDigits(out, fraction, decimals);
+    return out + decimals;
+}
+
 // The text of a finite value from 1E-04 to below 1E+15 in plain notation, as
 // "%.15G" writes it: the 15 significant digits come from exact integer
 // arithmetic on the binary value. Null when the value needs the slow way.
@@ -204,11 +249,29 @@ char* plainGeneralText(char* out, double value, char decimalSeparator)
     return std::copy(text, text + count, out);
 }
 #else
+char* shortBinaryFractionText(char*, double, char)
+{
+    return nullptr;
+}
 char* plainGeneralText(char*, double, char)
 {
     return nullptr;
 }
 #endif
+
+// Any value but a whole number below 1E+15, kept out of line so that the
+// whole numbers, most channels, take the short way.
+#if defined(__GNUC__)
+[[gnu::noinline]]
+#endif
+char* fractionText(char* first, double value, char decimalSeparator)
+{
+    if (char* last = shortBinaryFractionText(first, value, decimalSeparator))
+        return last;
+    if (char* last = plainGeneralText(first, value, decimalSeparator))
+        return last;
+    return generalDigitsSlowly(first, value, decimalSeparator);
+}
 
 } // namespace
 
@@ -232,9 +295,7 @@ char* WriteGeneralNumberText(char* first, double value, char decimalSeparator)
             return first + count;
         }
     }
-    if (char* last = plainGeneralText(first, value, decimalSeparator))
-        return last;
-    return generalDigitsSlowly(first, value, decimalSeparator);
+    return fractionText(first, value, decimalSeparator);
 }
 
 namespace {

@@ -54,6 +54,13 @@ TEST(NumberText, GeneralTextMatchesPrintfAtEveryEdgeOfTheFastPath)
         3.1415926535897931,
         1e15 - 0.125,
         -1e-4,
+        0.0001220703125,   // 2^-13: the smallest power of two in plain notation
+        0.00006103515625,  // 2^-14: no longer
+        12345.0009765625,  // 15 significant digits, exact
+        123456.0009765625, // 16: rounded
+        -0.5,
+        7.62939453125e-06,
+        131071.9999923706, // 2^17 - 2^-17
     };
     std::mt19937_64 random(11);
     for (int i = 0; i < 20000; ++i) {
