@@ -208,7 +208,13 @@ bool IsBeaconOf(const FrameBuffer& frame, std::string_view satellite)
         ++first;
     while (last > first && call[last - 1] == ' ')
         --last;
-    return std::string_view(call + first, last - first) == satellite;
+    // By hand: a library compare costs more than these few characters.
+    if (last - first != satellite.size())
+        return false;
+    for (std::size_t i = first; i < last; ++i)
+        if (call[i] != satellite[i - first])
+            return false;
+    return true;
 }
 
 void BeaconLayout112(TelemetryState& state, DecoderHost& host)

@@ -17,6 +17,24 @@ constexpr std::uint8_t KissFesc = 0xDB;
 constexpr std::uint8_t KissTfend = 0xDC;
 constexpr std::uint8_t KissTfesc = 0xDD;
 
+// Copies a few hundred bytes at most in blocks of 16, the last block
+// overlapping the one before: a copy of variable length would otherwise
+// compile to a string instruction that is slow to start, once per frame.
+inline void CopyFrameBytes(void* to, const void* from, std::size_t count)
+{
+    constexpr std::size_t Block = 16;
+    auto* const out = static_cast<unsigned char*>(to);
+    const auto* const in = static_cast<const unsigned char*>(from);
+    if (count < Block) {
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = in[i];
+        return;
+    }
+    for (std::size_t at = 0; at + Block <= count; at += Block)
+        std::memcpy(out + at, in + at, Block);
+    std::memcpy(out + count - Block, in + count - Block, Block);
+}
+
 // A frame as the splitter hands it over: its bytes, escapes undone, at most as
 // many as the frame buffer holds; length counts them all.
 struct KissFrameView {
@@ -91,7 +109,7 @@ private:
     void putRun(const std::uint8_t* run, std::size_t count)
     {
         if (length_ < bytes_.size())
-            std::memcpy(bytes_.data() + length_, run, std::min(count, bytes_.size() - length_));
+            CopyFrameBytes(bytes_.data() + length_, run, std::min(count, bytes_.size() - length_));
         length_ += count;
     }
 

@@ -78,23 +78,6 @@ bool containsUtc(std::string_view frame)
     return false;
 }
 
-// Copies a data frame into the frame buffer in blocks of 16 bytes, the last
-// block overlapping the one before: a variable-length copy would otherwise
-// become a slow string instruction for every frame.
-void copyFrame(std::string_view frame, FrameBuffer& buffer)
-{
-    constexpr std::size_t Block = 16;
-    const std::size_t size = frame.size();
-    std::uint8_t* const to = buffer.data();
-    if (size < Block) {
-        std::copy(frame.begin(), frame.end(), to);
-        return;
-    }
-    for (std::size_t at = 0; at + Block <= size; at += Block)
-        std::memcpy(to + at, frame.data() + at, Block);
-    std::memcpy(to + size - Block, frame.data() + size - Block, Block);
-}
-
 class KissFrameHandler {
 public:
     KissFrameHandler(TelemetryState& state, DecoderHost& host) : state_(state), host_(host), log_(host.wantsLog()) {}
@@ -131,7 +114,8 @@ private:
         const std::string_view rest = frame.substr(1);
         if (containsUtc(frame)) {
             stampPending_ = false;
-            state_.RxTimeText.assign(rest);
+            state_.RxTimeText.resize(rest.size());
+            CopyFrameBytes(state_.RxTimeText.data(), rest.data(), rest.size());
             return;
         }
         if (rest.empty() || rest.size() > MaxTimeStampBytes) {
@@ -145,7 +129,7 @@ private:
 
     void dataFrame(std::string_view frame)
     {
-        copyFrame(frame, state_.Frame);
+        CopyFrameBytes(state_.Frame.data(), frame.data(), frame.size());
         if (log_)
             logFrame(host_, static_cast<std::uint8_t>(frame[0]), frame.size());
         const bool layout112 = frame.size() == BeaconLength112 + 1;
