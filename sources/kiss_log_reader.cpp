@@ -24,18 +24,25 @@ constexpr std::uint8_t TimeStampType = 9;
 constexpr std::size_t ChunkSize = std::size_t{1} << 20;
 constexpr std::size_t MaxTimeStampBytes = 8; // milliseconds in 64 bits
 
-// "TYPE | len:  | LENGTH" and a remark, as one line with its CR LF.
+// "TYPE | len:  | LENGTH" and a remark, as one line with its CR LF. Built on
+// the stack: the window's log gets a line for every data frame.
 void logFrame(DecoderHost& host, std::uint8_t type, std::size_t length, std::string_view remark = {})
 {
-    std::string line;
-    line.reserve(64 + remark.size());
-    char number[24];
-    line.append(number, std::to_chars(number, number + sizeof number, type).ptr);
-    line += " | len:  | ";
-    line.append(number, std::to_chars(number, number + sizeof number, length).ptr);
-    line += remark;
-    line += "\r\n";
-    host.appendLog(line);
+    constexpr std::string_view Middle = " | len:  | ";
+    char line[128];
+    char* const end = line + sizeof line;
+    if (remark.size() > sizeof line - 48) { // no remark of this file is that long
+        host.appendLog(std::to_string(type) + std::string(Middle) + std::to_string(length) + std::string(remark) +
+                       "\r\n");
+        return;
+    }
+    char* at = std::to_chars(line, end, type).ptr;
+    at = std::copy(Middle.begin(), Middle.end(), at);
+    at = std::to_chars(at, end, length).ptr;
+    at = std::copy(remark.begin(), remark.end(), at);
+    *at++ = '\r';
+    *at++ = '\n';
+    host.appendLog({line, static_cast<std::size_t>(at - line)});
 }
 
 // Milliseconds since 1970, most significant byte first.
