@@ -125,19 +125,23 @@ void putBytes(const EntryFrame& entry, std::size_t first, std::size_t last, Fram
         frame[j] = groupByte(entry.digits.substr(2 * (j - 1), 2));
 }
 
-// Asks for the start of a line (its time and frame header) a few lines
-// ahead, so that it is in the cache when its turn comes: a big export is
-// much larger than the cache.
-void prefetchLine(std::string_view line)
+// Asks for a line a few lines ahead, so that it is in the cache when its
+// turn comes: a big export is much larger than the cache. withFrame asks for
+// all of it, else for its time and frame header.
+void prefetchLine(std::string_view line, bool withFrame)
 {
 #if defined(__GNUC__)
+    constexpr std::size_t CacheLine = 64;
     constexpr std::size_t HeaderEnd = 47;
-    if (!line.empty()) {
-        __builtin_prefetch(line.data());
-        __builtin_prefetch(line.data() + std::min(line.size() - 1, HeaderEnd));
-    }
+    if (line.empty())
+        return;
+    const std::size_t end = withFrame ? line.size() : std::min(line.size(), HeaderEnd + 1);
+    for (std::size_t at = 0; at < end; at += CacheLine)
+        __builtin_prefetch(line.data() + at);
+    __builtin_prefetch(line.data() + end - 1);
 #else
     (void)line;
+    (void)withFrame;
 #endif
 }
 constexpr std::size_t PrefetchDistance = 8;
@@ -217,7 +221,7 @@ std::vector<std::string_view> DropRepeatedLines(std::vector<std::string_view> li
     std::size_t kept = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i + PrefetchDistance < lines.size())
-            prefetchLine(lines[i + PrefetchDistance]);
+            prefetchLine(lines[i + PrefetchDistance], false);
         const std::size_t number = i + 1;
         if (number % ProgressStep == 0)
             host.showProgress(std::to_string(number));
@@ -257,7 +261,7 @@ void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost&
             host.letEventsRun();
         }
         if (k > PrefetchDistance)
-            prefetchLine(entries[k - 1 - PrefetchDistance]);
+            prefetchLine(entries[k - 1 - PrefetchDistance], true);
         decodeEntry(entries[k - 1], state, host);
     }
     settleFrameBuffer(entries, state.Frame);
