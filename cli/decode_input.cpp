@@ -1,6 +1,7 @@
 #include "decode_input.h"
 
 #include "cli_host.h"
+#include "csv_pipeline.h"
 
 #include "core/file_error.h"
 #include "export/atomic_file.h"
@@ -23,7 +24,6 @@ namespace mardo::cli {
 namespace {
 
 constexpr std::string_view StandardOutput = "-";
-constexpr std::size_t FlushSize = std::size_t{1} << 20;
 
 // Where an output goes: a file written atomically, or standard output.
 class Output {
@@ -103,21 +103,16 @@ int DecodeInput(const CliOptions& options, const std::string& input)
         state.CurrentInputPath = input;
         state.RecordLimit = options.maxRecords;
         std::optional<TelemetryRecord> reported;
-        std::string buffer;
+        // Records are written as they come, no limit on how many a file
+        // gives, their text made and written on a second thread.
+        std::optional<CsvPipeline> lines;
         if (csv) {
-            buffer = CsvHeaderLine();
-            buffer.reserve(FlushSize + 4096);
+            csv->write(CsvHeaderLine());
+            lines.emplace([&](std::string_view text) { csv->write(text); }, options.decimalSeparator);
         }
-
-        // Records are written as they come: no limit on how many a file gives.
         state.Sink = [&](int n, const TelemetryRecord& record) {
-            if (csv) {
-                AppendCsvRecordLine(buffer, record, options.decimalSeparator);
-                if (buffer.size() >= FlushSize) {
-                    csv->write(buffer);
-                    buffer.clear();
-                }
-            }
+            if (lines)
+                lines->add(record);
             if (options.tlmRecord == n)
                 reported = record;
         };
@@ -142,7 +137,7 @@ int DecodeInput(const CliOptions& options, const std::string& input)
         };
 
         if (csv) {
-            csv->write(buffer);
+            lines->finish();
             finish(*csv);
         }
         if (options.tlmRecord) {

@@ -22,10 +22,11 @@ std::string CsvHeaderLine()
     return line;
 }
 
-void AppendCsvRecordLine(std::string& out, const TelemetryRecord& record, char decimalSeparator)
+void AppendCsvLine(std::string& out, std::string_view receiveTime, const std::array<double, ChannelCount>& values,
+                   char decimalSeparator)
 {
     const std::size_t timeStart = out.size();
-    out += record.RxTime;
+    out += receiveTime;
     for (std::size_t i = timeStart; i < out.size(); ++i)
         if (out[i] == ';' || out[i] == '\r' || out[i] == '\n')
             out[i] = ' ';
@@ -35,13 +36,18 @@ void AppendCsvRecordLine(std::string& out, const TelemetryRecord& record, char d
     char line[MaxLength];
     char* at = line;
     *at++ = ';';
-    for (double value : record.Values) {
+    for (double value : values) {
         at = WriteGeneralNumberText(at, value, decimalSeparator);
         *at++ = ';';
     }
     *at++ = '\r';
     *at++ = '\n';
     out.append(line, at);
+}
+
+void AppendCsvRecordLine(std::string& out, const TelemetryRecord& record, char decimalSeparator)
+{
+    AppendCsvLine(out, record.RxTime, record.Values, decimalSeparator);
 }
 
 std::string CsvRecordLine(const TelemetryRecord& record, char decimalSeparator)
