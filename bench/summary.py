@@ -50,7 +50,6 @@ def readers(data, results):
                 ratio = r["bytes_per_second"] / f["bytes_per_second"]
                 check = f"  budget {budget:.0%}: {verdict(ratio >= budget)}" if budget else ""
                 print(f"  {name:38} / {floor:21} {ratio:6.1%}{check}")
-    print()
 
 
 def exports(results):
@@ -60,7 +59,6 @@ def exports(results):
         if "items_per_second" in r:
             line += f"   ({1e9 / r['items_per_second']:.1f} ns per value, CPU)"
         print(line)
-    print()
 
 
 def cli(data, reader_results):
@@ -88,15 +86,31 @@ def cli(data, reader_results):
         print(f"{name:20} {output:7} {records:9,} {elapsed:6.2f} {cpu:6.2f} {rate:11,.0f} {frames / elapsed:11,.0f} "
               f"{size / MB / elapsed:7.0f} {peak:8.1f}  1M records/s: {verdict(rate >= 1e6)}, "
               f"memory: {verdict(memory_ok)}")
+
+
+def loads(data, part):
+    path = os.path.join(data, f"load-{part}.txt")
+    if os.path.exists(path):
+        with open(path) as f:
+            marks = [line.split(maxsplit=1)[1].rstrip() for line in f]
+        print("  load averages (1, 5, 15 min) at start and end: " + " / ".join(marks))
+        print("  (the machine may be shared: figures taken under load are slower than the code is)")
     print()
 
 
 def main():
     data = sys.argv[1] if len(sys.argv) > 1 else "build-bench/data"
-    reader_results = medians(os.path.join(data, "readers.json"))
-    readers(data, reader_results)
-    exports(medians(os.path.join(data, "exports.json")))
-    cli(data, reader_results)
+    reader_results = {}
+    if os.path.exists(os.path.join(data, "readers.json")):
+        reader_results = medians(os.path.join(data, "readers.json"))
+        readers(data, reader_results)
+        loads(data, "readers")
+    if os.path.exists(os.path.join(data, "exports.json")):
+        exports(medians(os.path.join(data, "exports.json")))
+        loads(data, "exports")
+    if os.path.exists(os.path.join(data, "cli.txt")):
+        cli(data, reader_results)
+        loads(data, "cli")
 
 
 if __name__ == "__main__":
