@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace mardo {
 
@@ -95,6 +96,35 @@ void putDigits(char* out, std::uint64_t value, int count)
     }
     putDigits32(out + count - Low, static_cast<std::uint32_t>(value % PowersOf10[Low]), Low);
     putDigits32(out, static_cast<std::uint32_t>(value / PowersOf10[Low]), count - Low);
+}
+
+// The digits of a whole number. Most channels hold numbers below 10000:
+// those are written without a loop.
+char* putWhole(char* out, std::uint64_t value)
+{
+    auto pair = [](char* at, std::uint64_t twoDigits) { std::memcpy(at, &DigitPairs[2 * twoDigits], 2); };
+    if (value < 10) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
+    }
+    if (value < 100) {
+        pair(out, value);
+        return out + 2;
+    }
+    if (value < 10000) {
+        const std::uint64_t high = value / 100;
+        if (high < 10) {
+            *out = static_cast<char>('0' + high);
+            pair(out + 1, value % 100);
+            return out + 3;
+        }
+        pair(out, high);
+        pair(out + 2, value % 100);
+        return out + 4;
+    }
+    const int count = digitCount(value);
+    putDigits(out, value, count);
+    return out + count;
 }
 
 #ifdef __SIZEOF_INT128__
@@ -288,11 +318,8 @@ char* WriteGeneralNumberText(char* first, double value, char decimalSeparator)
         if (static_cast<double>(whole) == value) {
             if (whole < 0)
                 *first++ = '-';
-            const std::uint64_t magnitude =
-                whole < 0 ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
-            const int count = digitCount(magnitude);
-            putDigits(first, magnitude, count);
-            return first + count;
+            return putWhole(first,
+                            whole < 0 ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole));
         }
     }
     return fractionText(first, value, decimalSeparator);
