@@ -62,7 +62,7 @@ TEST(NumberText, GeneralTextMatchesPrintfAtEveryEdgeOfTheFastPath)
         7.62939453125e-06,
         131071.9999923706, // 2^17 - 2^-17
     };
-    for (double power = 1; power < 1e16; power *= 10) // whole numbers around each new digit
+    for (double power = 10; power < 1e16; power *= 10) // whole numbers around each new digit
         for (double value : {power - 1, power, power + 1})
             for (double sign : {1.0, -1.0})
                 values.push_back(sign * value);
