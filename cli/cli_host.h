@@ -19,6 +19,7 @@ public:
         if (log_)
             std::fwrite(text.data(), 1, text.size(), stderr);
     }
+    bool wantsLog() const override { return log_; }
     void reportIgnoredBeacons(int count) override { ignored_ = count; }
 
     int ignoredBeacons() const { return ignored_; }

@@ -1,6 +1,7 @@
 #include "decode_input.h"
 
 #include "cli_host.h"
+#include "csv_pipeline.h"
 
 #include "core/file_error.h"
 #include "export/atomic_file.h"
@@ -24,7 +25,6 @@ namespace mardo::cli {
 namespace {
 
 constexpr std::string_view StandardOutput = "-";
-constexpr std::size_t FlushSize = std::size_t{1} << 16;
 
 // Where an output goes: a file written atomically, or standard output.
 class Output {
@@ -114,19 +114,16 @@ int DecodeInput(const CliOptions& options, const std::string& input)
         state.CurrentInputPath = input;
         state.RecordLimit = options.maxRecords;
         std::optional<TelemetryRecord> reported;
-        std::string buffer;
-        if (csv)
-            buffer = CsvHeaderLine();
-
-        // Records are written as they come: no limit on how many a file gives.
+        // Records are written as they come, no limit on how many a file
+        // gives, their text made and written on a second thread.
+        std::optional<CsvPipeline> lines;
+        if (csv) {
+            csv->write(CsvHeaderLine());
+            lines.emplace([&](std::string_view text) { csv->write(text); }, options.decimalSeparator);
+        }
         state.Sink = [&](int n, const TelemetryRecord& record) {
-            if (csv) {
-                AppendCsvRecordLine(buffer, record, options.decimalSeparator);
-                if (buffer.size() >= FlushSize) {
-                    csv->write(buffer);
-                    buffer.clear();
-                }
-            }
+            if (lines)
+                lines->add(record);
             if (options.tlmRecord == n)
                 reported = record;
         };
@@ -142,7 +139,7 @@ int DecodeInput(const CliOptions& options, const std::string& input)
                 dataOnStandardOutput = true;
         };
         if (csv) {
-            csv->write(buffer);
+            lines->finish();
             finish(*csv);
         }
         if (options.tlmRecord) {

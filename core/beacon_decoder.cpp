@@ -5,7 +5,10 @@
 #include "field_readers.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace mardo {
 
@@ -32,6 +35,7 @@ constexpr double TempScale = 1.0 / 1024; // exact in double
 constexpr double Gibi = 1024.0 * 1024.0 * 1024.0;
 
 // Channels in the order each layout sets them; the offsets come from the catalogue.
+// clang-format off
 constexpr Field Layout112[] = {
     {0, Reader::U16},  {1, Reader::U16},  {2, Reader::U16},  {3, Reader::U16},
     {4, Reader::U16},  {5, Reader::U16},  {6, Reader::U16},  {7, Reader::U16},
@@ -56,50 +60,81 @@ constexpr Field Layout150[] = {
     {25, Reader::U32}, {17, Reader::U32, Gibi, true},        {18, Reader::U32},
     {19, Reader::U16}, {26, Reader::U16},
 };
+// clang-format on
 
 constexpr int ObcTimeChannel = 16;
 
-std::string callSign(const FrameBuffer& frame, int first)
+constexpr std::size_t CallLength = 6;
+constexpr int DestinationCall = 1;
+constexpr int DestinationSsid = 7;
+constexpr int SourceCall = 8;
+constexpr int SourceSsid = 14;
+
+// The six characters of an address, blanks kept.
+char* putCallSign(char* out, const FrameBuffer& frame, int first)
 {
-    std::string text(6, ' ');
-    for (int i = 0; i < 6; ++i)
-        text[static_cast<std::size_t>(i)] = AddressCharacter(frame[static_cast<std::size_t>(first + i)]);
-    return text;
+    for (std::size_t i = 0; i < CallLength; ++i)
+        *out++ = AddressCharacter(frame[static_cast<std::size_t>(first) + i]);
+    return out;
 }
 
-std::string trimBlanks(const std::string& text)
+char* putSsid(char* out, std::uint8_t byte)
 {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    const int ssid = (byte & 0x1E) / 2; // 0 to 15
+    if (ssid >= 10)
+        *out++ = '1';
+    *out++ = static_cast<char>('0' + ssid % 10);
+    return out;
 }
 
-std::string ssidText(std::uint8_t byte) { return std::to_string((byte & 0x1E) / 2); }
-
-double readField(const FrameBuffer& frame, const Field& field, int offset)
+// "DEST  -0 -> SRC   -0"
+void assignPathText(std::string& out, const FrameBuffer& frame)
 {
-    const auto at = static_cast<std::int16_t>(offset);
+    char text[2 * CallLength + 10];
+    char* at = putCallSign(text, frame, DestinationCall);
+    *at++ = '-';
+    at = putSsid(at, frame[DestinationSsid]);
+    for (char c : {' ', '-', '>', ' '})
+        *at++ = c;
+    at = putCallSign(at, frame, SourceCall);
+    *at++ = '-';
+    at = putSsid(at, frame[SourceSsid]);
+    out.assign(text, static_cast<std::size_t>(at - text));
+}
+
+// One field into its channel; everything about the field is known when
+// compiling, so each layout becomes straight-line code.
+template <Field F> void readField(TelemetryRecord& record, const FrameBuffer& frame, int ChannelInfo::*offset)
+{
+    constexpr auto channel = static_cast<std::size_t>(F.channel);
+    const auto at = static_cast<std::int16_t>(ChannelCatalogue[channel].*offset);
     double raw = 0;
-    switch (field.reader) {
-    case Reader::U16:
+    if constexpr (F.reader == Reader::U16)
         raw = ReadU16LE(frame, at);
-        break;
-    case Reader::I32:
+    else if constexpr (F.reader == Reader::I32)
         raw = ReadI32LE(frame, at);
-        break;
-    case Reader::U32:
+    else
         raw = ReadU32LE(frame, at);
-        break;
-    }
-    return field.divide ? raw / field.factor : raw * field.factor;
+    record.Values[channel] = F.divide ? raw / F.factor : raw * F.factor;
+    if constexpr (F.channel == ObcTimeChannel)
+        AssignDateTimeText(record.ObcTime, UnixSecondsToDateTime(record.Values[channel]));
 }
 
-template <std::size_t N>
-void decodeBeacon(TelemetryState& state, DecoderHost& host, const Field (&layout)[N], int ChannelInfo::*offset)
+template <const auto& Layout>
+void readFields(TelemetryRecord& record, const FrameBuffer& frame, int ChannelInfo::*offset)
+{
+    [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
+        (readField<Layout[I]>(record, frame, offset), ...);
+    }
+    (std::make_index_sequence<std::size(Layout)>{});
+}
+
+template <const auto& Layout> void decodeBeacon(TelemetryState& state, DecoderHost& host, int ChannelInfo::*offset)
 {
     const FrameBuffer& frame = state.Frame;
-    if (trimBlanks(callSign(frame, 8)) != host.satelliteText())
+    // Most frames of a log come from other satellites: compare before building any text.
+    if (!IsBeaconOf(frame, host.satelliteText()))
         return;
 
     const bool streaming = static_cast<bool>(state.Sink);
@@ -112,18 +147,13 @@ void decodeBeacon(TelemetryState& state, DecoderHost& host, const Field (&layout
     const int n = ++state.RecordCount;
     host.setBrowseMaximum(n);
 
-    TelemetryRecord scratch;
-    TelemetryRecord& record = streaming ? scratch : state.Store.slot(n);
-    record = TelemetryRecord{}; // channels this layout does not carry read 0
-
-    record.PathText = callSign(frame, 1) + "-" + ssidText(frame[7]) + " -> " + callSign(frame, 8) + "-" +
-                      ssidText(frame[14]);
-    record.RxTime = state.RxTimeText.substr(0, 19);
-    for (const Field& field : layout) {
-        record.Values[static_cast<std::size_t>(field.channel)] = readField(frame, field, ChannelCatalogue[static_cast<std::size_t>(field.channel)].*offset);
-        if (field.channel == ObcTimeChannel)
-            record.ObcTime = DateTimeText(UnixSecondsToDateTime(record.Values[ObcTimeChannel]));
-    }
+    // Streamed records reuse one record, so its texts keep their memory.
+    TelemetryRecord& record = streaming ? state.StreamedRecord : state.Store.slot(n);
+    record.Values.fill(0); // channels this layout does not carry read 0
+    record.ObcTime.clear();
+    assignPathText(record.PathText, frame);
+    record.RxTime.assign(state.RxTimeText, 0, 19);
+    readFields<Layout>(record, frame, offset);
 
     if (streaming)
         state.Sink(n, record);
@@ -131,7 +161,33 @@ void decodeBeacon(TelemetryState& state, DecoderHost& host, const Field (&layout
 
 } // namespace
 
-void BeaconLayout112(TelemetryState& state, DecoderHost& host) { decodeBeacon(state, host, Layout112, &ChannelInfo::offset112); }
-void BeaconLayout150(TelemetryState& state, DecoderHost& host) { decodeBeacon(state, host, Layout150, &ChannelInfo::offset150); }
+bool IsBeaconOf(const FrameBuffer& frame, std::string_view satellite)
+{
+    char call[CallLength];
+    putCallSign(call, frame, SourceCall);
+    std::size_t first = 0;
+    std::size_t last = CallLength;
+    while (first < last && call[first] == ' ')
+        ++first;
+    while (last > first && call[last - 1] == ' ')
+        --last;
+    // By hand: a library compare costs more than these few characters.
+    if (last - first != satellite.size())
+        return false;
+    for (std::size_t i = first; i < last; ++i)
+        if (call[i] != satellite[i - first])
+            return false;
+    return true;
+}
+
+void BeaconLayout112(TelemetryState& state, DecoderHost& host)
+{
+    decodeBeacon<Layout112>(state, host, &ChannelInfo::offset112);
+}
+
+void BeaconLayout150(TelemetryState& state, DecoderHost& host)
+{
+    decodeBeacon<Layout150>(state, host, &ChannelInfo::offset150);
+}
 
 } // namespace mardo

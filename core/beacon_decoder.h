@@ -2,6 +2,9 @@
 
 #include "telemetry_state.h"
 
+#include <cstdint>
+#include <string_view>
+
 namespace mardo {
 
 class DecoderHost;
@@ -18,5 +21,10 @@ void BeaconLayout150(TelemetryState& state, DecoderHost& host);
 
 // The call sign character of an address byte (the byte halved, halves to even).
 char AddressCharacter(std::uint8_t byte);
+
+// The source call sign of the frame (indices 8 to 13, blanks at both ends
+// removed) equals satellite exactly: the test a layout makes before anything
+// else. Readers may use it to skip work for frames the decoder would drop.
+bool IsBeaconOf(const FrameBuffer& frame, std::string_view satellite);
 
 } // namespace mardo

@@ -26,7 +26,11 @@ std::optional<DateTime> UnixSecondsToDateTime(double seconds)
 {
     if (!std::isfinite(seconds))
         return std::nullopt;
-    const double whole = std::nearbyint(seconds);
+    // Decoders pass whole seconds; nearbyint is a library call, so only the
+    // rest goes through it.
+    const bool isWhole =
+        std::fabs(seconds) < 0x1p52 && static_cast<double>(static_cast<std::int64_t>(seconds)) == seconds;
+    const double whole = isWhole ? seconds : std::nearbyint(seconds);
     if (whole < std::numeric_limits<std::int32_t>::min() || whole > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
 
@@ -37,8 +41,15 @@ std::optional<DateTime> UnixSecondsToDateTime(double seconds)
         rest += 86400;
         --days;
     }
-    DateTime dt;
-    civilFromDays(days, dt.year, dt.month, dt.day);
+    // Consecutive times mostly fall on the same day: the calendar arithmetic
+    // runs once per day.
+    thread_local std::int64_t lastDays = std::numeric_limits<std::int64_t>::min();
+    thread_local DateTime lastDate;
+    if (days != lastDays) {
+        civilFromDays(days, lastDate.year, lastDate.month, lastDate.day);
+        lastDays = days;
+    }
+    DateTime dt = lastDate;
     dt.hour = static_cast<int>(rest / 3600);
     dt.minute = static_cast<int>(rest / 60 % 60);
     dt.second = static_cast<int>(rest % 60);
@@ -47,12 +58,53 @@ std::optional<DateTime> UnixSecondsToDateTime(double seconds)
 
 std::string DateTimeText(const std::optional<DateTime>& value)
 {
-    if (!value)
-        return {};
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", value->day, value->month, value->year,
-                  value->hour, value->minute, value->second);
+    std::string text;
+    AssignDateTimeText(text, value);
     return text;
+}
+
+char* WriteDateTimeText(char* out, const DateTime& t)
+{
+    auto twoDigits = [](int n) { return n >= 0 && n <= 99; };
+    if (!(t.year >= 0 && t.year <= 9999 && twoDigits(t.day) && twoDigits(t.month) && twoDigits(t.hour) &&
+          twoDigits(t.minute) && twoDigits(t.second)))
+        return nullptr;
+    // Every date of the 32-bit range: digits by hand, printf is slow.
+    auto put2 = [](char* at, int n) {
+        const auto u = static_cast<unsigned>(n);
+        at[0] = static_cast<char>('0' + u / 10);
+        at[1] = static_cast<char>('0' + u % 10);
+    };
+    put2(out, t.day);
+    out[2] = '.';
+    put2(out + 3, t.month);
+    out[5] = '.';
+    put2(out + 6, t.year / 100);
+    put2(out + 8, t.year % 100);
+    out[10] = ' ';
+    put2(out + 11, t.hour);
+    out[13] = ':';
+    put2(out + 14, t.minute);
+    out[16] = ':';
+    put2(out + 17, t.second);
+    return out + DateTimeTextLength;
+}
+
+void AssignDateTimeText(std::string& out, const std::optional<DateTime>& value)
+{
+    if (!value) {
+        out.clear();
+        return;
+    }
+    char text[80];
+    if (const char* end = WriteDateTimeText(text, *value)) {
+        out.assign(text, static_cast<std::size_t>(end - text));
+        return;
+    }
+    const DateTime& t = *value;
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
+                  t.second);
+    out.assign(text);
 }
 
 std::string MillisecondDigits(std::uint64_t milliseconds)

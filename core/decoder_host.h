@@ -17,6 +17,9 @@ public:
     virtual void setBrowseMaximum(int /*maximum*/) {}
     // The diagnostic log of the frame sources; each line arrives with its CR LF.
     virtual void appendLog(std::string_view /*text*/) {}
+    // False when appendLog would throw every line away: the readers then do
+    // not build the lines, nor count what only the log reports.
+    virtual bool wantsLog() const { return true; }
     virtual void clearLog() {}
     // Progress while a long file is read ("200", "100", ...).
     virtual void showProgress(std::string_view /*text*/) {}

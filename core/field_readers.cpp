@@ -32,18 +32,4 @@ double AssembleLittleEndian(const IndexedBytes& seq, std::int32_t start, std::in
     return result;
 }
 
-namespace {
-double readField(const FrameBuffer& frame, std::int16_t offset, int width, bool isUnsigned)
-{
-    if (offset < 0 || offset + width > static_cast<int>(frame.size()))
-        return 0;
-    const IndexedBytes seq{std::span<const std::uint8_t>(frame.data() + offset, static_cast<std::size_t>(width)), 1};
-    return AssembleLittleEndian(seq, 1, width, isUnsigned);
-}
-} // namespace
-
-double ReadU16LE(const FrameBuffer& frame, std::int16_t offset) { return readField(frame, offset, 2, true); }
-double ReadI32LE(const FrameBuffer& frame, std::int16_t offset) { return readField(frame, offset, 4, false); }
-double ReadU32LE(const FrameBuffer& frame, std::int16_t offset) { return readField(frame, offset, 4, true); }
-
 } // namespace mardo

@@ -25,8 +25,38 @@ double AssembleLittleEndian(const IndexedBytes& seq, std::int32_t start, std::in
                             DecoderHost* host = nullptr);
 
 // Fields of the frame buffer; an offset whose field leaves the buffer reads 0.
-double ReadU16LE(const FrameBuffer& frame, std::int16_t offset);
-double ReadI32LE(const FrameBuffer& frame, std::int16_t offset);
-double ReadU32LE(const FrameBuffer& frame, std::int16_t offset);
+// They give exactly what AssembleLittleEndian gives for the same bytes, but
+// assemble integers: they run for every field of every beacon.
+inline bool FieldInsideFrame(const FrameBuffer& frame, std::int16_t offset, int width)
+{
+    return offset >= 0 && offset + width <= static_cast<int>(frame.size());
+}
+
+inline std::uint32_t LittleEndian32(const FrameBuffer& frame, std::int16_t offset)
+{
+    const auto at = static_cast<std::size_t>(offset);
+    return static_cast<std::uint32_t>(frame[at]) | static_cast<std::uint32_t>(frame[at + 1]) << 8 |
+           static_cast<std::uint32_t>(frame[at + 2]) << 16 | static_cast<std::uint32_t>(frame[at + 3]) << 24;
+}
+
+inline double ReadU16LE(const FrameBuffer& frame, std::int16_t offset)
+{
+    if (!FieldInsideFrame(frame, offset, 2))
+        return 0;
+    const auto at = static_cast<std::size_t>(offset);
+    return static_cast<double>(frame[at] | frame[at + 1] << 8);
+}
+
+inline double ReadI32LE(const FrameBuffer& frame, std::int16_t offset)
+{
+    return FieldInsideFrame(frame, offset, 4)
+               ? static_cast<double>(static_cast<std::int32_t>(LittleEndian32(frame, offset)))
+               : 0;
+}
+
+inline double ReadU32LE(const FrameBuffer& frame, std::int16_t offset)
+{
+    return FieldInsideFrame(frame, offset, 4) ? static_cast<double>(LittleEndian32(frame, offset)) : 0;
+}
 
 } // namespace mardo

@@ -14,6 +14,13 @@ std::string GeneralNumberText(double value, char decimalSeparator = '.');
 // calls it for every field of every record.
 void AppendGeneralNumberText(std::string& out, double value, char decimalSeparator = '.');
 
+// The longest general text of a number ("-2.2250738585072E-308").
+constexpr int GeneralNumberTextMaxLength = 24;
+
+// The same text written to first, which has room for GeneralNumberTextMaxLength
+// characters; returns the end of the text.
+char* WriteGeneralNumberText(char* first, double value, char decimalSeparator = '.');
+
 // The patterns "#.00" (decimals 2) and "#.0000" (decimals 4): exactly that many
 // decimals, no digit before the separator when the whole part is 0 (".50"),
 // halves rounded away from zero, a value that rounds to zero without sign.

@@ -46,9 +46,9 @@ using RecordSink = std::function<void(int n, const TelemetryRecord& record)>;
 // decoder and the tests make their own.
 struct TelemetryState {
     RecordStore Store;
-    int RecordCount = 0;       // records of the current file, also the last filled slot
+    int RecordCount = 0; // records of the current file, also the last filled slot
     FrameBuffer Frame{};
-    std::string RxTimeText;    // receive time of the frame being decoded
+    std::string RxTimeText; // receive time of the frame being decoded
     std::string CurrentInputPath;
 
     // Beacons of the selected satellite that arrived after the store (or
@@ -58,6 +58,8 @@ struct TelemetryState {
     int RecordLimit = RecordStore::Capacity;
     // When set, accepted records go here and the store is left alone.
     RecordSink Sink;
+    // The record handed to Sink, refilled for each beacon.
+    TelemetryRecord StreamedRecord;
 
     // Starts a new file: no records yet, no beacon ignored.
     void beginFile()

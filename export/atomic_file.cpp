@@ -11,6 +11,10 @@
 #include <unistd.h>
 #define MARDO_HAVE_FSYNC 1
 #endif
+#if defined(__linux__)
+#include <fcntl.h>
+#define MARDO_HAVE_SYNC_FILE_RANGE 1
+#endif
 
 namespace mardo {
 
@@ -76,6 +80,24 @@ void AtomicFileWriter::write(std::string_view data)
     errno = 0;
     if (std::fwrite(data.data(), 1, data.size(), file_) != data.size())
         fail(errorText(errno, "write error"));
+    written_ += data.size();
+    if (written_ - writtenBack_ >= WritebackStep)
+        startWriteback();
+}
+
+void AtomicFileWriter::startWriteback()
+{
+#ifdef MARDO_HAVE_SYNC_FILE_RANGE
+    // The disk starts on what is written while the decoding goes on, so the
+    // flush before the rename has little left to wait for. Only a hint: a
+    // failure shows again at the flush.
+    errno = 0;
+    if (std::fflush(file_) != 0)
+        fail(errorText(errno, "write error"));
+    ::sync_file_range(::fileno(file_), static_cast<off_t>(writtenBack_), static_cast<off_t>(written_ - writtenBack_),
+                      SYNC_FILE_RANGE_WRITE);
+#endif
+    writtenBack_ = written_;
 }
 
 void AtomicFileWriter::commit()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -26,12 +27,18 @@ public:
     const std::string& target() const { return target_; }
 
 private:
+    // Big exports hand their bytes to the disk in steps of this size.
+    static constexpr std::size_t WritebackStep = std::size_t{8} << 20;
+
     [[noreturn]] void fail(const std::string& reason);
     void discard();
+    void startWriteback();
 
     std::string target_;
     std::string temporary_;
     std::FILE* file_ = nullptr;
+    std::size_t written_ = 0;
+    std::size_t writtenBack_ = 0;
 };
 
 // Throws FileError(Write) when target and input name the same file.

@@ -22,16 +22,32 @@ std::string CsvHeaderLine()
     return line;
 }
 
+void AppendCsvLine(std::string& out, std::string_view receiveTime, const std::array<double, ChannelCount>& values,
+                   char decimalSeparator)
+{
+    const std::size_t timeStart = out.size();
+    out += receiveTime;
+    for (std::size_t i = timeStart; i < out.size(); ++i)
+        if (out[i] == ';' || out[i] == '\r' || out[i] == '\n')
+            out[i] = ' ';
+
+    // The numbers go into one line buffer first: one append instead of 70.
+    constexpr std::size_t MaxLength = 1 + ChannelCount * (GeneralNumberTextMaxLength + 1) + 2;
+    char line[MaxLength];
+    char* at = line;
+    *at++ = ';';
+    for (double value : values) {
+        at = WriteGeneralNumberText(at, value, decimalSeparator);
+        *at++ = ';';
+    }
+    *at++ = '\r';
+    *at++ = '\n';
+    out.append(line, at);
+}
+
 void AppendCsvRecordLine(std::string& out, const TelemetryRecord& record, char decimalSeparator)
 {
-    for (char c : record.RxTime)
-        out += (c == ';' || c == '\r' || c == '\n') ? ' ' : c;
-    out += ';';
-    for (double value : record.Values) {
-        AppendGeneralNumberText(out, value, decimalSeparator);
-        out += ';';
-    }
-    out += "\r\n";
+    AppendCsvLine(out, record.RxTime, record.Values, decimalSeparator);
 }
 
 std::string CsvRecordLine(const TelemetryRecord& record, char decimalSeparator)

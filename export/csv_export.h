@@ -2,7 +2,9 @@
 
 #include "core/telemetry_state.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace mardo {
 
@@ -16,6 +18,10 @@ std::string CsvRecordLine(const TelemetryRecord& record, char decimalSeparator);
 
 // The same line appended to out; for writers that reuse one buffer.
 void AppendCsvRecordLine(std::string& out, const TelemetryRecord& record, char decimalSeparator);
+
+// The same line from a receive time and the values alone.
+void AppendCsvLine(std::string& out, std::string_view receiveTime, const std::array<double, ChannelCount>& values,
+                   char decimalSeparator);
 
 // The header and records 1 to state.RecordCount, written atomically to
 // outPath. Refuses to overwrite state.CurrentInputPath. Throws FileError(Write).

@@ -5,6 +5,7 @@ time stamps, and values that drift as they would over a few orbits.
 
     samples/make_samples.py                      # the committed samples
     samples/make_samples.py --beacons 1700000 --kiss /tmp/big.kss --satnogs /tmp/big.csv
+    samples/make_samples.py --single-satellite ...   # every beacon from T1OFK
 
 The same seed and count always give the same bytes."""
 
@@ -149,9 +150,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--beacons", type=int, default=60, help="frames per file (default 60)")
     parser.add_argument("--seed", type=int, default=2022)
+    parser.add_argument("--single-satellite", action="store_true",
+                        help="every beacon from the first satellite, as in the archive of one satellite")
     parser.add_argument("--kiss", default=os.path.join(HERE, "sample.kss"), help="KISS log to write (empty: none)")
     parser.add_argument("--satnogs", default=os.path.join(HERE, "satnogs-sample.csv"), help="SatNOGS export to write (empty: none)")
     args = parser.parse_args()
+    if args.single_satellite:
+        global SATELLITE_WEIGHTS
+        SATELLITE_WEIGHTS = [1] + [0] * (len(mf.SATELLITES) - 1)
     if args.kiss:
         write_kiss(args.kiss, args.beacons, args.seed)
     if args.satnogs:

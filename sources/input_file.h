@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,8 +34,30 @@ private:
 // The reason given when a file does not fit into memory.
 constexpr std::string_view TooLargeForMemory = "too large to hold in memory";
 
-// The whole file as one string of bytes. A file too large for memory throws
-// FileError(Read) too, rather than ending the program.
-std::string ReadWholeFile(const std::string& path);
+// A whole file in memory, read without first filling the memory with zeros.
+class FileContent {
+public:
+    FileContent() = default;
+
+    std::string_view view() const { return {bytes_.get(), size_}; }
+    operator std::string_view() const { return view(); }
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+
+private:
+    friend FileContent ReadWholeFile(const std::string& path);
+    struct Release {
+        void operator()(char* bytes) const;
+    };
+    void reserve(std::size_t capacity);
+
+    std::unique_ptr<char, Release> bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// The whole file as bytes; throws FileError(Read), also for a file too large
+// for memory rather than ending the program.
+FileContent ReadWholeFile(const std::string& path);
 
 } // namespace mardo

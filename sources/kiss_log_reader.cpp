@@ -3,13 +3,16 @@
 #include "busy_pointer.h"
 #include "input_file.h"
 #include "kiss_stream.h"
+#include "kiss_frame_splitter.h"
 
 #include "core/beacon_decoder.h"
 #include "core/date_time_text.h"
 
 #include <algorithm>
-#include <array>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -18,111 +21,84 @@ namespace mardo {
 
 namespace {
 
-constexpr std::uint8_t Fend = 0xC0;
-constexpr std::uint8_t Fesc = 0xDB;
-constexpr std::uint8_t Tfend = 0xDC;
-constexpr std::uint8_t Tfesc = 0xDD;
 constexpr std::uint8_t TimeStampType = 9;
 
 constexpr std::size_t ChunkSize = std::size_t{1} << 20;
 constexpr std::size_t MaxTimeStampBytes = 8; // milliseconds in 64 bits
 
-// One KISS frame as it arrives byte by byte, escapes undone on the way. Only
-// the bytes that fit into the frame buffer are kept; a longer frame is only
-// measured, so a file without FEND bytes cannot make it grow.
-class FrameAssembler {
-public:
-    void start()
-    {
-        length_ = 0;
-        rawBytes_ = 0;
-        escapePending_ = false;
-    }
-
-    void push(std::uint8_t byte)
-    {
-        ++rawBytes_;
-        if (escapePending_) {
-            escapePending_ = false;
-            if (byte == Tfend) {
-                put(Fend);
-                return;
-            }
-            if (byte == Tfesc) {
-                put(Fesc);
-                return;
-            }
-            put(Fesc); // FESC before any other byte stays as it is
-        }
-        if (byte == Fesc)
-            escapePending_ = true;
-        else
-            put(byte);
-    }
-
-    // Call at the closing FEND.
-    void finish()
-    {
-        if (escapePending_) {
-            escapePending_ = false;
-            put(Fesc); // FESC as the last byte of a piece
-        }
-    }
-
-    bool empty() const { return rawBytes_ == 0; }
-    std::size_t length() const { return length_; }
-    bool fits() const { return length_ <= bytes_.size(); }
-    std::string_view bytes() const
-    {
-        return {reinterpret_cast<const char*>(bytes_.data()), std::min(length_, bytes_.size())};
-    }
-
-private:
-    void put(std::uint8_t byte)
-    {
-        if (length_ < bytes_.size())
-            bytes_[length_] = byte;
-        ++length_;
-    }
-
-    std::array<std::uint8_t, std::tuple_size_v<FrameBuffer>> bytes_{};
-    std::size_t length_ = 0;
-    std::size_t rawBytes_ = 0;
-    bool escapePending_ = false;
-};
-
-void appendLine(DecoderHost& host, std::string line)
+// "TYPE | len:  | LENGTH" and a remark, as one line with its CR LF. Built on
+// the stack: the window's log gets a line for every data frame.
+void logFrame(DecoderHost& host, std::uint8_t type, std::size_t length, std::string_view remark = {})
 {
-    line += "\r\n";
-    host.appendLog(line);
+    constexpr std::string_view Middle = " | len:  | ";
+    char line[128];
+    char* const end = line + sizeof line;
+    if (remark.size() > sizeof line - 48) { // no remark of this file is that long
+        host.appendLog(std::to_string(type) + std::string(Middle) + std::to_string(length) + std::string(remark) +
+                       "\r\n");
+        return;
+    }
+    char* at = std::to_chars(line, end, type).ptr;
+    at = std::copy(Middle.begin(), Middle.end(), at);
+    at = std::to_chars(at, end, length).ptr;
+    at = std::copy(remark.begin(), remark.end(), at);
+    *at++ = '\r';
+    *at++ = '\n';
+    host.appendLog({line, static_cast<std::size_t>(at - line)});
 }
 
-std::string frameLogLine(std::uint8_t type, std::size_t length)
-{
-    return std::to_string(type) + " | len:  | " + std::to_string(length);
-}
-
-// "dd.MM.yyyy HH:mm:ss.mmm UTC" from milliseconds since 1970, most significant byte first.
-std::string BinaryTimeStampText(std::string_view bytes)
+// Milliseconds since 1970, most significant byte first.
+std::uint64_t binaryTimeStamp(std::string_view bytes)
 {
     std::uint64_t milliseconds = 0;
     for (char c : bytes)
         milliseconds = (milliseconds << 8) | static_cast<unsigned char>(c);
-    const double seconds = static_cast<double>(milliseconds / 1000);
-    return DateTimeText(UnixSecondsToDateTime(seconds)) + "." + MillisecondDigits(milliseconds) + " UTC";
+    return milliseconds;
+}
+
+// "dd.MM.yyyy HH:mm:ss.mmm UTC"
+void assignBinaryTimeStamp(std::string& out, std::uint64_t milliseconds)
+{
+    const auto date = UnixSecondsToDateTime(static_cast<double>(milliseconds / 1000));
+    const std::string digits = MillisecondDigits(milliseconds);
+    constexpr std::string_view Utc = " UTC";
+    char text[DateTimeTextLength + 1 + 3 + Utc.size()];
+    char* end = date ? WriteDateTimeText(text, *date) : text;
+    if (!end) { // not reached for dates of the 32-bit range, but exact for any
+        AssignDateTimeText(out, date);
+        out += '.';
+        out += digits;
+        out += Utc;
+        return;
+    }
+    *end++ = '.';
+    end = std::copy(digits.begin(), digits.end(), end);
+    end = std::copy(Utc.begin(), Utc.end(), end);
+    out.assign(text, static_cast<std::size_t>(end - text));
+}
+
+// "UTC" anywhere in the frame. A plain loop beats a general search on a few
+// bytes, and text stamps end in "UTC": the search starts at the end.
+bool containsUtc(std::string_view frame)
+{
+    for (std::size_t i = frame.size(); i >= 3; --i)
+        if (frame[i - 3] == 'U' && frame[i - 2] == 'T' && frame[i - 1] == 'C')
+            return true;
+    return false;
 }
 
 class KissFrameHandler {
 public:
-    KissFrameHandler(TelemetryState& state, DecoderHost& host) : state_(state), host_(host) {}
+    KissFrameHandler(TelemetryState& state, DecoderHost& host) : state_(state), host_(host), log_(host.wantsLog()) {}
 
-    void handle(const FrameAssembler& frame)
+    void operator()(const KissFrameView& frame)
     {
-        const std::string_view bytes = frame.bytes();
+        const std::string_view bytes = frame.bytes;
         const auto type = static_cast<std::uint8_t>(bytes[0]);
         if (!frame.fits()) {
             // The frame buffer holds 256 bytes: skip the frame, keep reading.
-            appendLine(host_, frameLogLine(type, frame.length()) + " | longer than 256 bytes, skipped");
+            if (log_)
+                logFrame(host_, type, frame.length, " | longer than 256 bytes, skipped");
             return;
         }
         if (type == TimeStampType)
@@ -131,34 +107,59 @@ public:
             dataFrame(bytes);
     }
 
+    // The text of a binary time stamp is made when a record or the end of the
+    // file needs it: most stamps precede frames that the decoder drops.
+    void settleTimeStamp()
+    {
+        if (stampPending_) {
+            stampPending_ = false;
+            assignBinaryTimeStamp(state_.RxTimeText, stampMilliseconds_);
+        }
+    }
+
 private:
     void timeStamp(std::string_view frame)
     {
         const std::string_view rest = frame.substr(1);
-        if (frame.find("UTC") != std::string_view::npos) {
-            state_.RxTimeText.assign(rest);
+        if (containsUtc(frame)) {
+            stampPending_ = false;
+            state_.RxTimeText.resize(rest.size());
+            CopyFrameBytes(state_.RxTimeText.data(), rest.data(), rest.size());
             return;
         }
         if (rest.empty() || rest.size() > MaxTimeStampBytes) {
-            appendLine(host_,
-                       frameLogLine(TimeStampType, frame.size()) + " | binary time stamp needs 1 to 8 bytes, skipped");
+            if (log_)
+                logFrame(host_, TimeStampType, frame.size(), " | binary time stamp needs 1 to 8 bytes, skipped");
             return;
         }
-        state_.RxTimeText = BinaryTimeStampText(rest);
+        stampMilliseconds_ = binaryTimeStamp(rest);
+        stampPending_ = true;
     }
 
     void dataFrame(std::string_view frame)
     {
-        std::copy(frame.begin(), frame.end(), state_.Frame.begin());
-        appendLine(host_, frameLogLine(static_cast<std::uint8_t>(frame[0]), frame.size()));
-        if (frame.size() == BeaconLength112 + 1)
+        CopyFrameBytes(state_.Frame.data(), frame.data(), frame.size());
+        if (log_)
+            logFrame(host_, static_cast<std::uint8_t>(frame[0]), frame.size());
+        const bool layout112 = frame.size() == BeaconLength112 + 1;
+        if (!layout112 && frame.size() != BeaconLength150 + 1)
+            return;
+        // The decoder's own first test, made here so that a dropped beacon
+        // costs nothing more.
+        if (!IsBeaconOf(state_.Frame, host_.satelliteText()))
+            return;
+        settleTimeStamp();
+        if (layout112)
             BeaconLayout112(state_, host_);
-        else if (frame.size() == BeaconLength150 + 1)
+        else
             BeaconLayout150(state_, host_);
     }
 
     TelemetryState& state_;
     DecoderHost& host_;
+    bool log_; // asked once per file
+    bool stampPending_ = false;
+    std::uint64_t stampMilliseconds_ = 0;
 };
 
 // The number of FEND bytes, or -1 for an empty file.
@@ -168,7 +169,7 @@ long long countFends(ByteSource& source, std::span<char> chunk)
     bool anyByte = false;
     while (const std::size_t got = source.read(chunk.data(), chunk.size())) {
         anyByte = true;
-        fends += std::count(chunk.data(), chunk.data() + got, static_cast<char>(Fend));
+        fends += std::count(chunk.data(), chunk.data() + got, static_cast<char>(KissFend));
     }
     return anyByte ? fends : -1;
 }
@@ -178,30 +179,22 @@ long long countFends(ByteSource& source, std::span<char> chunk)
 void DecodeKissStream(ByteSource& source, std::span<char> chunk, TelemetryState& state, DecoderHost& host)
 {
     // The count comes first in the log, so the file is read twice rather
-    // than held in memory.
-    appendLine(host, "kiss frames: " + std::to_string(countFends(source, chunk)));
-    source.rewind();
-
-    // Bytes before the first FEND and after the last one are no frame.
-    FrameAssembler frame;
-    KissFrameHandler handler(state, host);
-    bool afterFirstFend = false;
-    while (const std::size_t got = source.read(chunk.data(), chunk.size())) {
-        for (std::size_t i = 0; i < got; ++i) {
-            const auto byte = static_cast<std::uint8_t>(chunk[i]);
-            if (byte == Fend) {
-                if (afterFirstFend) {
-                    frame.finish();
-                    if (!frame.empty())
-                        handler.handle(frame);
-                }
-                afterFirstFend = true;
-                frame.start();
-            } else if (afterFirstFend) {
-                frame.push(byte);
-            }
-        }
+    // than held in memory; without a log there is nothing to count for.
+    if (host.wantsLog()) {
+        host.appendLog("kiss frames: " + std::to_string(countFends(source, chunk)) + "\r\n");
+        source.rewind();
     }
+
+    KissFrameSplitter splitter;
+    KissFrameHandler handler(state, host);
+    try {
+        while (const std::size_t got = source.read(chunk.data(), chunk.size()))
+            splitter.feed(chunk.data(), got, handler);
+    } catch (...) {
+        handler.settleTimeStamp(); // the receive time as far as the file was read
+        throw;
+    }
+    handler.settleTimeStamp();
 }
 
 void ReadKissLog(const std::string& path, TelemetryState& state, DecoderHost& host)

@@ -9,8 +9,10 @@ namespace mardo {
 
 // Decodes one KISS log: frames between FEND bytes, escapes undone; type 9
 // frames set the receive time, data frames of 113 and 151 bytes (type byte
-// included) go to the beacon decoder. Every data frame gets a log line. The
-// file is streamed in chunks, so its size is not limited by memory.
+// included) go to the beacon decoder. Every data frame gets a log line, when
+// host.wantsLog(). The file is streamed in chunks, so its size is not limited
+// by memory; only a host that wants the log makes it read the file twice, for
+// the count of FEND bytes that the log starts with.
 //
 // Throws FileError(Read) when the file cannot be opened or read; the records
 // decoded before stay, the view is not refreshed, the busy pointer is reset.

@@ -200,6 +200,44 @@ TEST(DecoderCli, RecordLimitMatchesTheWindowAndZeroStreamsAll)
     EXPECT_EQ(all.out.substr(all.out.rfind(";\r\n", all.out.size() - 4) + 3, 6), ";1500;") << "the last beacon";
 }
 
+TEST(DecoderCli, AFailingOutputEndsTheRunWithOneLine)
+{
+    // The CSV text is made and written on a second thread: a failing write
+    // there must still end the run with its own reason, whether it comes while
+    // decoding (the 1.9 MB export of 20000 records takes two writes) or at the end.
+    std::vector<std::string> bodies;
+    for (int i = 0; i < 20000; ++i)
+        bodies.push_back(KissDataFrame(BeaconBuilder(112).put16(25, static_cast<std::uint16_t>(i)).bytes()));
+    TempDir dir;
+    dir.write("many.kss", KissStream(bodies));
+    fs::copy_file(Data / "edge.kss", dir.path() / "edge.kss");
+    struct Case {
+        const char* input;
+        const char* command; // after "cd DIR && "; DECODE stands for mardo-decode
+        const char* message;
+    };
+    const Case cases[] = {
+        {"many.kss", "DECODE --max-records 0 --csv - many.kss >/dev/full",
+         "could not write standard output: No space left on device"},
+        {"edge.kss", "DECODE --max-records 0 --csv - edge.kss >/dev/full",
+         "could not write standard output: No space left on device"},
+        // Files of at most 256 kB.
+        {"many.kss", "trap '' XFSZ; ulimit -f 512; DECODE --max-records 0 --csv out.csv many.kss",
+         "could not write out.csv: File too large"},
+    };
+    for (const Case& c : cases) {
+        std::string command = c.command;
+        command.replace(command.find("DECODE"), 6, ShellQuoted(MARDO_DECODE));
+        command = "cd " + ShellQuoted(dir.path().string()) + " && (" + command + ") 2>" + ShellQuoted(dir.file("err"));
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << c.command;
+        EXPECT_EQ(WEXITSTATUS(raw), 1) << c.command;
+        EXPECT_EQ(ReadBytes(dir.file("err")), std::string("mardo-decode: ") + c.message + "\n") << c.command;
+        fs::remove(dir.path() / "err");
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"edge.kss", "many.kss"})) << c.command;
+    }
+}
+
 TEST(DecoderCli, HelpAndVersion)
 {
     TempDir dir;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 using namespace mardo;
@@ -41,6 +42,25 @@ TEST(FieldReaders, FieldsLeavingTheBufferReadZero)
     EXPECT_EQ(ReadU16LE(frame, 255), 0);
     EXPECT_EQ(ReadU32LE(frame, 253), 0);
     EXPECT_EQ(ReadI32LE(frame, -1), 0);
+}
+
+TEST(FieldReaders, AgreeWithAssembleLittleEndianAtEveryOffset)
+{
+    std::mt19937 random(3);
+    for (int round = 0; round < 20; ++round) {
+        FrameBuffer frame;
+        for (auto& byte : frame)
+            byte = static_cast<std::uint8_t>(random());
+        const IndexedBytes seq{frame, 0};
+        for (int offset = -2; offset < 258; ++offset) {
+            const auto at = static_cast<std::int16_t>(offset);
+            const bool fits2 = offset >= 0 && offset + 2 <= 256;
+            const bool fits4 = offset >= 0 && offset + 4 <= 256;
+            EXPECT_EQ(ReadU16LE(frame, at), fits2 ? AssembleLittleEndian(seq, offset, offset + 1, true) : 0) << offset;
+            EXPECT_EQ(ReadI32LE(frame, at), fits4 ? AssembleLittleEndian(seq, offset, offset + 3, false) : 0) << offset;
+            EXPECT_EQ(ReadU32LE(frame, at), fits4 ? AssembleLittleEndian(seq, offset, offset + 3, true) : 0) << offset;
+        }
+    }
 }
 
 TEST(AssembleLittleEndian, SignOnlyInTheLastByteOfASignedRead)

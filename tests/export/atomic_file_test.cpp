@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 using namespace mardo;
@@ -38,6 +39,25 @@ TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit)
     }
     EXPECT_EQ(ReadBytes(target), "new content");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.csv"});
+}
+
+TEST(AtomicFile, ABigFileHandedToTheDiskInStepsArrivesWhole)
+{
+    TempDir dir;
+    const std::string target = dir.file("big.csv");
+    std::string expected;
+    {
+        AtomicFileWriter writer(target);
+        for (int i = 0; expected.size() < (std::size_t{20} << 20); ++i) {
+            const std::string piece =
+                std::to_string(i) + std::string(static_cast<std::size_t>(i % 70000), 'x') + "\r\n";
+            writer.write(piece);
+            expected += piece;
+        }
+        writer.commit();
+    }
+    EXPECT_EQ(ReadBytes(target) == expected, true) << "20 MiB written in pieces of up to 70 kB";
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"big.csv"});
 }
 
 TEST(AtomicFile, AnUncommittedWriteLeavesTheOldFileAndNoTemporaryFile)

@@ -104,6 +104,38 @@ TEST(KissLogReader, TimeStampFramesSetTheReceiveTime)
     }
 }
 
+TEST(KissLogReader, TheLastTimeStampHoldsWhateverFramesFollowIt)
+{
+    const std::string a = KissBinaryTimeStamp(0x0000017F072A1359); // 17.02.2022 10:11:12.345 UTC
+    const std::string aText = "17.02.2022 10:11:12.345 UTC";
+    const std::string later = KissBinaryTimeStamp(1007, 2);
+    const std::string laterText = "01.01.1970 00:00:01.007 UTC";
+    const std::string other = KissDataFrame(BeaconBuilder(112, "T2YRC").bytes());
+    const std::string noBeacon = KissDataFrame(std::vector<std::uint8_t>(20, 0x41));
+    struct Case {
+        const char* name;
+        std::vector<std::string> frames;
+        std::string receiveTime; // RxTimeText after the file
+        std::string recordTime;  // RxTime of record 1, when there is one
+    };
+    const Case cases[] = {
+        {"binary stamp, beacon of another satellite", {a, other}, aText, ""},
+        {"binary stamp, then a text stamp", {a, KissTextTimeStamp("B UTC")}, "B UTC", ""},
+        {"text stamp, binary stamp, no beacon", {KissTextTimeStamp("B UTC"), a, noBeacon}, aText, ""},
+        {"binary stamp, another satellite, the satellite", {a, other, beacon112()}, aText, aText.substr(0, 19)},
+        {"binary stamp, the satellite, binary stamp", {a, beacon112(), later}, laterText, aText.substr(0, 19)},
+    };
+    for (const Case& c : cases) {
+        KissRun run;
+        run.read(KissStream(c.frames));
+        EXPECT_EQ(run.state.RxTimeText, c.receiveTime) << c.name;
+        EXPECT_EQ(run.state.RecordCount, c.recordTime.empty() ? 0 : 1) << c.name;
+        if (run.state.RecordCount == 1) {
+            EXPECT_EQ(run.state.Store.slot(1).RxTime, c.recordTime) << c.name;
+        }
+    }
+}
+
 TEST(KissLogReader, ReceiveTimeStartsEmptyInEachFile)
 {
     KissRun run;
@@ -214,6 +246,38 @@ TEST(KissLogReader, ClosingStepsRunInOrderAndReportIgnoredBeacons)
     quiet.read(F + beacon112() + F);
     const std::vector<std::string> withoutReport = {"busy", "events", "normal", "refresh"};
     EXPECT_EQ(quiet.host.events, withoutReport);
+}
+
+TEST(KissLogReader, AHostWithoutLogGetsTheSameRecordsAndNoLogLine)
+{
+    // The sample log has text and binary time stamps, beacons of every
+    // satellite in both lengths and frames that are no beacon.
+    const std::string sample = ReadBytes(MARDO_SAMPLES "/sample.kss");
+    struct QuietHost : OrderedHost {
+        bool wantsLog() const override { return false; }
+    };
+    KissRun logged;
+    logged.read(sample);
+    TempDir dir;
+    TelemetryState state;
+    QuietHost quiet;
+    ReadKissLog(dir.write("log.kss", sample), state, quiet);
+
+    EXPECT_EQ(quiet.log, "");
+    EXPECT_NE(logged.host.log, "");
+    EXPECT_EQ(quiet.events, logged.host.events);
+    ASSERT_GT(logged.state.RecordCount, 1);
+    ASSERT_EQ(state.RecordCount, logged.state.RecordCount);
+    for (int n = 1; n <= state.RecordCount; ++n) {
+        const TelemetryRecord& a = state.Store.slot(n);
+        const TelemetryRecord& b = logged.state.Store.slot(n);
+        EXPECT_EQ(a.Values, b.Values) << n;
+        EXPECT_EQ(a.PathText, b.PathText) << n;
+        EXPECT_EQ(a.RxTime, b.RxTime) << n;
+        EXPECT_EQ(a.ObcTime, b.ObcTime) << n;
+    }
+    EXPECT_EQ(state.RxTimeText, logged.state.RxTimeText);
+    EXPECT_EQ(state.Frame, logged.state.Frame);
 }
 
 } // namespace

@@ -160,6 +160,52 @@ TEST(SatnogsCsvReader, FramesLongerThanTheBufferAreCutNotDecoded)
     EXPECT_EQ(run.state.Frame[0], 0) << "index 0 is left alone";
 }
 
+TEST(SatnogsCsvReader, FrameBufferEndsAsIfEveryLineWereDecodedInFull)
+{
+    // Lines are visited from the last: C (200 bytes, no beacon), B (a beacon
+    // of the satellite), A (a beacon of another satellite). Every index keeps
+    // the byte of the last line that reached it.
+    auto filled = [](BeaconBuilder beacon, std::uint8_t fill) {
+        for (int i = 15; i <= static_cast<int>(beacon.bytes().size()); ++i)
+            beacon.at(i) = fill;
+        return beacon;
+    };
+    const BeaconBuilder a = filled(BeaconBuilder(112, "T2YRC"), 0xAA);
+    const BeaconBuilder b = filled(BeaconBuilder(150), 0xBB);
+    const std::string c = "2022-02-17 10:00:02|" + hex(std::vector<std::uint8_t>(200, 0xCC));
+
+    SatnogsRun run;
+    run.read(line("2022-02-17 10:00:00", a) + "\r\n" + line("2022-02-17 10:00:01", b) + "\r\n" + c + "\r\n");
+    ASSERT_EQ(run.state.RecordCount, 1);
+    EXPECT_EQ(run.state.Store.slot(1).Values[0], 0xBBBB);
+
+    FrameBuffer expected{};
+    for (std::size_t i = 0; i < a.bytes().size(); ++i)
+        expected[i + 1] = a.bytes()[i];
+    for (std::size_t i = 113; i <= 150; ++i)
+        expected[i] = 0xBB;
+    for (std::size_t i = 151; i <= 200; ++i)
+        expected[i] = 0xCC;
+    EXPECT_EQ(run.state.Frame, expected);
+    EXPECT_EQ(run.state.RxTimeText, "2022-02-17 10:00:00");
+}
+
+TEST(SatnogsCsvReader, AGroupThatIsNotTwoDigitsIsReadAsHexadecimalText)
+{
+    // The group of frame byte 25, the low byte of the battery voltage.
+    const std::pair<std::string, double> cases[] = {
+        {"aB", 0xAB}, {"1g", 1}, {"g1", 0}, {"0x", 0}, {"&H", 0}, {"f ", 15}, {" f", 0}, {"\xC3\xA4", 0},
+    };
+    for (const auto& [group, value] : cases) {
+        std::string text = line("2022-02-17 10:00:00", BeaconBuilder(112).put16(25, 0x1200));
+        text.replace(20 + 2 * (25 - 1), 2, group);
+        SatnogsRun run;
+        run.read(text + "\r\n");
+        ASSERT_EQ(run.state.RecordCount, 1) << group;
+        EXPECT_EQ(run.state.Store.slot(1).Values[0], 0x1200 + value) << group;
+    }
+}
+
 TEST(SatnogsCsvReader, EmptyAndUnreadableFilesLogMinusOne)
 {
     const std::string log = "records from SatNOGS: -1\r\nafter removing duplicates: -1\r\n";

@@ -1,0 +1,200 @@
+// The frame sources on big inputs, against the floor no decoder can beat:
+// reading the same file into memory and finding its frame-end bytes with memchr.
+//
+//   reader_bench [--kiss LOG.kss]... [--satnogs EXPORT.csv]... [benchmark flags]
+
+#include "bench_hosts.h"
+
+#include "core/telemetry_state.h"
+#include "sources/input_file.h"
+#include "sources/kiss_log_reader.h"
+#include "sources/satnogs_csv_reader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace mardo;
+using namespace mardo::bench;
+
+constexpr std::size_t ChunkSize = std::size_t{1} << 20;
+
+// Reads the file in chunks into one reused buffer and counts the bytes equal
+// to `end` with memchr: the bytes have to be read and looked at, nothing more.
+std::size_t memchrFloor(const std::string& path, unsigned char end)
+{
+    InputFile file(path);
+    std::vector<char> chunk(ChunkSize);
+    std::size_t found = 0;
+    while (const std::size_t got = file.read(chunk.data(), chunk.size())) {
+        const char* at = chunk.data();
+        const char* const stop = at + got;
+        while (const void* hit = std::memchr(at, end, static_cast<std::size_t>(stop - at))) {
+            ++found;
+            at = static_cast<const char*>(hit) + 1;
+        }
+    }
+    return found;
+}
+
+// What one pass over an input does, counted once outside the timing.
+struct InputCounts {
+    std::int64_t bytes = 0;
+    std::int64_t frames = 0; // KISS: frames between two FENDs; SatNOGS: lines
+};
+
+InputCounts countKiss(const std::string& path)
+{
+    InputFile file(path);
+    std::vector<char> chunk(ChunkSize);
+    InputCounts counts;
+    bool afterFend = false;  // a FEND has been seen
+    bool pieceBytes = false; // bytes since the last FEND
+    while (const std::size_t got = file.read(chunk.data(), chunk.size())) {
+        counts.bytes += static_cast<std::int64_t>(got);
+        for (std::size_t i = 0; i < got; ++i) {
+            if (chunk[i] != '\xC0') {
+                pieceBytes = true;
+                continue;
+            }
+            if (afterFend && pieceBytes)
+                ++counts.frames;
+            afterFend = true;
+            pieceBytes = false;
+        }
+    }
+    return counts;
+}
+
+InputCounts countSatnogs(const std::string& path)
+{
+    const FileContent text = ReadWholeFile(path);
+    return {static_cast<std::int64_t>(text.size()), static_cast<std::int64_t>(SplitSatnogsLines(text).size())};
+}
+
+void report(benchmark::State& state, const InputCounts& counts, std::int64_t records)
+{
+    const auto iterations = static_cast<std::int64_t>(state.iterations());
+    state.SetBytesProcessed(counts.bytes * iterations);
+    state.counters["frames"] = static_cast<double>(counts.frames);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(counts.frames * iterations), benchmark::Counter::kIsRate);
+    if (records >= 0) {
+        state.counters["records"] = static_cast<double>(records);
+        state.counters["records/s"] =
+            benchmark::Counter(static_cast<double>(records * iterations), benchmark::Counter::kIsRate);
+    }
+}
+
+// The same scan over the file read whole into one buffer of its size, as a
+// reader must hold it that decodes from the last line.
+std::size_t wholeFileFloor(const std::string& path, unsigned char end)
+{
+    const FileContent content = ReadWholeFile(path);
+    const std::string_view bytes = content;
+    std::size_t found = 0;
+    for (std::size_t at = 0; at < bytes.size(); ++found) {
+        const void* hit = std::memchr(bytes.data() + at, end, bytes.size() - at);
+        if (!hit)
+            break;
+        at = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data()) + 1;
+    }
+    return found;
+}
+
+void wholeFileFloorBenchmark(benchmark::State& state, const std::string& path, unsigned char end, InputCounts counts)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wholeFileFloor(path, end));
+    report(state, counts, -1);
+}
+
+void floorBenchmark(benchmark::State& state, const std::string& path, unsigned char end, InputCounts counts)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(memchrFloor(path, end));
+    report(state, counts, -1);
+}
+
+using Reader = void (*)(const std::string&, TelemetryState&, DecoderHost&);
+
+// The whole reader, every accepted record streamed to a sink that looks at it,
+// as mardo-decode --max-records 0 does before the CSV text.
+template <class Host>
+void readerBenchmark(benchmark::State& state, Reader read, const std::string& path, InputCounts counts)
+{
+    TelemetryState telemetry;
+    telemetry.RecordLimit = 0;
+    std::int64_t records = 0;
+    double sum = 0;
+    telemetry.Sink = [&](int, const TelemetryRecord& record) {
+        ++records;
+        sum += record.Values[0] + static_cast<double>(record.RxTime.size() + record.ObcTime.size());
+    };
+    Host host;
+    for (auto _ : state) {
+        records = 0;
+        read(path, telemetry, host);
+        benchmark::DoNotOptimize(sum);
+    }
+    report(state, counts, records);
+}
+
+void registerKiss(const std::string& name, const std::string& path)
+{
+    const InputCounts counts = countKiss(path);
+    benchmark::RegisterBenchmark(("MemchrFloor/" + name).c_str(), floorBenchmark, path, 0xC0, counts)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("KissReader/" + name).c_str(), readerBenchmark<QuietHost>, &ReadKissLog, path, counts)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("KissReaderWithLog/" + name).c_str(), readerBenchmark<LoggingHost>, &ReadKissLog,
+                                 path, counts)
+        ->Unit(benchmark::kMillisecond);
+}
+
+void registerSatnogs(const std::string& name, const std::string& path)
+{
+    const InputCounts counts = countSatnogs(path);
+    benchmark::RegisterBenchmark(("MemchrFloor/" + name).c_str(), floorBenchmark, path, '\n', counts)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("MemchrFloorWholeFile/" + name).c_str(), wholeFileFloorBenchmark, path, '\n', counts)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("SatnogsReader/" + name).c_str(), readerBenchmark<QuietHost>, &ReadSatnogsCsv, path,
+                                 counts)
+        ->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    bool any = false;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const std::string path = argv[i + 1];
+        const std::string name = std::filesystem::path(path).filename().string();
+        if (option == "--kiss") {
+            registerKiss(name, path);
+        } else if (option == "--satnogs") {
+            registerSatnogs(name, path);
+        } else {
+            std::fprintf(stderr, "reader_bench: unknown argument '%s'\n", argv[i]);
+            return 2;
+        }
+        any = true;
+    }
+    if (!any) {
+        std::fprintf(stderr, "usage: reader_bench [--kiss LOG.kss]... [--satnogs EXPORT.csv]... [benchmark flags]\n");
+        return 2;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

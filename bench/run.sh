@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (preset "bench", Release, into build-bench/), makes the
+# big inputs once (build-bench/data/, outside the sources), runs the reader and
+# export benchmarks and mardo-decode on those inputs, and prints the figures.
+#
+#   bench/run.sh                  # everything, 5 repetitions
+#   bench/run.sh readers cli      # some parts: readers, exports, cli
+#   REPETITIONS=3 bench/run.sh
+#
+# The inputs (made by samples/make_samples.py, seeded, so always the same bytes):
+#   mixed.kss            KISS log of about 200 MB, beacons of all eight satellites
+#   mixed-satnogs.csv    SatNOGS export of about 500,000 lines, the same mix
+#   t1ofk.kss            the same size, every beacon from T1OFK
+#   t1ofk-satnogs.csv    the same size, every beacon from T1OFK
+set -euo pipefail
+
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$top"
+repetitions="${REPETITIONS:-5}"
+parts=" ${*:-readers exports cli} "
+wanted() { [[ "$parts" == *" $1 "* ]]; }
+
+scripts/setup.sh bench
+
+data="$top/build-bench/data"
+bin="$top/build-bench/bin"
+mkdir -p "$data/out"
+
+make_input() { # NAME GENERATOR-ARGUMENTS...
+    local name="$1"
+    shift
+    if [ ! -s "$data/$name" ]; then
+        echo "making $data/$name (a few minutes)"
+        python3 samples/make_samples.py "$@"
+    fi
+}
+kiss_beacons=1450000    # about 200 MB
+satnogs_beacons=478600  # about 500,000 lines
+make_input mixed.kss --beacons "$kiss_beacons" --kiss "$data/mixed.kss" --satnogs ""
+make_input mixed-satnogs.csv --beacons "$satnogs_beacons" --kiss "" --satnogs "$data/mixed-satnogs.csv"
+make_input t1ofk.kss --single-satellite --beacons "$kiss_beacons" --kiss "$data/t1ofk.kss" --satnogs ""
+make_input t1ofk-satnogs.csv --single-satellite --beacons "$satnogs_beacons" --kiss "" \
+    --satnogs "$data/t1ofk-satnogs.csv"
+
+aggregates=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true)
+
+# The machine may be shared: the load averages around each part go with its figures.
+load() { echo "$(date '+%F %T') $(cut -d' ' -f1-3 /proc/loadavg)" >>"$data/load-$1.txt"; }
+
+if wanted readers; then
+    echo "== readers"
+    : >"$data/load-readers.txt"
+    load readers
+    "$bin/reader_bench" --kiss "$data/mixed.kss" --kiss "$data/t1ofk.kss" \
+        --satnogs "$data/mixed-satnogs.csv" --satnogs "$data/t1ofk-satnogs.csv" \
+        "${aggregates[@]}" --benchmark_out="$data/readers.json" --benchmark_out_format=json
+    load readers
+fi
+
+if wanted exports; then
+    echo "== exports"
+    : >"$data/load-exports.txt"
+    load exports
+    "$bin/export_bench" "${aggregates[@]}" --benchmark_out="$data/exports.json" --benchmark_out_format=json
+    load exports
+fi
+
+# mardo-decode --max-records 0: every beacon of the satellite to CSV, once to a
+# file (written through a temporary file, flushed to disk, renamed) and once to
+# standard output thrown away. One line per run: input output seconds user
+# system peak-KB records.
+if wanted cli; then
+    echo "== mardo-decode"
+    : >"$data/load-cli.txt"
+    load cli
+    cli="$data/cli.txt"
+    : >"$cli"
+    for input in mixed.kss mixed-satnogs.csv t1ofk.kss t1ofk-satnogs.csv; do
+        for output in file stdout; do
+            for _ in $(seq "$repetitions"); do
+                if [ "$output" = file ]; then
+                    target="$data/out/${input%.*}.csv"
+                    /usr/bin/time -f "%e %U %S %M" -o "$data/time.txt" \
+                        "$bin/mardo-decode" --max-records 0 --csv "$target" "$data/$input" >/dev/null
+                    records=$(($(wc -l <"$target") - 1)) # the stdout runs of the input reuse it
+                else
+                    /usr/bin/time -f "%e %U %S %M" -o "$data/time.txt" \
+                        "$bin/mardo-decode" --max-records 0 --csv - "$data/$input" >/dev/null
+                fi
+                echo "$input $output $(cat "$data/time.txt") $records" >>"$cli"
+            done
+        done
+    done
+    load cli
+    rm -f "$data/time.txt" "$data"/out/*.csv
+fi
+
+echo
+python3 bench/summary.py "$data"

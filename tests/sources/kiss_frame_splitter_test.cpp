@@ -1,0 +1,72 @@
+#include "sources/kiss_frame_splitter.h"
+
+#include "tests/support/kiss_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace mardo;
+using namespace mardo::test;
+
+namespace {
+
+struct Frame {
+    std::string bytes; // escapes undone, at most 256
+    std::size_t length;
+    bool operator==(const Frame&) const = default;
+};
+
+std::vector<Frame> split(const std::string& stream, std::size_t chunkSize)
+{
+    std::vector<Frame> frames;
+    KissFrameSplitter splitter;
+    for (std::size_t at = 0; at < stream.size(); at += chunkSize) {
+        const std::string chunk = stream.substr(at, chunkSize); // its own buffer, as a read gives it
+        splitter.feed(chunk.data(), chunk.size(), [&](const KissFrameView& frame) {
+            frames.push_back({std::string(frame.bytes), frame.length});
+        });
+    }
+    return frames;
+}
+
+TEST(KissFrameSplitter, TheSameFramesWhereverTheChunksEnd)
+{
+    const std::string F(1, Fend);
+    const std::string long300(300, 'L');
+    // Escapes at the start, in the middle and at the end of frames, a FESC
+    // before another byte and as the last byte, empty pieces, a frame longer
+    // than the frame buffer, bytes before the first and after the last FEND.
+    const std::string stream = "lost" + F + "\xDB\xDC" + "abc" + F + F + "x\xDB\xDDy" + F + "\xDBQ" + F + "end\xDB" +
+                               F + long300 + F + "\xDB\xDD\xDC" + F + "lost too";
+    const std::vector<Frame> expected = {
+        {"\xC0"
+         "abc",
+         4},
+        {"x\xDBy", 3},
+        {"\xDBQ", 2},
+        {"end\xDB", 4},
+        {std::string(256, 'L'), 300},
+        {"\xDB\xDC", 2},
+    };
+    for (std::size_t chunk = 1; chunk <= stream.size(); ++chunk)
+        ASSERT_EQ(split(stream, chunk), expected) << "chunks of " << chunk << " bytes";
+}
+
+TEST(KissFrameSplitter, EscapesOfLongFramesCountButAreNotKept)
+{
+    // 200 escaped FENDs: 400 raw bytes, 200 frame bytes; 300 escaped: 300 bytes.
+    std::string escaped;
+    for (int i = 0; i < 300; ++i)
+        escaped += "\xDB\xDC";
+    const std::string stream = std::string(1, Fend) + escaped.substr(0, 400) + Fend + escaped + Fend;
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, stream.size()}) {
+        const std::vector<Frame> frames = split(stream, chunk);
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_EQ(frames[0], (Frame{std::string(200, '\xC0'), 200}));
+        EXPECT_EQ(frames[1], (Frame{std::string(256, '\xC0'), 300}));
+    }
+}
+
+} // namespace
