@@ -11,15 +11,15 @@ namespace mardo {
 // Modeless; it deletes itself when closed.
 class AboutBox : public QDialog {
     Q_OBJECT
-  public:
+public:
     explicit AboutBox(QWidget* parent = nullptr);
 
     static QString versionLine();
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
 
-  private:
+private:
     QLabel* label(const char* name, int left, int top, int width, int height, const QString& text);
 };
 

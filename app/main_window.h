@@ -43,7 +43,7 @@ struct MenuActions {
 // view brought up to date at the end of a file.
 class MainWindow : public QMainWindow, public DecoderHost {
     Q_OBJECT
-  public:
+public:
     static constexpr int ClientWidth = 687;
     static constexpr int ClientHeight = 639;
 
@@ -84,13 +84,13 @@ class MainWindow : public QMainWindow, public DecoderHost {
     void showMessage(std::string_view text) override;
     void writeCatalogueToGrid() override;
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-  private:
+private:
     void buildMenus();
     void buildHiddenControls();
     void layPicture2OverClientArea();

@@ -10,7 +10,7 @@ namespace mardo {
 // area into it and saves it.
 class SnapshotCanvas : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit SnapshotCanvas(QWidget* parent = nullptr);
 
     // Invisible, with a picture of its own as large as the canvas.
@@ -22,7 +22,7 @@ class SnapshotCanvas : public QWidget {
     const QPixmap& picture() const { return picture_; }
     QSize innerSize() const { return size(); }
 
-  private:
+private:
     void fitPicture();
 
     QPixmap picture_;

@@ -5,7 +5,7 @@ namespace mardo {
 namespace {
 
 class PathItem : public QListWidgetItem {
-  public:
+public:
     explicit PathItem(const QString& path) : QListWidgetItem(path) {}
 
     bool operator<(const QListWidgetItem& other) const override

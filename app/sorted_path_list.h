@@ -9,7 +9,7 @@ namespace mardo {
 // to letter case, so a multiple choice is decoded in that order.
 class SortedPathList : public QListWidget {
     Q_OBJECT
-  public:
+public:
     explicit SortedPathList(QWidget* parent = nullptr);
 
     void addPath(const QString& path);

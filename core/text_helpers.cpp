@@ -9,17 +9,6 @@ std::string HexByte(std::uint8_t value)
 }
 
 namespace {
-int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 bool startsWithPrefix(std::string_view text, char first, char second)
 {
     return text.size() >= 2 && (text[0] == first) && (text[1] == second || text[1] == second + ('a' - 'A'));
@@ -35,7 +24,7 @@ std::int32_t ParseHexText(std::string_view text)
     // Wraps like a 32-bit register: more than eight digits keep the low ones.
     std::uint32_t value = 0;
     for (char c : digits) {
-        const int d = hexDigitValue(c);
+        const int d = HexDigitValue(c);
         if (d < 0)
             break;
         value = (value << 4) | static_cast<std::uint32_t>(d);

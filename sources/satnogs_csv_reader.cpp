@@ -29,22 +29,11 @@ void appendLine(DecoderHost& host, std::string line)
     host.appendLog(line);
 }
 
-constexpr int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-// hexDigit of every byte value, 0xFF for no digit: one lookup per character.
+// HexDigitValue of every byte value, 0xFF for no digit: one lookup per character.
 constexpr std::array<std::uint8_t, 256> HexDigitTable = [] {
     std::array<std::uint8_t, 256> table{};
     for (int c = 0; c < 256; ++c) {
-        const int digit = hexDigit(static_cast<char>(c));
+        const int digit = HexDigitValue(static_cast<char>(c));
         table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(digit < 0 ? 0xFF : digit);
     }
     return table;

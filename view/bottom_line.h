@@ -13,7 +13,7 @@ namespace mardo {
 // HScroll1.
 class BottomLine : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit BottomLine(QWidget* parent = nullptr);
 
     QPushButton* snapshotButton() const { return command1_; }
@@ -21,7 +21,7 @@ class BottomLine : public QWidget {
     QLineEdit* counter() const { return text2_; }
     QScrollBar* browser() const { return hscroll1_; }
 
-  private:
+private:
     QPushButton* command1_ = nullptr;
     QLineEdit* text4_ = nullptr;
     QLineEdit* text2_ = nullptr;

@@ -9,16 +9,16 @@ namespace mardo {
 // background (the toolkit's style would tint the inside).
 class CaptionFrame : public QGroupBox {
     Q_OBJECT
-  public:
+public:
     explicit CaptionFrame(const QString& caption = {}, QWidget* parent = nullptr);
 
     void setCaptionColour(const QColor& colour);
     QColor captionColour() const { return captionColour_; }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     QColor captionColour_ = Qt::black;
 };
 

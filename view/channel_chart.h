@@ -28,7 +28,7 @@ struct ChartTable {
 // labels.
 class ChannelChart : public QCustomPlot {
     Q_OBJECT
-  public:
+public:
     static constexpr int MaxSeries = 3;
 
     explicit ChannelChart(QWidget* parent = nullptr);
@@ -56,7 +56,7 @@ class ChannelChart : public QCustomPlot {
     // Rows between two labels as drawn (automatic labelling included).
     int drawnLabelSpacing() const { return drawnSpacing_; }
 
-  private:
+private:
     int automaticSpacing(int rows) const;
     void addSeries(const ChartTable& table, int index, QCPBarsGroup* group);
     void setValueRange(const ChartTable& table);

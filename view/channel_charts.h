@@ -18,7 +18,7 @@ inline const std::array<QColor, 3> GroupColours{QColor(70, 130, 180), QColor(34,
 // with its time of day, one series per channel with the selector's caption as
 // legend text.
 class ChannelCharts {
-  public:
+public:
     ChannelCharts(const TelemetryState& state, const ChannelGrid& grid, ChartArea& area)
         : state_(state), grid_(grid), area_(area)
     {
@@ -33,7 +33,7 @@ class ChannelCharts {
     // The empty chart.
     void clear();
 
-  private:
+private:
     template <std::size_t N> void draw(const std::array<int, N>& channels, int labelSpacing);
 
     const TelemetryState& state_;

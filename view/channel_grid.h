@@ -19,7 +19,7 @@ namespace mardo {
 // read-only value box Text1(i) and the unit label Label2(i).
 class ChannelGrid : public CaptionFrame {
     Q_OBJECT
-  public:
+public:
     explicit ChannelGrid(QWidget* parent = nullptr);
 
     QRadioButton* selector(int channel) const { return selectors_.at(static_cast<std::size_t>(channel)); }
@@ -36,7 +36,7 @@ class ChannelGrid : public CaptionFrame {
     // Top-left of a channel's line inside the frame, in pixels.
     static QPoint cellOrigin(int channel);
 
-  private:
+private:
     std::array<QRadioButton*, ChannelCount> selectors_{};
     std::array<QLineEdit*, ChannelCount> valueBoxes_{};
     std::array<QLabel*, ChannelCount> unitLabels_{};

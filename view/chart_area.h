@@ -12,13 +12,13 @@ class ChannelChart;
 // (checked: bars, unchecked: lines). Its title names the selected channel.
 class ChartArea : public CaptionFrame {
     Q_OBJECT
-  public:
+public:
     explicit ChartArea(QWidget* parent = nullptr);
 
     ChannelChart* chart() const { return chart_; }
     QCheckBox* styleBox() const { return check1_; }
 
-  private:
+private:
     ChannelChart* chart_ = nullptr;
     QCheckBox* check1_ = nullptr;
 };

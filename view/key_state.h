@@ -17,7 +17,7 @@ constexpr std::int16_t KeyUp = 0;
 // The asynchronous state of a key or mouse button, read at each channel
 // selection. Tests inject their own.
 class KeyStateSource {
-  public:
+public:
     virtual ~KeyStateSource() = default;
     virtual std::int16_t asyncKeyState(int virtualKey) = 0;
 };
@@ -25,7 +25,7 @@ class KeyStateSource {
 // Turns "down now" samples into key states: the first query that finds the
 // key down reports it as newly pressed, later ones while it stays down do not.
 class PressLatch {
-  public:
+public:
     std::int16_t query(bool downNow)
     {
         const bool newlyPressed = downNow && !wasDown_;
@@ -35,16 +35,16 @@ class PressLatch {
         return newlyPressed ? KeyDownAndNewlyPressed : KeyDownAlreadyReported;
     }
 
-  private:
+private:
     bool wasDown_ = false;
 };
 
 // Shift and the right mouse button as the window system sees them now.
 class QtKeyStateSource : public KeyStateSource {
-  public:
+public:
     std::int16_t asyncKeyState(int virtualKey) override;
 
-  private:
+private:
     PressLatch shift_;
     PressLatch rightButton_;
 };

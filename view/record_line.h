@@ -12,7 +12,7 @@ namespace mardo {
 // and the satellite list Combo1.
 class RecordLine : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit RecordLine(QWidget* parent = nullptr);
 
     QLabel* pathLabel() const { return label1_; }
@@ -24,11 +24,11 @@ class RecordLine : public QWidget {
     // The line's top inside the client area, in pixels.
     static int top();
 
-  signals:
+signals:
     // The user typed into the satellite list or chose an entry of it.
     void satelliteChanged();
 
-  private:
+private:
     QLabel* label1_ = nullptr;
     QLabel* label4_ = nullptr;
     QLabel* label5_ = nullptr;

@@ -27,7 +27,7 @@ struct RecordViewWidgets {
 // RecordCount.
 class RecordView : public QObject {
     Q_OBJECT
-  public:
+public:
     RecordView(TelemetryState& state, RecordViewWidgets widgets, KeyStateSource& keys, QObject* parent = nullptr);
 
     // Record n into the value boxes and record labels; blank when n is no
@@ -56,7 +56,7 @@ class RecordView : public QObject {
 
     void setKeyStateSource(KeyStateSource& keys) { keys_ = &keys; }
 
-  private:
+private:
     void titleChartFrame(int channel);
     void highlightValueBox(int channel);
 
