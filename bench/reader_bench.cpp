@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -74,8 +75,18 @@ InputCounts countKiss(const std::string& path)
 
 InputCounts countSatnogs(const std::string& path)
 {
-    const FileContent text = ReadWholeFile(path);
-    return {static_cast<std::int64_t>(text.size()), static_cast<std::int64_t>(SplitSatnogsLines(text).size())};
+    InputFile file(path);
+    std::vector<char> chunk(ChunkSize);
+    InputCounts counts;
+    char last = '\n';
+    while (const std::size_t got = file.read(chunk.data(), chunk.size())) {
+        counts.bytes += static_cast<std::int64_t>(got);
+        counts.frames += std::count(chunk.data(), chunk.data() + got, '\n');
+        last = chunk[got - 1];
+    }
+    if (last != '\n')
+        ++counts.frames; // a last line without line end
+    return counts;
 }
 
 void report(benchmark::State& state, const InputCounts& counts, std::int64_t records)
@@ -90,29 +101,6 @@ void report(benchmark::State& state, const InputCounts& counts, std::int64_t rec
         state.counters["records/s"] =
             benchmark::Counter(static_cast<double>(records * iterations), benchmark::Counter::kIsRate);
     }
-}
-
-// The same scan over the file read whole into one buffer of its size, as a
-// reader must hold it that decodes from the last line.
-std::size_t wholeFileFloor(const std::string& path, unsigned char end)
-{
-    const FileContent content = ReadWholeFile(path);
-    const std::string_view bytes = content;
-    std::size_t found = 0;
-    for (std::size_t at = 0; at < bytes.size(); ++found) {
-        const void* hit = std::memchr(bytes.data() + at, end, bytes.size() - at);
-        if (!hit)
-            break;
-        at = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data()) + 1;
-    }
-    return found;
-}
-
-void wholeFileFloorBenchmark(benchmark::State& state, const std::string& path, unsigned char end, InputCounts counts)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(wholeFileFloor(path, end));
-    report(state, counts, -1);
 }
 
 void floorBenchmark(benchmark::State& state, const std::string& path, unsigned char end, InputCounts counts)
@@ -162,8 +150,6 @@ void registerSatnogs(const std::string& name, const std::string& path)
 {
     const InputCounts counts = countSatnogs(path);
     benchmark::RegisterBenchmark(("MemchrFloor/" + name).c_str(), floorBenchmark, path, '\n', counts)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("MemchrFloorWholeFile/" + name).c_str(), wholeFileFloorBenchmark, path, '\n', counts)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("SatnogsReader/" + name).c_str(), readerBenchmark<QuietHost>, &ReadSatnogsCsv, path,
                                  counts)

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace mardo {
 
-// Bytes read front to back in pieces, with a way back to the first byte: an
-// input file, or bytes in memory for the fuzz harnesses.
+// Bytes read front to back in pieces, or from any position: an input file,
+// or bytes in memory for the tests and the fuzz harnesses.
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
@@ -16,6 +17,12 @@ public:
     virtual std::size_t read(char* buffer, std::size_t size) = 0;
     // Back to the first byte, for a second pass.
     virtual void rewind() = 0;
+
+    // The number of bytes, as far as it is known when asked.
+    virtual std::uint64_t size() = 0;
+    // Up to size bytes from offset on into buffer; fewer only at the end.
+    // Leaves the position of read() undefined.
+    virtual std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t size) = 0;
 };
 
 // Bytes that are already in memory; they must outlive the source.
@@ -25,12 +32,22 @@ public:
 
     std::size_t read(char* buffer, std::size_t size) override
     {
-        const std::size_t got = std::min(size, bytes_.size() - position_);
-        std::copy_n(bytes_.data() + position_, got, buffer);
+        const std::size_t got = readAt(position_, buffer, size);
         position_ += got;
         return got;
     }
     void rewind() override { position_ = 0; }
+
+    std::uint64_t size() override { return bytes_.size(); }
+    std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t size) override
+    {
+        if (offset >= bytes_.size())
+            return 0;
+        const auto at = static_cast<std::size_t>(offset);
+        const std::size_t got = std::min(size, bytes_.size() - at);
+        std::copy_n(bytes_.data() + at, got, buffer);
+        return got;
+    }
 
 private:
     std::string_view bytes_;

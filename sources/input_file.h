@@ -3,8 +3,8 @@
 #include "byte_source.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,6 +24,9 @@ public:
     // Back to the first byte, for a second pass.
     void rewind() override;
 
+    std::uint64_t size() override;
+    std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t size) override;
+
 private:
     [[noreturn]] void fail(int error) const;
 
@@ -33,31 +36,5 @@ private:
 
 // The reason given when a file does not fit into memory.
 constexpr std::string_view TooLargeForMemory = "too large to hold in memory";
-
-// A whole file in memory, read without first filling the memory with zeros.
-class FileContent {
-public:
-    FileContent() = default;
-
-    std::string_view view() const { return {bytes_.get(), size_}; }
-    operator std::string_view() const { return view(); }
-    bool empty() const { return size_ == 0; }
-    std::size_t size() const { return size_; }
-
-private:
-    friend FileContent ReadWholeFile(const std::string& path);
-    struct Release {
-        void operator()(char* bytes) const;
-    };
-    void reserve(std::size_t capacity);
-
-    std::unique_ptr<char, Release> bytes_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-};
-
-// The whole file as bytes; throws FileError(Read), also for a file too large
-// for memory rather than ending the program.
-FileContent ReadWholeFile(const std::string& path);
 
 } // namespace mardo

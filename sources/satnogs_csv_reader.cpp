@@ -1,5 +1,6 @@
 #include "satnogs_csv_reader.h"
 
+#include "backward_line_reader.h"
 #include "busy_pointer.h"
 #include "input_file.h"
 
@@ -10,10 +11,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <new>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 namespace mardo {
 
@@ -115,41 +118,20 @@ void putBytes(const EntryFrame& entry, std::size_t first, std::size_t last, Fram
         frame[j] = groupByte(entry.digits.substr(2 * (j - 1), 2));
 }
 
-// Asks for a line a few lines ahead, so that it is in the cache when its
-// turn comes: a big export is much larger than the cache. withFrame asks for
-// all of it, else for its time and frame header.
-void prefetchLine(std::string_view line, bool withFrame)
-{
-#if defined(__GNUC__)
-    constexpr std::size_t CacheLine = 64;
-    constexpr std::size_t HeaderEnd = 47;
-    if (line.empty())
-        return;
-    const std::size_t end = withFrame ? line.size() : std::min(line.size(), HeaderEnd + 1);
-    for (std::size_t at = 0; at < end; at += CacheLine)
-        __builtin_prefetch(line.data() + at);
-    __builtin_prefetch(line.data() + end - 1);
-#else
-    (void)line;
-    (void)withFrame;
-#endif
-}
-constexpr std::size_t PrefetchDistance = 8;
-
 constexpr std::size_t SourceCallFirst = 8;
 constexpr std::size_t SourceCallLast = 13;
 
 // Every entry sets the receive time; only beacons of the selected satellite
 // need their whole frame now. The bytes other entries would leave in the
 // frame buffer are put there once, at the end (settleFrameBuffer).
-void decodeEntry(std::string_view entry, TelemetryState& state, DecoderHost& host)
+void decodeEntry(std::string_view entry, std::string_view satellite, TelemetryState& state, DecoderHost& host)
 {
     state.RxTimeText.assign(entry.substr(0, ReceiveTimeLength));
     const EntryFrame frame = entryFrame(entry);
     if (frame.length != BeaconLength112 && frame.length != BeaconLength150)
         return;
     putBytes(frame, SourceCallFirst, SourceCallLast, state.Frame);
-    if (!IsBeaconOf(state.Frame, host.satelliteText()))
+    if (!IsBeaconOf(state.Frame, satellite))
         return;
 
     putBytes(frame, 1, frame.stored, state.Frame);
@@ -159,90 +141,113 @@ void decodeEntry(std::string_view entry, TelemetryState& state, DecoderHost& hos
         BeaconLayout150(state, host);
 }
 
-// The frame buffer as decoding every entry in full would leave it: each index
-// holds the byte of the last entry visited (the first of the file) that
-// reaches it. Entries are taken from the first up, each filling what the
-// ones before it did not reach.
-void settleFrameBuffer(const std::vector<std::string_view>& entries, FrameBuffer& frame)
-{
-    std::size_t filled = 0;
-    for (std::size_t k = 0; k < entries.size() && filled < frame.size() - 1; ++k) {
-        const EntryFrame entry = entryFrame(entries[k]);
-        if (entry.stored > filled) {
-            putBytes(entry, filled + 1, entry.stored, frame);
-            filled = entry.stored;
+// The frame buffer as decoding every entry in full would leave it: each
+// index holds the byte of the first entry of the file that reaches it.
+// Entries come from the last to the first, so only their place is kept: an
+// entry hides every later one that reaches no further, and the few left are
+// read again at the end.
+class FrameBufferSettler {
+public:
+    void add(const SourceLine& line)
+    {
+        const std::size_t stored = entryFrame(line.text).stored;
+        if (stored == 0)
+            return;
+        while (!reaching_.empty() && reaching_.back().stored <= stored)
+            reaching_.pop_back();
+        reaching_.push_back({line.offset, line.text.size(), stored});
+    }
+
+    // From the entry reaching furthest (the latest) to the first of the file.
+    void settle(ByteSource& source, FrameBuffer& frame) const
+    {
+        std::string text;
+        for (const Reach& reach : reaching_) {
+            // Digits past the frame buffer change nothing.
+            const std::size_t needed = std::min(reach.length, FirstHexDigit + 2 * reach.stored);
+            text.resize(needed);
+            if (source.readAt(reach.offset, text.data(), needed) != needed)
+                throw SourceChanged{};
+            EntryFrame entry = entryFrame(text);
+            entry.stored = reach.stored;
+            putBytes(entry, 1, reach.stored, frame);
         }
     }
+
+private:
+    struct Reach {
+        std::uint64_t offset;
+        std::size_t length;
+        std::size_t stored;
+    };
+    std::vector<Reach> reaching_; // reach falling, file position falling
+};
+
+void appendCount(DecoderHost& host, std::string_view caption, long long count)
+{
+    appendLine(host, std::string(caption) + std::to_string(count));
+}
+
+// Lines and lines left after dropping repeats, for the log; -1 for an empty source.
+std::pair<long long, long long> countEntries(ByteSource& source, DecoderHost& host)
+{
+    if (source.size() == 0)
+        return {-1, -1};
+    long long lines = 0;
+    long long entries = 0;
+    BackwardLineReader reader(source);
+    SourceLine line;
+    while (reader.next(line)) {
+        if (++lines % ProgressStep == 0)
+            host.showProgress(std::to_string(lines));
+        if (!line.repeat)
+            ++entries;
+    }
+    return {lines, entries};
 }
 
 } // namespace
 
-std::vector<std::string_view> SplitSatnogsLines(std::string_view text)
+void DecodeSatnogsSource(ByteSource& source, TelemetryState& state, DecoderHost& host)
 {
-    std::vector<std::string_view> lines;
-    // The exact count, found with memchr: a byte loop over a big export costs
-    // more than the split itself.
-    std::size_t count = 1;
-    for (std::size_t at = 0; at < text.size(); ++count) {
-        const auto* lf = static_cast<const char*>(std::memchr(text.data() + at, '\n', text.size() - at));
-        if (!lf)
-            break;
-        at = static_cast<std::size_t>(lf - text.data()) + 1;
+    // The counts come first in the log: the source is read twice rather than
+    // held in memory. Without a log the entries are not counted, and the
+    // progress, which counts them down, is not shown.
+    const bool counted = host.wantsLog();
+    long long remaining = 0;
+    if (counted) {
+        const auto [lines, entries] = countEntries(source, host);
+        appendCount(host, "records from SatNOGS: ", lines);
+        appendCount(host, "after removing duplicates: ", entries);
+        remaining = entries;
     }
-    lines.reserve(count);
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        if (end == std::string_view::npos) {
-            lines.push_back(text);
-            break;
-        }
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
-        text.remove_prefix(end + 1);
-    }
-    return lines;
-}
 
-std::vector<std::string_view> DropRepeatedLines(std::vector<std::string_view> lines, DecoderHost& host)
-{
-    // Kept lines move to the front of the same vector: no second list.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i + PrefetchDistance < lines.size())
-            prefetchLine(lines[i + PrefetchDistance], false);
-        const std::size_t number = i + 1;
-        if (number % ProgressStep == 0)
-            host.showProgress(std::to_string(number));
-        if (kept > 0 && lines[i] == lines[kept - 1])
+    std::string satellite = host.satelliteText();
+    FrameBufferSettler settler;
+    BackwardLineReader reader(source);
+    SourceLine line;
+    long long visited = 0;
+    while (reader.next(line)) {
+        if (line.repeat)
             continue;
-        lines[kept++] = lines[i];
+        // Entries are numbered from the first: the last one is number remaining.
+        const bool pause = counted ? remaining-- % ProgressStep == 0 : ++visited % ProgressStep == 0;
+        if (pause) {
+            if (counted)
+                host.showProgress(std::to_string(remaining + 1));
+            host.letEventsRun();
+            satellite = host.satelliteText(); // the window may have changed it meanwhile
+        }
+        settler.add(line);
+        decodeEntry(line.text, satellite, state, host);
     }
-    lines.resize(kept);
-    return lines;
+    settler.settle(source, state.Frame);
 }
 
 void DecodeSatnogsText(std::string_view text, TelemetryState& state, DecoderHost& host)
 {
-    // An empty file has no line at all, not even an empty one: -1 in the log.
-    std::vector<std::string_view> lines = SplitSatnogsLines(text);
-    const bool empty = text.empty();
-    appendLine(host, "records from SatNOGS: " + std::to_string(empty ? -1 : static_cast<long long>(lines.size())));
-    const std::vector<std::string_view> entries = DropRepeatedLines(std::move(lines), host);
-    appendLine(host,
-               "after removing duplicates: " + std::to_string(empty ? -1 : static_cast<long long>(entries.size())));
-
-    for (std::size_t k = entries.size(); k >= 1; --k) {
-        if (k % ProgressStep == 0) {
-            host.showProgress(std::to_string(k));
-            host.letEventsRun();
-        }
-        if (k > PrefetchDistance)
-            prefetchLine(entries[k - 1 - PrefetchDistance], true);
-        decodeEntry(entries[k - 1], state, host);
-    }
-    settleFrameBuffer(entries, state.Frame);
+    MemorySource source(text);
+    DecodeSatnogsSource(source, state, host);
 }
 
 void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost& host)
@@ -251,18 +256,24 @@ void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost&
     host.clearLog();
     BusyPointer busy(host);
 
-    FileContent text;
+    // A file that cannot be opened is read as an empty one, and reported
+    // after the view is refreshed.
     std::optional<FileError> failure;
+    std::unique_ptr<InputFile> file;
     try {
-        text = ReadWholeFile(path);
+        file = std::make_unique<InputFile>(path);
     } catch (const FileError& error) {
-        failure = error; // read as an empty file, reported after the view is refreshed
+        failure = error;
     }
-
     try {
-        DecodeSatnogsText(text, state, host);
+        MemorySource nothing({});
+        DecodeSatnogsSource(file ? static_cast<ByteSource&>(*file) : nothing, state, host);
+    } catch (const FileError& error) {
+        failure = error;
+    } catch (const SourceChanged&) {
+        failure = FileError(FileError::Kind::Read, path, "the file got shorter while it was read");
     } catch (const std::bad_alloc&) {
-        // The line list of a file of millions of short lines.
+        // A line of hundreds of megabytes.
         failure = FileError(FileError::Kind::Read, path, std::string(TooLargeForMemory));
     }
 

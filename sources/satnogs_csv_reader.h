@@ -5,34 +5,28 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace mardo {
 
-// The lines of a SatNOGS export: each ends at CR LF or at LF alone (a lone CR
-// stays part of the line); a last line without line end counts, the empty
-// text after the final line end does not. The views point into text.
-std::vector<std::string_view> SplitSatnogsLines(std::string_view text);
-
-// Drops each line that repeats the line kept before it (exact comparison);
-// repeats with another line between them stay. Reports the number of the line
-// it compares (2, 3, ...) through host.showProgress at every 100th line only:
-// a progress text per line would slow a window down more than the work itself.
-std::vector<std::string_view> DropRepeatedLines(std::vector<std::string_view> lines, DecoderHost& host);
-
-// The part of ReadSatnogsCsv between reading the file and refreshing the
-// view: the two log lines, then every line from the last to the first. The
-// fuzz harness feeds it memory.
+// The part of ReadSatnogsCsv between opening the file and refreshing the
+// view, on bytes in memory: the fuzz harness feeds it.
 void DecodeSatnogsText(std::string_view text, TelemetryState& state, DecoderHost& host);
 
 // Decodes one SatNOGS export: per line a 19-character receive time, one
 // separator and the AX.25 frame in hexadecimal. Lines are decoded from the
-// last to the first, so record 1 is the last beacon of the file. Frames of
-// 112 and 150 bytes go to the beacon decoder. The file is never written.
+// last to the first, so record 1 is the last beacon of the file; a line that
+// repeats the line before it is left out. Frames of 112 and 150 bytes go to
+// the beacon decoder. The file is read from its end in pieces, never held
+// whole, and never written.
 //
-// A file that cannot be read, or that is too large to hold in memory with its
-// line list, is handled as an empty one (log, busy pointer reset, view
-// refreshed) and then reported by throwing FileError(Read).
+// The log gets the number of lines and of lines left without repeats, which
+// costs a first pass over the file; the progress counts the entries down.
+// Hosts that want no log get neither.
+//
+// A file that cannot be opened is handled as an empty one (log, busy pointer
+// reset, view refreshed) and then reported by throwing FileError(Read); so is
+// a read error, a file that gets shorter while it is read, or a line too long
+// for memory, after what was decoded up to there.
 void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost& host);
 
 } // namespace mardo

@@ -56,43 +56,6 @@ struct SatnogsRun {
     }
 };
 
-TEST(SatnogsCsvReader, LinesEndAtCrLfOrLf)
-{
-    using Lines = std::vector<std::string_view>;
-    const std::pair<std::string_view, Lines> cases[] = {
-        {"", {}},
-        {"a\r\nb\r\n", {"a", "b"}},
-        {"a\nb\n", {"a", "b"}},
-        {"a\r\nb", {"a", "b"}}, // a last line without line end counts
-        {"a\r\n\r\n", {"a", ""}},
-        {"\n", {""}},
-        {"a\rb\n", {"a\rb"}}, // a lone CR ends no line
-        {"a\r", {"a\r"}},
-    };
-    for (const auto& [text, lines] : cases)
-        EXPECT_EQ(SplitSatnogsLines(text), lines) << '"' << text << '"';
-}
-
-TEST(SatnogsCsvReader, DropsOnlyLinesThatRepeatTheLineBefore)
-{
-    using Lines = std::vector<std::string_view>;
-    const std::pair<Lines, Lines> cases[] = {
-        {{"a", "a", "b", "a"}, {"a", "b", "a"}},
-        {{"a", "a", "a"}, {"a"}},
-        {{"a", "A"}, {"a", "A"}},
-        {{"", ""}, {""}},
-        {{}, {}},
-    };
-    RecordingHost host;
-    for (const auto& [lines, kept] : cases)
-        EXPECT_EQ(DropRepeatedLines(lines, host), kept);
-    EXPECT_TRUE(host.progress.empty());
-
-    Lines many(250, "x");
-    EXPECT_EQ(DropRepeatedLines(many, host), Lines{"x"});
-    EXPECT_EQ(host.progress, (std::vector<std::string>{"100", "200"}));
-}
-
 TEST(SatnogsCsvReader, DecodesEveryLineFromTheLastToTheFirst)
 {
     const std::string a = line("2022-02-17 11:00:00", beacon(1));
@@ -122,6 +85,62 @@ TEST(SatnogsCsvReader, RepeatedLinesGiveOneRecord)
     run.read(a + "\r\n" + a + "\n" + b + "\r\n" + a + "\r\n");
     EXPECT_EQ(run.batteryVoltages(), (std::vector<double>{1, 2, 1}));
     EXPECT_EQ(run.host.log, "records from SatNOGS: 4\r\nafter removing duplicates: 3\r\n");
+}
+
+TEST(SatnogsCsvReader, ABigExportIsReadInPiecesFromItsEnd)
+{
+    // Several megabytes: lines cross the edges of the pieces read, and the
+    // frame buffer is settled from lines read long before the end.
+    std::string text;
+    std::vector<double> expected; // battery voltages, last line first
+    const std::string wide = "2022-02-17 09:59:59|" + hex(std::vector<std::uint8_t>(240, 0xEE));
+    for (int i = 0; i < 14000; ++i) {
+        const auto voltage = static_cast<std::uint16_t>(i);
+        text += line("2022-02-17 10:00:00", beacon(voltage)) + (i % 3 ? "\r\n" : "\n");
+        if (i % 1000 == 0)
+            text += line("2022-02-17 10:00:00", beacon(voltage)) + "\n"; // a repeat
+        if (i == 5)
+            text += wide + "\n"; // reaches furthest, nearly first
+        expected.insert(expected.begin(), voltage);
+    }
+    ASSERT_GT(text.size(), std::size_t{3} << 20);
+
+    SatnogsRun run;
+    run.state.RecordLimit = 0;
+    std::vector<double> voltages;
+    run.state.Sink = [&](int, const TelemetryRecord& record) { voltages.push_back(record.Values[0]); };
+    run.read(text);
+    EXPECT_EQ(voltages, expected);
+    EXPECT_EQ(run.host.log, "records from SatNOGS: 14015\r\nafter removing duplicates: 14001\r\n");
+
+    FrameBuffer frame{};
+    const std::vector<std::uint8_t> first = beacon(0).bytes();
+    std::copy(first.begin(), first.end(), frame.begin() + 1);
+    std::fill(frame.begin() + 113, frame.begin() + 241, 0xEE);
+    EXPECT_EQ(run.state.Frame, frame);
+    EXPECT_EQ(run.state.RxTimeText, "2022-02-17 10:00:00");
+}
+
+TEST(SatnogsCsvReader, AHostWithoutLogGetsTheSameRecordsAndNoCounts)
+{
+    std::string text;
+    for (int i = 0; i < 250; ++i)
+        text += line("2022-02-17 11:00:00", beacon(static_cast<std::uint16_t>(i))) + "\n";
+    struct QuietHost : OrderedHost {
+        bool wantsLog() const override { return false; }
+    };
+    TempDir dir;
+    const std::string path = dir.write("export.csv", text);
+    TelemetryState state;
+    QuietHost host;
+    ReadSatnogsCsv(path, state, host);
+    ASSERT_EQ(state.RecordCount, 250);
+    EXPECT_EQ(state.Store.slot(1).Values[0], 249);
+    EXPECT_EQ(state.Store.slot(250).Values[0], 0);
+    EXPECT_TRUE(host.log.empty());
+    EXPECT_TRUE(host.progress.empty());
+    const std::vector<std::string> steps = {"busy", "events", "events", "normal", "refresh"};
+    EXPECT_EQ(host.events, steps);
 }
 
 TEST(SatnogsCsvReader, OnlyFramesOfTheTwoBeaconLengthsAreDecoded)

@@ -1,0 +1,94 @@
+#include "backward_line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace mardo {
+
+namespace {
+
+const char* lastLineFeed(const char* bytes, std::size_t size)
+{
+#if defined(__GLIBC__)
+    return static_cast<const char*>(::memrchr(bytes, '\n', size));
+#else
+    for (std::size_t i = size; i > 0; --i)
+        if (bytes[i - 1] == '\n')
+            return bytes + i - 1;
+    return nullptr;
+#endif
+}
+
+} // namespace
+
+BackwardLineReader::BackwardLineReader(ByteSource& source, std::size_t pieceSize)
+    : source_(source), pieceSize_(std::max<std::size_t>(pieceSize, 1))
+{
+    windowStart_ = source_.size();
+    done_ = windowStart_ == 0;
+}
+
+// Reads the piece of the source before the window and puts it in front of
+// the bytes still to be handed over; returns its size.
+std::size_t BackwardLineReader::readPieceBefore()
+{
+    // The line handed over last lies behind end_ and is not kept: the next
+    // line is compared with a copy.
+    if (!last_.empty() && last_.data() != lastKept_.data()) {
+        lastKept_.assign(last_);
+        last_ = lastKept_;
+    }
+    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize_, windowStart_));
+    if (window_.size() < piece + end_)
+        window_.resize(piece + end_); // a line longer than a piece makes the window grow
+    std::memmove(window_.data() + piece, window_.data(), end_);
+    const std::uint64_t from = windowStart_ - piece;
+    if (source_.readAt(from, window_.data(), piece) != piece)
+        throw SourceChanged{};
+    windowStart_ = from;
+    end_ += piece;
+    return piece;
+}
+
+bool BackwardLineReader::next(SourceLine& line)
+{
+    if (done_)
+        return false;
+    bool endsAtLineFeed = true;
+    if (!started_) {
+        started_ = true;
+        readPieceBefore();
+        if (window_[end_ - 1] == '\n')
+            --end_; // the empty text after the final line end is no line
+        else
+            endsAtLineFeed = false;
+    }
+
+    // Only bytes not searched before are searched: a long line costs one pass.
+    std::size_t start = 0;
+    std::size_t unsearched = end_;
+    for (;;) {
+        if (const char* lf = lastLineFeed(window_.data(), unsearched)) {
+            start = static_cast<std::size_t>(lf - window_.data()) + 1;
+            break;
+        }
+        if (windowStart_ == 0) {
+            done_ = true; // the first line
+            break;
+        }
+        unsearched = readPieceBefore();
+    }
+
+    std::string_view text(window_.data() + start, end_ - start);
+    if (endsAtLineFeed && !text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
+    line.text = text;
+    line.offset = windowStart_ + start;
+    line.repeat = last_.data() != nullptr && text == last_;
+    last_ = text;
+    if (!done_)
+        end_ = start - 1; // before the line feed
+    return true;
+}
+
+} // namespace mardo

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "byte_source.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mardo {
+
+// A line as BackwardLineReader hands it over.
+struct SourceLine {
+    std::string_view text;  // without its line end
+    std::uint64_t offset = 0; // of its first byte in the source
+    bool repeat = false;    // the same text as the line after it, handed over just before
+};
+
+// The lines of a text from the last to the first, read in pieces from the
+// end of the source: a text of any size takes the memory of one piece and of
+// its longest line. A line ends at CR LF or at LF alone (a lone CR stays part
+// of the line); a last line without line end counts, the empty text after
+// the final line end does not.
+class BackwardLineReader {
+public:
+    static constexpr std::size_t DefaultPieceSize = std::size_t{1} << 20;
+
+    explicit BackwardLineReader(ByteSource& source, std::size_t pieceSize = DefaultPieceSize);
+
+    // The next line towards the start; false when the first line has been
+    // handed over. The text lasts until the next call. Throws FileError, or
+    // SourceChanged when the source is shorter than it was at the start.
+    bool next(SourceLine& line);
+
+private:
+    std::size_t readPieceBefore();
+
+    ByteSource& source_;
+    std::size_t pieceSize_;
+    std::vector<char> window_;     // bytes of the source from windowStart_ on
+    std::uint64_t windowStart_ = 0;
+    std::size_t end_ = 0;          // the next line ends before window_[end_]
+    bool started_ = false;
+    bool done_ = false;
+    std::string_view last_;        // the line handed over last
+    std::string lastKept_;         // its bytes, once the window had to move
+};
+
+// The source got shorter while it was read.
+struct SourceChanged {};
+
+} // namespace mardo
