@@ -209,6 +209,25 @@ TEST(SatnogsCsvReader, FrameBufferEndsAsIfEveryLineWereDecodedInFull)
     EXPECT_EQ(run.state.RxTimeText, "2022-02-17 10:00:00");
 }
 
+TEST(SatnogsCsvReader, EveryByteValueIsReadInAnyCase)
+{
+    // 2 x 200 bytes: every value at even and odd places, in each block of the conversion.
+    std::vector<std::uint8_t> bytes;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 200; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(i * 7 + round));
+    const std::string upper = hex(bytes);
+    std::string mixed = hex(bytes, true);
+    for (std::size_t i = 0; i < mixed.size(); i += 3)
+        mixed[i] = upper[i];
+    for (const std::string& digits : {upper, hex(bytes, true), mixed}) {
+        SatnogsRun run;
+        run.read("2022-02-17 10:00:00|" + digits + "\r\n");
+        for (std::size_t i = 1; i < run.state.Frame.size(); ++i)
+            ASSERT_EQ(run.state.Frame[i], bytes[i - 1]) << "byte " << i << " of " << digits.substr(0, 16);
+    }
+}
+
 TEST(SatnogsCsvReader, AGroupThatIsNotTwoDigitsIsReadAsHexadecimalText)
 {
     // The group of frame byte 25, the low byte of the battery voltage.
