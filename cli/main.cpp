@@ -3,6 +3,8 @@
 #include "cli_options.h"
 #include "decode_input.h"
 
+#include "export/pending_files.h"
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -22,6 +24,8 @@ int main(int argc, char** argv)
     // would end the program at once and leave the temporary file behind.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+    // Ctrl-C or kill while an output is written: no temporary file stays behind.
+    mardo::RemovePendingFilesOnTermination();
 
     CliOptions options;
     try {

@@ -1,5 +1,7 @@
 #include "atomic_file.h"
 
+#include "pending_files.h"
+
 #include "core/file_error.h"
 
 #include <cerrno>
@@ -66,6 +68,7 @@ AtomicFileWriter::AtomicFileWriter(std::string target, const std::string& protec
         temporary_.clear();
         throw FileError(FileError::Kind::Write, target_, errorText(error, "cannot create a file beside it"));
     }
+    pendingPlace_ = NotePendingFile(temporary_.c_str());
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -123,6 +126,8 @@ void AtomicFileWriter::commit()
     if (error)
         fail(error.message());
     temporary_.clear();
+    ForgetPendingFile(pendingPlace_);
+    pendingPlace_ = -1;
 }
 
 void AtomicFileWriter::fail(const std::string& reason)
@@ -142,6 +147,8 @@ void AtomicFileWriter::discard()
         std::filesystem::remove(temporary_, ignored);
         temporary_.clear();
     }
+    ForgetPendingFile(pendingPlace_);
+    pendingPlace_ = -1;
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view content, const std::string& protectedInput)

@@ -37,6 +37,7 @@ private:
     std::string target_;
     std::string temporary_;
     std::FILE* file_ = nullptr;
+    int pendingPlace_ = -1; // where a signal handler finds the temporary file
     std::size_t written_ = 0;
     std::size_t writtenBack_ = 0;
 };

@@ -1,4 +1,5 @@
 #include "export/atomic_file.h"
+#include "export/pending_files.h"
 
 #include "core/file_error.h"
 #include "tests/support/temp_dir.h"
@@ -70,6 +71,21 @@ TEST(AtomicFile, AnUncommittedWriteLeavesTheOldFileAndNoTemporaryFile)
     } // e.g. the input failed half-way
     EXPECT_EQ(ReadBytes(target), "good");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.csv"});
+}
+
+TEST(AtomicFile, TheTemporaryFilesOfUnfinishedWritesCanBeRemovedAtOnce)
+{
+    // What a Ctrl-C does in mardo-decode: files being written go, finished ones stay.
+    TempDir dir;
+    const std::string done = dir.file("done.csv");
+    WriteFileAtomically(done, "finished");
+    AtomicFileWriter first(dir.file("a.csv"));
+    AtomicFileWriter second(dir.file("b.csv"));
+    first.write("half");
+    ASSERT_EQ(namesIn(dir.path()).size(), 3u);
+    RemovePendingFiles();
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"done.csv"});
+    EXPECT_EQ(ReadBytes(done), "finished");
 }
 
 TEST(AtomicFile, FailuresNameTheTargetAndTheReason)
