@@ -12,9 +12,9 @@ namespace mardo {
 
 // A line as BackwardLineReader hands it over.
 struct SourceLine {
-    std::string_view text;  // without its line end
+    std::string_view text;    // without its line end
     std::uint64_t offset = 0; // of its first byte in the source
-    bool repeat = false;    // the same text as the line after it, handed over just before
+    bool repeat = false;      // the same text as the line after it, handed over just before
 };
 
 // The lines of a text from the last to the first, read in pieces from the
@@ -38,13 +38,13 @@ private:
 
     ByteSource& source_;
     std::size_t pieceSize_;
-    std::vector<char> window_;     // bytes of the source from windowStart_ on
+    std::vector<char> window_; // bytes of the source from windowStart_ on
     std::uint64_t windowStart_ = 0;
-    std::size_t end_ = 0;          // the next line ends before window_[end_]
+    std::size_t end_ = 0; // the next line ends before window_[end_]
     bool started_ = false;
     bool done_ = false;
-    std::string_view last_;        // the line handed over last
-    std::string lastKept_;         // its bytes, once the window had to move
+    std::string_view last_; // the line handed over last
+    std::string lastKept_;  // its bytes, once the window had to move
 };
 
 // The source got shorter while it was read.
