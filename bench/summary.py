@@ -43,13 +43,12 @@ def readers(data, results):
             if not name.startswith(reader + "/"):
                 continue
             path = name.split("/", 1)[1]
-            for floor in ("MemchrFloor", "MemchrFloorWholeFile"):
-                f = results.get(f"{floor}/{path}")
-                if not f:
-                    continue
-                ratio = r["bytes_per_second"] / f["bytes_per_second"]
-                check = f"  budget {budget:.0%}: {verdict(ratio >= budget)}" if budget else ""
-                print(f"  {name:38} / {floor:21} {ratio:6.1%}{check}")
+            f = results.get(f"MemchrFloor/{path}")
+            if not f:
+                continue
+            ratio = r["bytes_per_second"] / f["bytes_per_second"]
+            check = f"  budget {budget:.0%}: {verdict(ratio >= budget)}" if budget else ""
+            print(f"  {name:38} / MemchrFloor {ratio:6.1%}{check}")
 
 
 def exports(results):
