@@ -308,20 +308,25 @@ TEST(BadInputs, CommandLineDecoderShortOfMemory)
 #ifdef MARDO_SANITIZED
     GTEST_SKIP() << "a sanitizer build cannot run with a small address space";
 #endif
-    // Far less memory than the 50 MB inputs: the KISS reader streams, the
-    // SatNOGS reader holds the whole file and says that it cannot.
+    // Far less memory than the 50 MB inputs: both readers take the file in
+    // pieces; only a single line longer than the memory cannot be held.
     const RunLimits small{.memoryKiB = 40 * 1024};
     const std::string tooLarge = ": too large to hold in memory";
     const std::vector<Row> rows = {
         {"a 50 MB KISS log is read in pieces",
          [](const TempDir& d) { d.write("huge.kss", kissLog(1, 2) + std::string(FiftyMegabytes, 'A')); },
          {"huge.kss"}, written("huge.csv", {1, 2}), small},
-        {"a 50 MB SatNOGS export does not fit",
+        {"a 50 MB SatNOGS export of short lines is read in pieces",
+         [](const TempDir& d) {
+             std::string lines;
+             while (lines.size() < FiftyMegabytes)
+                 lines += "2022-02-17 11:00:00|" + std::to_string(lines.size()) + "\r\n";
+             d.write("many.csv", satnogsExport(1, 1) + lines + satnogsExport(2, 2) + std::string(1 << 20, '\n'));
+         },
+         {"many.csv"}, written("many-decoded.csv", {2, 1}), small},
+        {"a SatNOGS line of 50 MB does not fit",
          [](const TempDir& d) { d.write("huge.csv", satnogsExport(1, 2) + std::string(FiftyMegabytes, 'A')); },
          {"huge.csv"}, failed("could not read huge.csv" + tooLarge), small},
-        {"8 MB of line ends leave no room for the list of lines",
-         [](const TempDir& d) { d.write("blank.csv", std::string(std::size_t{8} << 20, '\n')); },
-         {"blank.csv"}, failed("could not read blank.csv" + tooLarge), small},
     };
     runRows(rows);
 }
