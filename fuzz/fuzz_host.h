@@ -25,7 +25,7 @@ inline void RequireSameResult(const TelemetryState& a, const FuzzHost& hostA, co
                               const FuzzHost& hostB)
 {
     bool same = hostA.log == hostB.log && a.RecordCount == b.RecordCount && a.IgnoredBeacons == b.IgnoredBeacons &&
-                a.RxTimeText == b.RxTimeText;
+                a.RxTimeText == b.RxTimeText && a.Frame == b.Frame;
     for (int n = 1; same && n <= a.RecordCount; ++n) {
         const TelemetryRecord& x = a.Store.slot(n);
         const TelemetryRecord& y = b.Store.slot(n);

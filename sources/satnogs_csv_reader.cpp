@@ -222,13 +222,13 @@ void appendCount(DecoderHost& host, std::string_view caption, long long count)
 }
 
 // Lines and lines left after dropping repeats, for the log; -1 for an empty source.
-std::pair<long long, long long> countEntries(ByteSource& source, DecoderHost& host)
+std::pair<long long, long long> countEntries(ByteSource& source, std::size_t pieceSize, DecoderHost& host)
 {
     if (source.size() == 0)
         return {-1, -1};
     long long lines = 0;
     long long entries = 0;
-    BackwardLineReader reader(source);
+    BackwardLineReader reader(source, pieceSize);
     SourceLine line;
     while (reader.next(line)) {
         if (++lines % ProgressStep == 0)
@@ -239,9 +239,7 @@ std::pair<long long, long long> countEntries(ByteSource& source, DecoderHost& ho
     return {lines, entries};
 }
 
-} // namespace
-
-void DecodeSatnogsSource(ByteSource& source, TelemetryState& state, DecoderHost& host)
+void decodeSatnogsSource(ByteSource& source, std::size_t pieceSize, TelemetryState& state, DecoderHost& host)
 {
     // The counts come first in the log: the source is read twice rather than
     // held in memory. Without a log the entries are not counted, and the
@@ -249,7 +247,7 @@ void DecodeSatnogsSource(ByteSource& source, TelemetryState& state, DecoderHost&
     const bool counted = host.wantsLog();
     long long remaining = 0;
     if (counted) {
-        const auto [lines, entries] = countEntries(source, host);
+        const auto [lines, entries] = countEntries(source, pieceSize, host);
         appendCount(host, "records from SatNOGS: ", lines);
         appendCount(host, "after removing duplicates: ", entries);
         remaining = entries;
@@ -257,7 +255,7 @@ void DecodeSatnogsSource(ByteSource& source, TelemetryState& state, DecoderHost&
 
     std::string satellite = host.satelliteText();
     FrameBufferSettler settler;
-    BackwardLineReader reader(source);
+    BackwardLineReader reader(source, pieceSize);
     SourceLine line;
     long long visited = 0;
     while (reader.next(line)) {
@@ -277,10 +275,12 @@ void DecodeSatnogsSource(ByteSource& source, TelemetryState& state, DecoderHost&
     settler.settle(source, state.Frame);
 }
 
-void DecodeSatnogsText(std::string_view text, TelemetryState& state, DecoderHost& host)
+} // namespace
+
+void DecodeSatnogsText(std::string_view text, TelemetryState& state, DecoderHost& host, std::size_t pieceSize)
 {
     MemorySource source(text);
-    DecodeSatnogsSource(source, state, host);
+    decodeSatnogsSource(source, pieceSize, state, host);
 }
 
 void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost& host)
@@ -300,7 +300,8 @@ void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost&
     }
     try {
         MemorySource nothing({});
-        DecodeSatnogsSource(file ? static_cast<ByteSource&>(*file) : nothing, state, host);
+        decodeSatnogsSource(file ? static_cast<ByteSource&>(*file) : nothing, BackwardLineReader::DefaultPieceSize,
+                            state, host);
     } catch (const FileError& error) {
         failure = error;
     } catch (const SourceChanged&) {

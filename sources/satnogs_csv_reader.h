@@ -3,14 +3,17 @@
 #include "core/decoder_host.h"
 #include "core/telemetry_state.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace mardo {
 
 // The part of ReadSatnogsCsv between opening the file and refreshing the
-// view, on bytes in memory: the fuzz harness feeds it.
-void DecodeSatnogsText(std::string_view text, TelemetryState& state, DecoderHost& host);
+// view, on bytes in memory read in pieces of pieceSize: the fuzz harness
+// feeds it.
+void DecodeSatnogsText(std::string_view text, TelemetryState& state, DecoderHost& host,
+                       std::size_t pieceSize = std::size_t{1} << 20);
 
 // Decodes one SatNOGS export: per line a 19-character receive time, one
 // separator and the AX.25 frame in hexadecimal. Lines are decoded from the
