@@ -47,6 +47,10 @@ std::size_t BackwardLineReader::readPieceBefore()
         throw SourceChanged{};
     windowStart_ = from;
     end_ += piece;
+    // The disk fetches the next piece while this one is decoded.
+    const std::size_t following = static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize_, windowStart_));
+    if (following > 0)
+        source_.willRead(windowStart_ - following, following);
     return piece;
 }
 

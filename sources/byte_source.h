@@ -23,6 +23,9 @@ public:
     // Up to size bytes from offset on into buffer; fewer only at the end.
     // Leaves the position of read() undefined.
     virtual std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t size) = 0;
+    // A hint that these bytes are read soon: a file read backwards gets no
+    // read-ahead of its own.
+    virtual void willRead(std::uint64_t /*offset*/, std::size_t /*size*/) {}
 };
 
 // Bytes that are already in memory; they must outlive the source.

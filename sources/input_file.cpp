@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 namespace mardo {
@@ -58,6 +59,18 @@ std::size_t InputFile::readAt(std::uint64_t offset, char* buffer, std::size_t si
         ::fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0)
         fail(errno);
     return read(buffer, size);
+}
+
+void InputFile::willRead(std::uint64_t offset, std::size_t size)
+{
+#if defined(POSIX_FADV_WILLNEED)
+    // Only advice: nothing to do when it is not taken.
+    if (offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        ::posix_fadvise(::fileno(file_), static_cast<off_t>(offset), static_cast<off_t>(size), POSIX_FADV_WILLNEED);
+#else
+    (void)offset;
+    (void)size;
+#endif
 }
 
 void InputFile::fail(int error) const

@@ -26,6 +26,7 @@ public:
 
     std::uint64_t size() override;
     std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t size) override;
+    void willRead(std::uint64_t offset, std::size_t size) override;
 
 private:
     [[noreturn]] void fail(int error) const;
