@@ -9,6 +9,7 @@
 #include "core/date_time_text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -146,7 +147,7 @@ private:
             return;
         // The decoder's own first test, made here so that a dropped beacon
         // costs nothing more.
-        if (!IsBeaconOf(state_.Frame, satellite_))
+        if (!isSelectedSatellite())
             return;
         settleTimeStamp();
         if (layout112)
@@ -155,10 +156,28 @@ private:
             DecodeMatchedBeacon150(state_, host_);
     }
 
+    // IsBeaconOf, remembering the source address bytes of the last match: the
+    // same bytes give the same call sign, and a log mostly repeats them.
+    bool isSelectedSatellite()
+    {
+        const std::uint8_t* const source = state_.Frame.data() + SourceCallIndex;
+        if (matchedSource_ && std::memcmp(source, matchedBytes_.data(), matchedBytes_.size()) == 0)
+            return true;
+        if (!IsBeaconOf(state_.Frame, satellite_))
+            return false;
+        std::memcpy(matchedBytes_.data(), source, matchedBytes_.size());
+        matchedSource_ = true;
+        return true;
+    }
+
+    static constexpr std::size_t SourceCallIndex = 8;
+
     TelemetryState& state_;
     DecoderHost& host_;
     bool log_; // asked once per file
     const std::string satellite_;
+    bool matchedSource_ = false;
+    std::array<std::uint8_t, 6> matchedBytes_{};
     bool stampPending_ = false;
     std::uint64_t stampMilliseconds_ = 0;
 };
