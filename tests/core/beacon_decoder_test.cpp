@@ -87,8 +87,8 @@ TEST(BeaconDecoder, AStreamedRecordGetsEachBeaconsOwnPathText)
     d.state.RecordLimit = 0;
     d.state.Sink = [&](int, const TelemetryRecord& r) { paths.push_back(r.PathText); };
     BeaconBuilder beacon(112, "T1OFK", "ABCDEF");
-    const std::pair<std::uint8_t, std::uint8_t> ssidBytes[] = {{0x7E, 0x7E}, {0x60, 0x60}, {0x60, 0x60},
-                                                               {0x60, 0x74}, {0x7E, 0x60}};
+    const std::pair<std::uint8_t, std::uint8_t> ssidBytes[] = {
+        {0x7E, 0x7E}, {0x60, 0x60}, {0x60, 0x60}, {0x60, 0x74}, {0x7E, 0x60}};
     for (auto [destination, source] : ssidBytes) {
         beacon.at(7) = destination;
         beacon.at(14) = source;
