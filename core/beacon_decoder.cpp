@@ -2,22 +2,41 @@
 
 #include "date_time_text.h"
 #include "decoder_host.h"
-#include "field_readers.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace mardo {
 
-char AddressCharacter(std::uint8_t byte)
+namespace {
+
+constexpr char addressCharacterOf(std::uint8_t byte)
 {
     unsigned half = byte >> 1;
     if ((byte & 1) && (half & 1)) // x.5 rounds to the even neighbour
         ++half;
     return static_cast<char>(half);
+}
+
+// Every address byte's character: the path text and the satellite test of
+// every frame look them up.
+constexpr auto AddressCharacters = [] {
+    std::array<char, 256> table{};
+    for (unsigned b = 0; b < table.size(); ++b)
+        table[b] = addressCharacterOf(static_cast<std::uint8_t>(b));
+    return table;
+}();
+
+} // namespace
+
+char AddressCharacter(std::uint8_t byte)
+{
+    return AddressCharacters[byte];
 }
 
 namespace {
@@ -74,69 +93,95 @@ constexpr int SourceSsid = 14;
 char* putCallSign(char* out, const FrameBuffer& frame, int first)
 {
     for (std::size_t i = 0; i < CallLength; ++i)
-        *out++ = AddressCharacter(frame[static_cast<std::size_t>(first) + i]);
+        *out++ = AddressCharacters[frame[static_cast<std::size_t>(first) + i]];
     return out;
 }
 
-char* putSsid(char* out, std::uint8_t byte)
+int ssidOf(std::uint8_t byte)
 {
-    const int ssid = (byte & 0x1E) / 2; // 0 to 15
+    return (byte & 0x1E) / 2; // 0 to 15
+}
+
+char* putSsid(char* out, int ssid)
+{
     if (ssid >= 10)
         *out++ = '1';
     *out++ = static_cast<char>('0' + ssid % 10);
     return out;
 }
 
-// "DEST  -0 -> SRC   -0"
+// "DEST  -0 -> SRC   -0", written into out's own memory.
 void assignPathText(std::string& out, const FrameBuffer& frame)
 {
-    char text[2 * CallLength + 10];
-    char* at = putCallSign(text, frame, DestinationCall);
+    const int destinationSsid = ssidOf(frame[DestinationSsid]);
+    const int sourceSsid = ssidOf(frame[SourceSsid]);
+    constexpr std::size_t ShortestLength = 2 * CallLength + 8;
+    out.resize(ShortestLength + (destinationSsid >= 10) + (sourceSsid >= 10));
+    char* at = putCallSign(out.data(), frame, DestinationCall);
     *at++ = '-';
-    at = putSsid(at, frame[DestinationSsid]);
+    at = putSsid(at, destinationSsid);
     for (char c : {' ', '-', '>', ' '})
         *at++ = c;
     at = putCallSign(at, frame, SourceCall);
     *at++ = '-';
-    at = putSsid(at, frame[SourceSsid]);
-    out.assign(text, static_cast<std::size_t>(at - text));
+    putSsid(at, sourceSsid);
 }
 
-// One field into its channel; everything about the field is known when
-// compiling, so each layout becomes straight-line code.
-template <Field F> void readField(TelemetryRecord& record, const FrameBuffer& frame, int ChannelInfo::*offset)
+// One field into its channel; everything about the field, its offset
+// included, is known when compiling, so each layout becomes straight-line
+// loads. A field that would leave the frame buffer reads 0.
+template <Field F, int ChannelInfo::*Offset> void readField(TelemetryRecord& record, const FrameBuffer& frame)
 {
     constexpr auto channel = static_cast<std::size_t>(F.channel);
-    const auto at = static_cast<std::int16_t>(ChannelCatalogue[channel].*offset);
+    constexpr int at = ChannelCatalogue[channel].*Offset;
+    constexpr int width = F.reader == Reader::U16 ? 2 : 4;
+    constexpr bool inside = at >= 0 && at + width <= static_cast<int>(std::tuple_size_v<FrameBuffer>);
     double raw = 0;
-    if constexpr (F.reader == Reader::U16)
-        raw = ReadU16LE(frame, at);
-    else if constexpr (F.reader == Reader::I32)
-        raw = ReadI32LE(frame, at);
-    else
-        raw = ReadU32LE(frame, at);
+    if constexpr (inside) {
+        const std::uint8_t* const bytes = frame.data() + at;
+        if constexpr (F.reader == Reader::U16) {
+            raw = static_cast<double>(bytes[0] | bytes[1] << 8);
+        } else {
+            const std::uint32_t u = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                    static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                    static_cast<std::uint32_t>(bytes[3]) << 24;
+            if constexpr (F.reader == Reader::I32)
+                raw = static_cast<double>(static_cast<std::int32_t>(u));
+            else
+                raw = static_cast<double>(u);
+        }
+    }
     record.Values[channel] = F.divide ? raw / F.factor : raw * F.factor;
-    if constexpr (F.channel == ObcTimeChannel)
-        AssignDateTimeText(record.ObcTime, UnixSecondsToDateTime(record.Values[channel]));
 }
 
-template <const auto& Layout>
-void readFields(TelemetryRecord& record, const FrameBuffer& frame, int ChannelInfo::*offset)
+template <const auto& Layout> constexpr bool carries(std::size_t channel)
 {
+    for (const Field& f : Layout)
+        if (static_cast<std::size_t>(f.channel) == channel)
+            return true;
+    return false;
+}
+
+template <const auto& Layout, int ChannelInfo::*Offset>
+void readFields(TelemetryRecord& record, const FrameBuffer& frame)
+{
+    // Channels this layout does not carry read 0; the others are all written.
+    [&]<std::size_t... C>(std::index_sequence<C...>)
+    {
+        ((carries<Layout>(C) ? void() : void(record.Values[C] = 0)), ...);
+    }
+    (std::make_index_sequence<ChannelCount>{});
     [&]<std::size_t... I>(std::index_sequence<I...>)
     {
-        (readField<Layout[I]>(record, frame, offset), ...);
+        (readField<Layout[I], Offset>(record, frame), ...);
     }
     (std::make_index_sequence<std::size(Layout)>{});
 }
 
-template <const auto& Layout> void decodeBeacon(TelemetryState& state, DecoderHost& host, int ChannelInfo::*offset)
+// The record of a frame already known to be the selected satellite's.
+template <const auto& Layout, int ChannelInfo::*Offset>
+void decodeMatchedBeacon(TelemetryState& state, DecoderHost& host)
 {
-    const FrameBuffer& frame = state.Frame;
-    // Most frames of a log come from other satellites: compare before building any text.
-    if (!IsBeaconOf(frame, host.satelliteText()))
-        return;
-
     const bool streaming = static_cast<bool>(state.Sink);
     const int limit = streaming ? state.RecordLimit : std::min(state.RecordLimit, RecordStore::Capacity);
     if (limit > 0 && state.RecordCount >= limit) {
@@ -149,14 +194,22 @@ template <const auto& Layout> void decodeBeacon(TelemetryState& state, DecoderHo
 
     // Streamed records reuse one record, so its texts keep their memory.
     TelemetryRecord& record = streaming ? state.StreamedRecord : state.Store.slot(n);
-    record.Values.fill(0); // channels this layout does not carry read 0
-    record.ObcTime.clear();
+    const FrameBuffer& frame = state.Frame;
     assignPathText(record.PathText, frame);
-    record.RxTime.assign(state.RxTimeText, 0, 19);
-    readFields<Layout>(record, frame, offset);
+    record.RxTime.assign(state.RxTimeText, 0, DateTimeTextLength);
+    readFields<Layout, Offset>(record, frame);
+    // The OBC time is a whole unsigned 32-bit count of seconds.
+    AssignUnixTimeText(record.ObcTime, static_cast<std::int64_t>(record.Values[ObcTimeChannel]));
 
     if (streaming)
         state.Sink(n, record);
+}
+
+template <const auto& Layout, int ChannelInfo::*Offset> void decodeBeacon(TelemetryState& state, DecoderHost& host)
+{
+    // Most frames of a log come from other satellites: compare before building any text.
+    if (IsBeaconOf(state.Frame, host.satelliteText()))
+        decodeMatchedBeacon<Layout, Offset>(state, host);
 }
 
 } // namespace
@@ -182,12 +235,22 @@ bool IsBeaconOf(const FrameBuffer& frame, std::string_view satellite)
 
 void BeaconLayout112(TelemetryState& state, DecoderHost& host)
 {
-    decodeBeacon<Layout112>(state, host, &ChannelInfo::offset112);
+    decodeBeacon<Layout112, &ChannelInfo::offset112>(state, host);
 }
 
 void BeaconLayout150(TelemetryState& state, DecoderHost& host)
 {
-    decodeBeacon<Layout150>(state, host, &ChannelInfo::offset150);
+    decodeBeacon<Layout150, &ChannelInfo::offset150>(state, host);
+}
+
+void DecodeMatchedBeacon112(TelemetryState& state, DecoderHost& host)
+{
+    decodeMatchedBeacon<Layout112, &ChannelInfo::offset112>(state, host);
+}
+
+void DecodeMatchedBeacon150(TelemetryState& state, DecoderHost& host)
+{
+    decodeMatchedBeacon<Layout150, &ChannelInfo::offset150>(state, host);
 }
 
 } // namespace mardo

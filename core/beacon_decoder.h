@@ -19,6 +19,12 @@ constexpr int BeaconLength150 = 150;
 void BeaconLayout112(TelemetryState& state, DecoderHost& host);
 void BeaconLayout150(TelemetryState& state, DecoderHost& host);
 
+// The same for a frame that the caller has already found to be the selected
+// satellite's with IsBeaconOf: readers that ask for the satellite text once
+// per file rather than once per beacon.
+void DecodeMatchedBeacon112(TelemetryState& state, DecoderHost& host);
+void DecodeMatchedBeacon150(TelemetryState& state, DecoderHost& host);
+
 // The call sign character of an address byte (the byte halved, halves to even).
 char AddressCharacter(std::uint8_t byte);
 

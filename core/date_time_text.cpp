@@ -1,25 +1,60 @@
 #include "date_time_text.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace mardo {
 
 namespace {
-// Civil date from days since 1970-01-01 (proleptic Gregorian calendar).
-void civilFromDays(std::int64_t z, int& y, int& m, int& d)
+
+struct CivilDate {
+    int year;
+    unsigned month;
+    unsigned day;
+};
+
+// Civil date (proleptic Gregorian) of days since 1970-01-01, for any day of
+// the signed 32-bit seconds range and far beyond. Neri and Schneider's
+// arithmetic: unsigned 32-bit multiplications and shifts only, as it runs
+// for two dates of every record.
+CivilDate civilFromDays(std::int32_t days)
 {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
+    // Shifted by a whole number of 400-year eras so that every value is positive.
+    constexpr std::uint32_t Eras = 82;
+    constexpr std::uint32_t Shift = 719468 + 146097 * Eras;
+    const std::uint32_t n = static_cast<std::uint32_t>(days) + Shift;
+    const std::uint32_t n1 = 4 * n + 3;
+    const std::uint32_t century = n1 / 146097;
+    const std::uint32_t n2 = (n1 % 146097) | 3;
+    const std::uint64_t p2 = std::uint64_t{2939745} * n2;
+    const auto yearOfCentury = static_cast<std::uint32_t>(p2 >> 32);
+    const std::uint32_t dayOfYear = static_cast<std::uint32_t>(p2) / 2939745 / 4;
+    const std::uint32_t n3 = 2141 * dayOfYear + 197913;
+    const std::uint32_t month = n3 >> 16;
+    const std::uint32_t day = (n3 & 0xFFFF) / 2141;
+    const bool january = dayOfYear >= 306; // the year starts in March here
+    const auto year = static_cast<int>(100 * century + yearOfCentury) - static_cast<int>(400 * Eras) + january;
+    return {year, january ? month - 12 : month, day + 1};
 }
+
+// "00" to "99", two characters each.
+constexpr auto TwoDigitTable = [] {
+    std::array<char, 200> table{};
+    for (int i = 0; i < 100; ++i) {
+        table[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        table[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return table;
+}();
+
+inline void putTwoDigits(char* at, unsigned n)
+{
+    std::memcpy(at, TwoDigitTable.data() + 2 * n, 2);
+}
+
 } // namespace
 
 std::optional<DateTime> UnixSecondsToDateTime(double seconds)
@@ -41,15 +76,11 @@ std::optional<DateTime> UnixSecondsToDateTime(double seconds)
         rest += 86400;
         --days;
     }
-    // Consecutive times mostly fall on the same day: the calendar arithmetic
-    // runs once per day.
-    thread_local std::int64_t lastDays = std::numeric_limits<std::int64_t>::min();
-    thread_local DateTime lastDate;
-    if (days != lastDays) {
-        civilFromDays(days, lastDate.year, lastDate.month, lastDate.day);
-        lastDays = days;
-    }
-    DateTime dt = lastDate;
+    const CivilDate date = civilFromDays(static_cast<std::int32_t>(days));
+    DateTime dt;
+    dt.year = date.year;
+    dt.month = static_cast<int>(date.month);
+    dt.day = static_cast<int>(date.day);
     dt.hour = static_cast<int>(rest / 3600);
     dt.minute = static_cast<int>(rest / 60 % 60);
     dt.second = static_cast<int>(rest % 60);
@@ -69,12 +100,7 @@ char* WriteDateTimeText(char* out, const DateTime& t)
     if (!(t.year >= 0 && t.year <= 9999 && twoDigits(t.day) && twoDigits(t.month) && twoDigits(t.hour) &&
           twoDigits(t.minute) && twoDigits(t.second)))
         return nullptr;
-    // Every date of the 32-bit range: digits by hand, printf is slow.
-    auto put2 = [](char* at, int n) {
-        const auto u = static_cast<unsigned>(n);
-        at[0] = static_cast<char>('0' + u / 10);
-        at[1] = static_cast<char>('0' + u % 10);
-    };
+    auto put2 = [](char* at, int n) { putTwoDigits(at, static_cast<unsigned>(n)); };
     put2(out, t.day);
     out[2] = '.';
     put2(out + 3, t.month);
@@ -88,6 +114,41 @@ char* WriteDateTimeText(char* out, const DateTime& t)
     out[16] = ':';
     put2(out + 17, t.second);
     return out + DateTimeTextLength;
+}
+
+char* WriteUnixTimeText(char* out, std::int32_t seconds)
+{
+    // Floor division by whole days, without a branch the data decides.
+    constexpr std::int64_t Day = 86400;
+    const std::int64_t shifted = std::int64_t{seconds} + Day * 25000; // positive for every 32-bit value
+    const auto days = static_cast<std::int32_t>(shifted / Day) - 25000;
+    const auto rest = static_cast<std::uint32_t>(shifted % Day);
+    const CivilDate date = civilFromDays(days);
+    // Years of the 32-bit range have four digits: 1901 to 2038.
+    const auto year = static_cast<unsigned>(date.year);
+    putTwoDigits(out, date.day);
+    out[2] = '.';
+    putTwoDigits(out + 3, date.month);
+    out[5] = '.';
+    putTwoDigits(out + 6, year / 100);
+    putTwoDigits(out + 8, year % 100);
+    out[10] = ' ';
+    putTwoDigits(out + 11, rest / 3600);
+    out[13] = ':';
+    putTwoDigits(out + 14, rest / 60 % 60);
+    out[16] = ':';
+    putTwoDigits(out + 17, rest % 60);
+    return out + DateTimeTextLength;
+}
+
+void AssignUnixTimeText(std::string& out, std::int64_t seconds)
+{
+    if (seconds < std::numeric_limits<std::int32_t>::min() || seconds > std::numeric_limits<std::int32_t>::max()) {
+        out.clear();
+        return;
+    }
+    out.resize(DateTimeTextLength);
+    WriteUnixTimeText(out.data(), static_cast<std::int32_t>(seconds));
 }
 
 void AssignDateTimeText(std::string& out, const std::optional<DateTime>& value)
@@ -107,11 +168,18 @@ void AssignDateTimeText(std::string& out, const std::optional<DateTime>& value)
     out.assign(text);
 }
 
+char* WriteThreeDigits(char* out, unsigned n)
+{
+    out[0] = static_cast<char>('0' + n / 100);
+    putTwoDigits(out + 1, n % 100);
+    return out + 3;
+}
+
 std::string MillisecondDigits(std::uint64_t milliseconds)
 {
-    const auto rest = static_cast<unsigned>(milliseconds % 1000);
-    return {static_cast<char>('0' + rest / 100), static_cast<char>('0' + rest / 10 % 10),
-            static_cast<char>('0' + rest % 10)};
+    char digits[3];
+    WriteThreeDigits(digits, static_cast<unsigned>(milliseconds % 1000));
+    return {digits, 3};
 }
 
 } // namespace mardo

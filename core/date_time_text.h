@@ -38,4 +38,16 @@ char* WriteDateTimeText(char* out, const DateTime& value);
 // count % 1000 as exactly three digits, "000" to "999".
 std::string MillisecondDigits(std::uint64_t milliseconds);
 
+// The text of 1970-01-01 00:00:00 plus whole seconds, the same as
+// DateTimeText(UnixSecondsToDateTime(seconds)), without the DateTime between.
+// Writes the 19 characters to out and returns the end.
+char* WriteUnixTimeText(char* out, std::int32_t seconds);
+
+// The same text assigned to out in its own memory, empty beyond the signed
+// 32-bit range: the decoders call it for every record.
+void AssignUnixTimeText(std::string& out, std::int64_t seconds);
+
+// n (0 to 999) as three digits.
+char* WriteThreeDigits(char* out, unsigned n);
+
 } // namespace mardo

@@ -24,9 +24,10 @@ inline constexpr const char* StartAfterEndMessage = "Start record can not be gre
 double AssembleLittleEndian(const IndexedBytes& seq, std::int32_t start, std::int32_t end, bool isUnsigned,
                             DecoderHost* host = nullptr);
 
-// Fields of the frame buffer; an offset whose field leaves the buffer reads 0.
-// They give exactly what AssembleLittleEndian gives for the same bytes, but
-// assemble integers: they run for every field of every beacon.
+// Fields of the frame buffer at an offset known only at run time; an offset
+// whose field leaves the buffer reads 0. They give exactly what
+// AssembleLittleEndian gives for the same bytes, but assemble integers. (The
+// beacon layouts read the same way at offsets fixed when compiling.)
 inline bool FieldInsideFrame(const FrameBuffer& frame, std::int16_t offset, int width)
 {
     return offset >= 0 && offset + width <= static_cast<int>(frame.size());

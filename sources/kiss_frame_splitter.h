@@ -10,6 +10,10 @@
 #include <string_view>
 #include <tuple>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mardo {
 
 constexpr std::uint8_t KissFend = 0xC0;
@@ -33,6 +37,47 @@ inline void CopyFrameBytes(void* to, const void* from, std::size_t count)
     for (std::size_t at = 0; at + Block <= count; at += Block)
         std::memcpy(out + at, in + at, Block);
     std::memcpy(out + count - Block, in + count - Block, Block);
+}
+
+// Where the next FEND lies (null when there is none before end) and whether
+// an FESC comes before it.
+struct KissScan {
+    const char* fend = nullptr;
+    bool escaped = false;
+};
+
+// Both searches in one pass: a frame is a few dozen bytes, too short for two
+// library searches to pay for their start.
+inline KissScan ScanToFend(const char* at, const char* end)
+{
+    bool escaped = false;
+#if defined(__SSE2__)
+    constexpr std::size_t Block = 16;
+    const __m128i fends = _mm_set1_epi8(static_cast<char>(KissFend));
+    const __m128i escapes = _mm_set1_epi8(static_cast<char>(KissFesc));
+    for (; static_cast<std::size_t>(end - at) >= Block; at += Block) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const auto fendBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, fends)));
+        const auto escapeBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, escapes)));
+        if (fendBits != 0) {
+            const unsigned first = static_cast<unsigned>(__builtin_ctz(fendBits));
+            escaped = escaped || (escapeBits & ((1u << first) - 1)) != 0;
+            return {at + first, escaped};
+        }
+        escaped = escaped || escapeBits != 0;
+    }
+    for (; at != end; ++at) {
+        if (*at == static_cast<char>(KissFend))
+            return {at, escaped};
+        escaped = escaped || *at == static_cast<char>(KissFesc);
+    }
+    return {nullptr, escaped};
+#else
+    const auto* fend = static_cast<const char*>(std::memchr(at, KissFend, static_cast<std::size_t>(end - at)));
+    const char* const stop = fend ? fend : end;
+    escaped = std::memchr(at, KissFesc, static_cast<std::size_t>(stop - at)) != nullptr;
+    return {fend, escaped};
+#endif
 }
 
 // A frame as the splitter hands it over: its bytes, escapes undone, at most as
@@ -130,19 +175,9 @@ public:
     {
         const char* at = chunk;
         const char* const end = chunk + size;
-        // The next FESC of the chunk, searched once for many frames: most
-        // frames have none.
-        const char* escape = nullptr;
-        auto nextEscape = [&] {
-            if (!escape || escape < at) {
-                escape = static_cast<const char*>(std::memchr(at, KissFesc, static_cast<std::size_t>(end - at)));
-                if (!escape)
-                    escape = end;
-            }
-            return escape;
-        };
         while (at != end) {
-            const auto* fend = static_cast<const char*>(std::memchr(at, KissFend, static_cast<std::size_t>(end - at)));
+            const KissScan scan = ScanToFend(at, end);
+            const char* const fend = scan.fend;
             if (!afterFirstFend_) {
                 if (!fend)
                     return;
@@ -152,7 +187,7 @@ public:
                 return;
             } else {
                 const auto count = static_cast<std::size_t>(fend - at);
-                if (frame_.empty() && count > 0 && nextEscape() > fend) {
+                if (frame_.empty() && count > 0 && !scan.escaped) {
                     // The whole frame lies in this chunk and has no escape: no copy.
                     onFrame(KissFrameView{{at, std::min(count, std::tuple_size_v<FrameBuffer>)}, count});
                 } else {

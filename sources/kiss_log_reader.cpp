@@ -9,9 +9,11 @@
 #include "core/date_time_text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <span>
 #include <string_view>
@@ -56,25 +58,19 @@ std::uint64_t binaryTimeStamp(std::string_view bytes)
     return milliseconds;
 }
 
-// "dd.MM.yyyy HH:mm:ss.mmm UTC"
+// "dd.MM.yyyy HH:mm:ss.mmm UTC"; only ".mmm UTC" when the seconds leave the
+// signed 32-bit range.
 void assignBinaryTimeStamp(std::string& out, std::uint64_t milliseconds)
 {
-    const auto date = UnixSecondsToDateTime(static_cast<double>(milliseconds / 1000));
-    const std::string digits = MillisecondDigits(milliseconds);
     constexpr std::string_view Utc = " UTC";
-    char text[DateTimeTextLength + 1 + 3 + Utc.size()];
-    char* end = date ? WriteDateTimeText(text, *date) : text;
-    if (!end) { // not reached for dates of the 32-bit range, but exact for any
-        AssignDateTimeText(out, date);
-        out += '.';
-        out += digits;
-        out += Utc;
-        return;
-    }
-    *end++ = '.';
-    end = std::copy(digits.begin(), digits.end(), end);
-    end = std::copy(Utc.begin(), Utc.end(), end);
-    out.assign(text, static_cast<std::size_t>(end - text));
+    constexpr std::size_t Tail = 1 + 3 + Utc.size();
+    const std::uint64_t seconds = milliseconds / 1000;
+    const bool dated = seconds <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+    out.resize(dated ? DateTimeTextLength + Tail : Tail);
+    char* at = dated ? WriteUnixTimeText(out.data(), static_cast<std::int32_t>(seconds)) : out.data();
+    *at++ = '.';
+    at = WriteThreeDigits(at, static_cast<unsigned>(milliseconds % 1000));
+    std::copy(Utc.begin(), Utc.end(), at);
 }
 
 // "UTC" anywhere in the frame. A plain loop beats a general search on a few
@@ -89,7 +85,12 @@ bool containsUtc(std::string_view frame)
 
 class KissFrameHandler {
 public:
-    KissFrameHandler(TelemetryState& state, DecoderHost& host) : state_(state), host_(host), log_(host.wantsLog()) {}
+    // Events do not run while a file is read, so the selected satellite
+    // cannot change before its end: asked once.
+    KissFrameHandler(TelemetryState& state, DecoderHost& host)
+        : state_(state), host_(host), log_(host.wantsLog()), satellite_(host.satelliteText())
+    {
+    }
 
     void operator()(const KissFrameView& frame)
     {
@@ -146,18 +147,37 @@ private:
             return;
         // The decoder's own first test, made here so that a dropped beacon
         // costs nothing more.
-        if (!IsBeaconOf(state_.Frame, host_.satelliteText()))
+        if (!isSelectedSatellite())
             return;
         settleTimeStamp();
         if (layout112)
-            BeaconLayout112(state_, host_);
+            DecodeMatchedBeacon112(state_, host_);
         else
-            BeaconLayout150(state_, host_);
+            DecodeMatchedBeacon150(state_, host_);
     }
+
+    // IsBeaconOf, remembering the source address bytes of the last match: the
+    // same bytes give the same call sign, and a log mostly repeats them.
+    bool isSelectedSatellite()
+    {
+        const std::uint8_t* const source = state_.Frame.data() + SourceCallIndex;
+        if (matchedSource_ && std::memcmp(source, matchedBytes_.data(), matchedBytes_.size()) == 0)
+            return true;
+        if (!IsBeaconOf(state_.Frame, satellite_))
+            return false;
+        std::memcpy(matchedBytes_.data(), source, matchedBytes_.size());
+        matchedSource_ = true;
+        return true;
+    }
+
+    static constexpr std::size_t SourceCallIndex = 8;
 
     TelemetryState& state_;
     DecoderHost& host_;
     bool log_; // asked once per file
+    const std::string satellite_;
+    bool matchedSource_ = false;
+    std::array<std::uint8_t, 6> matchedBytes_{};
     bool stampPending_ = false;
     std::uint64_t stampMilliseconds_ = 0;
 };

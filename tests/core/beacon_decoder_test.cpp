@@ -78,6 +78,30 @@ TEST(BeaconDecoder, PathTextKeepsBlanksAndDecodesSsids)
     }
 }
 
+TEST(BeaconDecoder, AStreamedRecordGetsEachBeaconsOwnPathText)
+{
+    // One record is refilled for every beacon: its path text must follow
+    // the addresses whatever the text before it.
+    Decoder d;
+    std::vector<std::string> paths;
+    d.state.RecordLimit = 0;
+    d.state.Sink = [&](int, const TelemetryRecord& r) { paths.push_back(r.PathText); };
+    BeaconBuilder beacon(112, "T1OFK", "ABCDEF");
+    const std::pair<std::uint8_t, std::uint8_t> ssidBytes[] = {
+        {0x7E, 0x7E}, {0x60, 0x60}, {0x60, 0x60}, {0x60, 0x74}, {0x7E, 0x60}};
+    for (auto [destination, source] : ssidBytes) {
+        beacon.at(7) = destination;
+        beacon.at(14) = source;
+        d.decode(beacon);
+    }
+    beacon.at(1) = 'B' << 1; // the same length, one character changed
+    d.decode(beacon);
+    const std::vector<std::string> expected = {"ABCDEF-15 -> T1OFK -15", "ABCDEF-0 -> T1OFK -0",
+                                               "ABCDEF-0 -> T1OFK -0",   "ABCDEF-0 -> T1OFK -10",
+                                               "ABCDEF-15 -> T1OFK -0",  "BBCDEF-15 -> T1OFK -0"};
+    EXPECT_EQ(paths, expected);
+}
+
 TEST(BeaconDecoder, OddAddressBytesRoundToEven)
 {
     EXPECT_EQ(AddressCharacter(0x61), 0x30);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <string>
 #include <utility>
 
 using namespace mardo;
@@ -57,4 +61,58 @@ TEST(DateTimeText, MillisecondDigits)
     };
     for (auto [count, text] : cases)
         EXPECT_EQ(MillisecondDigits(count), text) << count;
+}
+
+// The calendar arithmetic against the standard library's calendar, for a
+// moment of every day the signed 32-bit seconds reach, both ends included.
+TEST(DateTimeText, EveryDayOfThe32BitRangeMatchesTheCalendar)
+{
+    using namespace std::chrono;
+    constexpr std::int64_t Day = 86400;
+    constexpr std::int64_t First = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t Last = std::numeric_limits<std::int32_t>::max();
+    int mismatches = 0;
+    std::string assigned = "a longer text than any date";
+    for (std::int64_t day = First / Day - 1; day <= Last / Day; ++day) {
+        // A time of day that moves through the day from one date to the next.
+        std::int64_t seconds = day * Day + (day * 7919) % Day;
+        seconds = std::max(First, std::min(Last, seconds));
+        const sys_seconds moment{std::chrono::seconds{seconds}};
+        const auto date = floor<days>(moment);
+        const year_month_day ymd{date};
+        const hh_mm_ss time{moment - date};
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%02u.%02u.%04d %02d:%02d:%02d", unsigned{ymd.day()},
+                      unsigned{ymd.month()}, int{ymd.year()}, static_cast<int>(time.hours().count()),
+                      static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
+
+        char written[DateTimeTextLength];
+        WriteUnixTimeText(written, static_cast<std::int32_t>(seconds));
+        AssignUnixTimeText(assigned, seconds);
+        const std::string viaDateTime = DateTimeText(UnixSecondsToDateTime(static_cast<double>(seconds)));
+        if (std::string(written, DateTimeTextLength) != expected || assigned != expected || viaDateTime != expected) {
+            ADD_FAILURE() << seconds << ": " << expected << " written " << std::string(written, DateTimeTextLength)
+                          << " assigned " << assigned << " via DateTime " << viaDateTime;
+            if (++mismatches == 5)
+                return;
+        }
+    }
+}
+
+TEST(DateTimeText, AssignedTextIsEmptyBeyondThe32BitRange)
+{
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {2147483647, "19.01.2038 03:14:07"},
+        {2147483648, ""},
+        {-2147483648, "13.12.1901 20:45:52"},
+        {-2147483649, ""},
+        {4294967295, ""},
+        {86399, "01.01.1970 23:59:59"},
+        {-1, "31.12.1969 23:59:59"},
+    };
+    std::string text = "previous text";
+    for (auto [seconds, expected] : cases) {
+        AssignUnixTimeText(text, seconds);
+        EXPECT_EQ(text, expected) << seconds;
+    }
 }

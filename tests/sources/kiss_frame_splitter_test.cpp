@@ -35,11 +35,13 @@ TEST(KissFrameSplitter, TheSameFramesWhereverTheChunksEnd)
 {
     const std::string F(1, Fend);
     const std::string long300(300, 'L');
-    // Escapes at the start, in the middle and at the end of frames, a FESC
-    // before another byte and as the last byte, empty pieces, a frame longer
-    // than the frame buffer, bytes before the first and after the last FEND.
+    const std::string m40(40, 'm');
+    // Escapes at the start, in the middle and at the end of frames, one well
+    // before its frame's end, a FESC before another byte and as the last
+    // byte, empty pieces, a frame longer than the frame buffer, bytes before
+    // the first and after the last FEND.
     const std::string stream = "lost" + F + "\xDB\xDC" + "abc" + F + F + "x\xDB\xDDy" + F + "\xDBQ" + F + "end\xDB" +
-                               F + long300 + F + "\xDB\xDD\xDC" + F + "lost too";
+                               F + long300 + F + "\xDB\xDD\xDC" + F + "k\xDB\xDC" + m40 + F + "lost too";
     const std::vector<Frame> expected = {
         {"\xC0"
          "abc",
@@ -49,6 +51,7 @@ TEST(KissFrameSplitter, TheSameFramesWhereverTheChunksEnd)
         {"end\xDB", 4},
         {std::string(256, 'L'), 300},
         {"\xDB\xDC", 2},
+        {"k\xC0" + m40, 42},
     };
     for (std::size_t chunk = 1; chunk <= stream.size(); ++chunk)
         ASSERT_EQ(split(stream, chunk), expected) << "chunks of " << chunk << " bytes";
