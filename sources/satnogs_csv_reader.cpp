@@ -156,7 +156,7 @@ constexpr std::size_t SourceCallLast = 13;
 
 // Every entry sets the receive time; only beacons of the selected satellite
 // need their whole frame now. The bytes other entries would leave in the
-// frame buffer are put there once, at the end (settleFrameBuffer).
+// frame buffer are put there once, at the end (FrameBufferSettler).
 void decodeEntry(std::string_view entry, std::string_view satellite, TelemetryState& state, DecoderHost& host)
 {
     state.RxTimeText.assign(entry.substr(0, ReceiveTimeLength));
@@ -169,9 +169,9 @@ void decodeEntry(std::string_view entry, std::string_view satellite, TelemetrySt
 
     putBytes(frame, 1, frame.stored, state.Frame);
     if (frame.length == BeaconLength112)
-        BeaconLayout112(state, host);
+        DecodeMatchedBeacon112(state, host);
     else
-        BeaconLayout150(state, host);
+        DecodeMatchedBeacon150(state, host);
 }
 
 // The frame buffer as decoding every entry in full would leave it: each
