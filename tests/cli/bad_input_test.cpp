@@ -8,6 +8,7 @@
 #include "tests/support/beacon_builder.h"
 #include "tests/support/input_guard.h"
 #include "tests/support/kiss_bytes.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -73,15 +74,6 @@ std::string satnogsExport(int first, int last)
     return text;
 }
 
-std::string randomBytes(std::size_t size)
-{
-    std::mt19937 generator(20220217);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(generator() & 0xFF);
-    return bytes;
-}
-
 // Channel 0 of each record line of a CSV export.
 std::vector<double> batteryVoltages(const std::string& csv)
 {
@@ -102,15 +94,6 @@ std::vector<double> range(int first, int last, int step = 1)
     for (int v = first; step > 0 ? v <= last : v >= last; v += step)
         values.push_back(v);
     return values;
-}
-
-std::vector<std::string> namesIn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        names.push_back(fs::relative(entry.path(), folder).string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // What the user gets from one run.
@@ -177,7 +160,7 @@ void runRows(const std::vector<Row>& rows)
         SCOPED_TRACE(row.name);
         TempDir dir;
         row.setup(dir);
-        const std::vector<std::string> before = namesIn(dir.path());
+        const std::vector<std::string> before = NamesBelow(dir.path());
         InputGuard guard;
         guard.watch(dir.path());
 
@@ -196,7 +179,7 @@ void runRows(const std::vector<Row>& rows)
                 EXPECT_EQ(batteryVoltages(ReadBytes(dir.file(expected.csv))), expected.voltages);
             }
         }
-        EXPECT_EQ(namesIn(dir.path()), after) << "no other file, no temporary file left";
+        EXPECT_EQ(NamesBelow(dir.path()), after) << "no other file, no temporary file left";
 
         // Let TempDir remove what the run was not allowed to touch.
         for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
@@ -218,9 +201,9 @@ TEST(BadInputs, CommandLineDecoderFailsCleanlyAndLosesNothing)
         {"an empty SatNOGS export gives the header alone",
          file("empty.csv", ""), {"empty.csv"}, written("empty-decoded.csv")},
         {"random bytes as a KISS log hold no beacon",
-         file("noise.kss", randomBytes(1 << 16)), {"noise.kss"}, written("noise.csv")},
+         file("noise.kss", RandomBytes(1 << 16)), {"noise.kss"}, written("noise.csv")},
         {"random bytes as a SatNOGS export hold no beacon",
-         file("noise.csv", randomBytes(1 << 16)), {"noise.csv"}, written("noise-decoded.csv")},
+         file("noise.csv", RandomBytes(1 << 16)), {"noise.csv"}, written("noise-decoded.csv")},
         {"a KISS log without FEND has no frame",
          file("plain.kss", kissBeacon(1) + kissBeacon(2)), {"plain.kss"}, written("plain.csv")},
         {"a KISS log of FEND bytes only",

@@ -5,6 +5,7 @@
 #include "tests/support/beacon_builder.h"
 #include "tests/support/kiss_bytes.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +22,6 @@ namespace {
 
 const fs::path Data = MARDO_CLI_DATA;
 const fs::path Samples = MARDO_SAMPLES;
-
-std::vector<std::string> namesIn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A folder with copies of the golden inputs, so outputs land beside them.
 struct Workspace {
@@ -140,11 +132,11 @@ TEST(DecoderCli, ErrorsExitWithOneLineAndWriteNothing)
     };
     for (const Case& c : cases) {
         Workspace space;
-        const std::vector<std::string> before = namesIn(space.dir.path());
+        const std::vector<std::string> before = NamesIn(space.dir.path());
         const DecoderRun run = space.run(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.message;
         EXPECT_EQ(run.err, std::string("mardo-decode: ") + c.message + "\n");
-        EXPECT_EQ(namesIn(space.dir.path()), before) << c.message;
+        EXPECT_EQ(NamesIn(space.dir.path()), before) << c.message;
         EXPECT_EQ(ReadBytes(space.dir.file("edge.kss")), ReadBytes((Data / "edge.kss").string()));
     }
 }
@@ -234,7 +226,7 @@ TEST(DecoderCli, AFailingOutputEndsTheRunWithOneLine)
         EXPECT_EQ(WEXITSTATUS(raw), 1) << c.command;
         EXPECT_EQ(ReadBytes(dir.file("err")), std::string("mardo-decode: ") + c.message + "\n") << c.command;
         fs::remove(dir.path() / "err");
-        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"edge.kss", "many.kss"})) << c.command;
+        EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"edge.kss", "many.kss"})) << c.command;
     }
 }
 

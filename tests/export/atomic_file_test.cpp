@@ -3,6 +3,7 @@
 
 #include "core/file_error.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,11 @@
 #include <vector>
 
 using namespace mardo;
+using mardo::test::NamesIn;
 using mardo::test::ReadBytes;
 using mardo::test::TempDir;
 
 namespace {
-
-std::vector<std::string> namesIn(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit)
 {
@@ -35,11 +28,11 @@ TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit)
         writer.write("new ");
         writer.write("content");
         EXPECT_EQ(ReadBytes(target), "old") << "nothing replaced before commit";
-        EXPECT_EQ(namesIn(dir.path()).size(), 2u) << "the temporary file lies beside the target";
+        EXPECT_EQ(NamesIn(dir.path()).size(), 2u) << "the temporary file lies beside the target";
         writer.commit();
     }
     EXPECT_EQ(ReadBytes(target), "new content");
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.csv"});
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"out.csv"});
 }
 
 TEST(AtomicFile, ABigFileHandedToTheDiskInStepsArrivesWhole)
@@ -58,7 +51,7 @@ TEST(AtomicFile, ABigFileHandedToTheDiskInStepsArrivesWhole)
         writer.commit();
     }
     EXPECT_EQ(ReadBytes(target) == expected, true) << "20 MiB written in pieces of up to 70 kB";
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"big.csv"});
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"big.csv"});
 }
 
 TEST(AtomicFile, AnUncommittedWriteLeavesTheOldFileAndNoTemporaryFile)
@@ -70,7 +63,7 @@ TEST(AtomicFile, AnUncommittedWriteLeavesTheOldFileAndNoTemporaryFile)
         writer.write("half a fi");
     } // e.g. the input failed half-way
     EXPECT_EQ(ReadBytes(target), "good");
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.csv"});
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"out.csv"});
 }
 
 TEST(AtomicFile, TheTemporaryFilesOfUnfinishedWritesCanBeRemovedAtOnce)
@@ -82,9 +75,9 @@ TEST(AtomicFile, TheTemporaryFilesOfUnfinishedWritesCanBeRemovedAtOnce)
     AtomicFileWriter first(dir.file("a.csv"));
     AtomicFileWriter second(dir.file("b.csv"));
     first.write("half");
-    ASSERT_EQ(namesIn(dir.path()).size(), 3u);
+    ASSERT_EQ(NamesIn(dir.path()).size(), 3u);
     RemovePendingFiles();
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"done.csv"});
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"done.csv"});
     EXPECT_EQ(ReadBytes(done), "finished");
 }
 
@@ -104,7 +97,7 @@ TEST(AtomicFile, FailuresNameTheTargetAndTheReason)
     std::filesystem::create_directory(dir.path() / "taken");
     std::filesystem::create_directory(dir.path() / "taken" / "child");
     EXPECT_THROW(WriteFileAtomically(dir.file("taken"), "x"), FileError);
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"taken"});
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"taken"});
 }
 
 TEST(AtomicFile, RefusesToWriteOverTheInput)

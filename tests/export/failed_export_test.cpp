@@ -6,6 +6,7 @@
 #include "export/tlm_report.h"
 #include "tests/support/input_guard.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 #include <sys/resource.h>
 
@@ -49,15 +50,6 @@ private:
     void (*previousHandler_)(int) = nullptr;
 };
 
-std::vector<std::string> namesIn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        names.push_back(fs::relative(entry.path(), folder).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(FailedExport, LeavesThePreviousFileWholeAndSaysWhy)
 {
     TelemetryState state;
@@ -97,7 +89,7 @@ TEST(FailedExport, LeavesThePreviousFileWholeAndSaysWhy)
             SCOPED_TRACE(std::string(exportName) + ", " + failure.name);
             TempDir dir;
             failure.setup(dir);
-            const std::vector<std::string> before = namesIn(dir.path());
+            const std::vector<std::string> before = NamesBelow(dir.path());
             InputGuard guard;
             guard.watch(dir.path());
             const std::string target = dir.file(failure.target);
@@ -113,7 +105,7 @@ TEST(FailedExport, LeavesThePreviousFileWholeAndSaysWhy)
                 EXPECT_STREQ(error.what(), ("could not write " + target + ": " + failure.reason).c_str());
             }
             EXPECT_EQ(guard.changed(), std::vector<std::string>{});
-            EXPECT_EQ(namesIn(dir.path()), before) << "no temporary file left";
+            EXPECT_EQ(NamesBelow(dir.path()), before) << "no temporary file left";
         }
     }
 }

@@ -6,10 +6,12 @@
 // pointer is normal and the window still decodes a good file.
 
 #include "command_fixture.h"
+#include "program_search_path.h"
 
 #include "app/path_text.h"
 #include "tests/support/input_guard.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 #include "view/bottom_line.h"
 #include "view/record_line.h"
 
@@ -97,15 +99,6 @@ Setup withPermissions(fs::perms permissions, const std::string& path, const Setu
     };
 }
 
-std::string randomBytes(std::size_t size)
-{
-    std::mt19937 generator(20220217);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(generator() & 0xFF);
-    return bytes;
-}
-
 std::vector<int> range(int first, int last)
 {
     std::vector<int> values(static_cast<std::size_t>(last - first + 1));
@@ -188,21 +181,6 @@ private:
     bool switched_ = false;
 };
 
-// PATH for the life of the object: where the program looks for the converter.
-class ProgramSearchPath {
-public:
-    explicit ProgramSearchPath(const std::string& folder) : saved_(qgetenv("PATH"))
-    {
-        qputenv("PATH", QByteArray::fromStdString(folder));
-    }
-    ~ProgramSearchPath() { qputenv("PATH", saved_); }
-    ProgramSearchPath(const ProgramSearchPath&) = delete;
-    ProgramSearchPath& operator=(const ProgramSearchPath&) = delete;
-
-private:
-    QByteArray saved_;
-};
-
 // A stand-in converter that does nothing, so the snapshot is handed on.
 std::string installConverter(const TempDir& dir)
 {
@@ -269,9 +247,9 @@ private slots:
         QTest::newRow("empty SatNOGS export")
             << row(satnogsWritten("empty"), file("empty.csv", ""), "%1/empty.csv", {});
         QTest::newRow("random bytes as KISS log")
-            << row(kissWritten("noise"), file("noise.kss", randomBytes(1 << 16)), "%1/noise.kss", {});
+            << row(kissWritten("noise"), file("noise.kss", RandomBytes(1 << 16)), "%1/noise.kss", {});
         QTest::newRow("random bytes as SatNOGS export")
-            << row(satnogsWritten("noise"), file("noise.csv", randomBytes(1 << 16)), "%1/noise.csv", {});
+            << row(satnogsWritten("noise"), file("noise.csv", RandomBytes(1 << 16)), "%1/noise.csv", {});
         QTest::newRow("KISS log without FEND")
             << row(kissWritten("plain"),
                    file("plain.kss", KissDataFrame(BeaconOf(1).bytes()) + KissDataFrame(BeaconOf(2).bytes())),

@@ -2,6 +2,7 @@
 // and Command1, its BMP, the converter and what the status line says.
 
 #include "command_fixture.h"
+#include "program_search_path.h"
 
 #include "app/path_text.h"
 #include "tests/support/temp_dir.h"
@@ -22,21 +23,6 @@ using namespace mardo;
 using namespace mardo::test;
 
 namespace {
-
-// PATH for the life of the object: where the program looks for the converter.
-class ProgramSearchPath {
-public:
-    explicit ProgramSearchPath(const std::string& folder) : saved_(qgetenv("PATH"))
-    {
-        qputenv("PATH", QByteArray::fromStdString(folder));
-    }
-    ~ProgramSearchPath() { qputenv("PATH", saved_); }
-    ProgramSearchPath(const ProgramSearchPath&) = delete;
-    ProgramSearchPath& operator=(const ProgramSearchPath&) = delete;
-
-private:
-    QByteArray saved_;
-};
 
 // A window with a decoded KISS log, shown, snapshots going to "my shots/".
 struct SnapshotScene {
