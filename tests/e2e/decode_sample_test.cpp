@@ -90,17 +90,6 @@ class DecodeSampleTest : public QObject {
         });
     }
 
-    std::optional<QImage> grabScreen(const QString& file)
-    {
-        QProcess grab;
-        grab.setProcessEnvironment(xvfb_.environment());
-        grab.start(MARDO_SCREEN_GRAB, {file});
-        if (!grab.waitForFinished(10000) || grab.exitCode() != 0)
-            return std::nullopt;
-        const QImage image(file);
-        return image.isNull() ? std::nullopt : std::optional(image.convertToFormat(QImage::Format_RGB32));
-    }
-
     // The window once nothing but a blinking text cursor changes any more.
     bool saveWindowPicture(const QString& window, const QString& file)
     {
@@ -116,7 +105,7 @@ class DecodeSampleTest : public QObject {
         QImage last;
         for (int attempt = 0; attempt < 40; ++attempt) {
             QThread::msleep(150);
-            const auto screen = grabScreen(screenFile);
+            const auto screen = xvfb_.grabScreen(screenFile);
             if (!screen)
                 continue;
             const QImage picture = screen->copy(area);

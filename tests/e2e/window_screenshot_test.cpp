@@ -46,19 +46,6 @@ class WindowScreenshotTest : public QObject {
     XvfbSession xvfb_{ScreenWidth, ScreenHeight};
     QProcess program_;
 
-    std::optional<QImage> grabScreen(const QString& file)
-    {
-        QProcess grab;
-        grab.setProcessEnvironment(xvfb_.environment());
-        grab.start(MARDO_SCREEN_GRAB, {file});
-        if (!grab.waitForFinished(10000) || grab.exitCode() != 0)
-            return std::nullopt;
-        QImage image(file);
-        if (image.isNull())
-            return std::nullopt;
-        return image.convertToFormat(QImage::Format_RGB32);
-    }
-
   private slots:
     void initTestCase() { QVERIFY2(xvfb_.start(), "could not start Xvfb on a free display"); }
 
@@ -77,7 +64,7 @@ class WindowScreenshotTest : public QObject {
         QRect area;
         for (int attempt = 0; attempt < 60 && program_.state() == QProcess::Running; ++attempt) {
             QThread::msleep(250);
-            const auto grabbed = grabScreen(file);
+            const auto grabbed = xvfb_.grabScreen(file);
             if (!grabbed)
                 continue;
             const QRect drawn = drawnArea(*grabbed);

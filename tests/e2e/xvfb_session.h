@@ -2,9 +2,12 @@
 
 // A virtual X screen of its own for one test program, stopped again at the end.
 
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+
+#include <optional>
 
 class XvfbSession {
 public:
@@ -44,6 +47,20 @@ public:
     }
 
     void stop() { StopProcess(xvfb_); }
+
+    // The whole screen, saved to file by the screen_grab helper and read back.
+    std::optional<QImage> grabScreen(const QString& file) const
+    {
+        QProcess grab;
+        grab.setProcessEnvironment(environment());
+        grab.start(MARDO_SCREEN_GRAB, {file});
+        if (!grab.waitForFinished(10000) || grab.exitCode() != 0)
+            return std::nullopt;
+        const QImage image(file);
+        if (image.isNull())
+            return std::nullopt;
+        return image.convertToFormat(QImage::Format_RGB32);
+    }
 
     // Terminates a process of the test, killing it when it does not end.
     static void StopProcess(QProcess& process)
