@@ -28,6 +28,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace mardo {
 
@@ -120,6 +122,7 @@ void MainWindow::buildHiddenControls()
     text5_->setObjectName("Text5");
     text5_->setGeometry(TwipsRect(10800, 6360, 5415, 2535));
     text5_->setReadOnly(true);
+    text5_->setUndoRedoEnabled(false); // a log is never undone: no copy of every insertion
     text5_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text5_->hide();
 
@@ -194,16 +197,36 @@ void MainWindow::setBrowseMaximum(int maximum)
     view_->setBrowseMaximum(maximum);
 }
 
+QPlainTextEdit* MainWindow::logBox() const
+{
+    moveLogIntoBox();
+    return text5_;
+}
+
 void MainWindow::appendLog(std::string_view text)
 {
-    QString line = latin1(text);
-    line.replace("\r\n", "\n");
-    text5_->moveCursor(QTextCursor::End);
-    text5_->insertPlainText(line);
+    pendingLog_ += text;
+}
+
+// The pending lines go into the box at the latest when events run or a run
+// ends; nobody can look at the hidden box in between.
+void MainWindow::moveLogIntoBox() const
+{
+    if (pendingLog_.empty())
+        return;
+    QString lines = latin1(pendingLog_);
+    pendingLog_.clear();
+    lines.replace("\r\n", "\n");
+    // A cursor of the document's own: moving the box's cursor would lay the
+    // text out to find where it is.
+    QTextCursor end(text5_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(lines);
 }
 
 void MainWindow::clearLog()
 {
+    pendingLog_.clear();
     text5_->clear();
 }
 
@@ -214,6 +237,8 @@ void MainWindow::showProgress(std::string_view text)
 
 void MainWindow::setBusy(bool busy)
 {
+    if (!busy)
+        moveLogIntoBox(); // every run ends here, also one that failed
     if (busy == busy_)
         return;
     busy_ = busy;
@@ -227,6 +252,7 @@ void MainWindow::letEventsRun()
 {
     // Repaints only: user input waits until the run is over, so no command
     // can start inside it.
+    moveLogIntoBox();
     ++eventRunDepth_;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     --eventRunDepth_;
@@ -234,6 +260,7 @@ void MainWindow::letEventsRun()
 
 void MainWindow::refreshView()
 {
+    moveLogIntoBox();
     view_->refreshAfterRun();
 }
 

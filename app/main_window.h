@@ -62,7 +62,8 @@ public:
     ChartArea* chartArea() const { return chartArea_; }
     BottomLine* bottomLine() const { return bottomLine_; }
     SortedPathList* fileList() const { return list3_; }
-    QPlainTextEdit* logBox() const { return text5_; }
+    // The hidden log box, with every line appended so far.
+    QPlainTextEdit* logBox() const;
     SnapshotCanvas* snapshotCanvas() const { return picture2_; }
     AboutBox* aboutBox() const;
     // The File commands, the satellite change, the exports and the snapshot.
@@ -94,6 +95,7 @@ private:
     void buildMenus();
     void buildHiddenControls();
     void layPicture2OverClientArea();
+    void moveLogIntoBox() const;
 
     TelemetryState state_;
     StartupSettings settings_;
@@ -106,6 +108,9 @@ private:
     BottomLine* bottomLine_ = nullptr;
     SortedPathList* list3_ = nullptr;
     QPlainTextEdit* text5_ = nullptr;
+    // Log lines not yet in Text5: a reader appends one per frame, and one
+    // insertion of many lines costs about what one line does.
+    mutable std::string pendingLog_;
     SnapshotCanvas* picture2_ = nullptr;
     RecordView* view_ = nullptr;
     MenuActions actions_;
