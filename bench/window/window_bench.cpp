@@ -105,11 +105,15 @@ struct ShownWindow {
 
     ChannelChart& chart() const { return *window->chartArea()->chart(); }
 
-    // Runs "Open Kissfile" and waits for the chart; false when it never came.
+    // Runs "Open Kissfile" ("Open SatNOGS CSV" for a .csv given in
+    // WINDOW_BENCH_LOG) and waits for the chart; false when it never came.
     bool openAndDraw(ChartDrawnWatch& watch)
     {
         watch.arm();
-        window->commands().openKissFiles();
+        if (WindowLog().endsWith(".csv"))
+            window->commands().openSatnogsFiles();
+        else
+            window->commands().openKissFiles();
         return RunEventsUntil([&] { return watch.drawn(); });
     }
 };
