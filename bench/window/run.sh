@@ -2,6 +2,7 @@
 # Builds the benchmark preset (Release, build-bench) and runs the window
 # benchmarks offscreen on a generated KISS log of 1000 T1OFK beacons.
 # Extra arguments go to the benchmark, e.g. --benchmark_filter=BrowseStep.
+# WINDOW_BENCH_LOG=FILE decodes FILE instead (a .csv as a SatNOGS export).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -12,9 +13,13 @@ cmake --build --preset bench --target window_bench window_first_frame
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -m 700 "$work/runtime"
-python3 "$here/make_window_log.py" "$work/window-1000.kss" --beacons 1000
+log="${WINDOW_BENCH_LOG:-}"
+if [ -z "$log" ]; then
+    log="$work/window-1000.kss"
+    python3 "$here/make_window_log.py" "$log" --beacons 1000
+fi
 
 echo "load before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
-QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$work/runtime" WINDOW_BENCH_LOG="$work/window-1000.kss" \
+QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$work/runtime" WINDOW_BENCH_LOG="$log" \
     "$root/build-bench/bin/window_bench" --benchmark_report_aggregates_only=true "$@"
 echo "load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
