@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backward_line_reader.h"
+
 #include "core/decoder_host.h"
 #include "core/telemetry_state.h"
 
@@ -13,7 +15,7 @@ namespace mardo {
 // view, on bytes in memory read in pieces of pieceSize: the fuzz harness
 // feeds it.
 void DecodeSatnogsText(std::string_view text, TelemetryState& state, DecoderHost& host,
-                       std::size_t pieceSize = std::size_t{1} << 20);
+                       std::size_t pieceSize = BackwardLineReader::DefaultPieceSize);
 
 // Decodes one SatNOGS export: per line a 19-character receive time, one
 // separator and the AX.25 frame in hexadecimal. Lines are decoded from the
