@@ -89,31 +89,14 @@ std::optional<DateTime> UnixSecondsToDateTime(double seconds)
 
 std::string DateTimeText(const std::optional<DateTime>& value)
 {
-    std::string text;
-    AssignDateTimeText(text, value);
+    if (!value)
+        return {};
+    // Not on any hot path: the decoders write their texts with WriteUnixTimeText.
+    const DateTime& t = *value;
+    char text[80];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
+                  t.second);
     return text;
-}
-
-char* WriteDateTimeText(char* out, const DateTime& t)
-{
-    auto twoDigits = [](int n) { return n >= 0 && n <= 99; };
-    if (!(t.year >= 0 && t.year <= 9999 && twoDigits(t.day) && twoDigits(t.month) && twoDigits(t.hour) &&
-          twoDigits(t.minute) && twoDigits(t.second)))
-        return nullptr;
-    auto put2 = [](char* at, int n) { putTwoDigits(at, static_cast<unsigned>(n)); };
-    put2(out, t.day);
-    out[2] = '.';
-    put2(out + 3, t.month);
-    out[5] = '.';
-    put2(out + 6, t.year / 100);
-    put2(out + 8, t.year % 100);
-    out[10] = ' ';
-    put2(out + 11, t.hour);
-    out[13] = ':';
-    put2(out + 14, t.minute);
-    out[16] = ':';
-    put2(out + 17, t.second);
-    return out + DateTimeTextLength;
 }
 
 char* WriteUnixTimeText(char* out, std::int32_t seconds)
@@ -149,23 +132,6 @@ void AssignUnixTimeText(std::string& out, std::int64_t seconds)
     }
     out.resize(DateTimeTextLength);
     WriteUnixTimeText(out.data(), static_cast<std::int32_t>(seconds));
-}
-
-void AssignDateTimeText(std::string& out, const std::optional<DateTime>& value)
-{
-    if (!value) {
-        out.clear();
-        return;
-    }
-    char text[80];
-    if (const char* end = WriteDateTimeText(text, *value)) {
-        out.assign(text, static_cast<std::size_t>(end - text));
-        return;
-    }
-    const DateTime& t = *value;
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
-                  t.second);
-    out.assign(text);
 }
 
 char* WriteThreeDigits(char* out, unsigned n)

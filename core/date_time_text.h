@@ -23,17 +23,9 @@ std::optional<DateTime> UnixSecondsToDateTime(double seconds);
 
 constexpr std::size_t DateTimeTextLength = 19;
 
-// "dd.MM.yyyy HH:mm:ss", always 19 characters (midnight included); empty for none.
+// "dd.MM.yyyy HH:mm:ss", always 19 characters (midnight included) for the
+// dates UnixSecondsToDateTime gives; empty for none.
 std::string DateTimeText(const std::optional<DateTime>& value);
-
-// The same text assigned to out, reusing its memory: the decoders call it for
-// every record and receive time.
-void AssignDateTimeText(std::string& out, const std::optional<DateTime>& value);
-
-// The 19 characters written to out when every field fits its digits (years 0
-// to 9999, as UnixSecondsToDateTime gives); returns the end, or null when the
-// value needs DateTimeText.
-char* WriteDateTimeText(char* out, const DateTime& value);
 
 // count % 1000 as exactly three digits, "000" to "999".
 std::string MillisecondDigits(std::uint64_t milliseconds);
