@@ -4,8 +4,8 @@
 #include "main_window.h"
 #include "open_file_dialog.h"
 #include "snapshot_canvas.h"
+#include "window_snapshot_surface.h"
 
-#include "export/window_snapshot.h"
 #include "view/bottom_line.h"
 #include "view/chart_area.h"
 #include "view/record_line.h"
@@ -104,7 +104,8 @@ void WindowCommands::takeSnapshot()
         BottomLine& bottom = *window_.bottomLine();
         const SnapshotWidgets widgets{*window_.clientArea(), *window_.snapshotCanvas(),
                                       *window_.chartArea()->styleBox(), *bottom.snapshotButton(), *bottom.statusLine()};
-        TakeWindowSnapshot(widgets, window_, window_.state().CurrentInputPath, window_.settings().ImageDirectory);
+        WindowSnapshotSurface surface(widgets, window_);
+        TakeWindowSnapshot(surface, window_.state().CurrentInputPath, window_.settings().ImageDirectory);
     });
 }
 

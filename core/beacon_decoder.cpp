@@ -2,13 +2,13 @@
 
 #include "date_time_text.h"
 #include "decoder_host.h"
+#include "field_readers.h"
 
 #include <algorithm>
 #include <array>
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 
 namespace mardo {
@@ -84,16 +84,15 @@ constexpr Field Layout150[] = {
 constexpr int ObcTimeChannel = 16;
 
 constexpr std::size_t CallLength = 6;
-constexpr int DestinationCall = 1;
+constexpr std::size_t DestinationCall = 1;
 constexpr int DestinationSsid = 7;
-constexpr int SourceCall = 8;
 constexpr int SourceSsid = 14;
 
 // The six characters of an address, blanks kept.
-char* putCallSign(char* out, const FrameBuffer& frame, int first)
+char* putCallSign(char* out, const FrameBuffer& frame, std::size_t first)
 {
     for (std::size_t i = 0; i < CallLength; ++i)
-        *out++ = AddressCharacters[frame[static_cast<std::size_t>(first) + i]];
+        *out++ = AddressCharacters[frame[first + i]];
     return out;
 }
 
@@ -122,35 +121,25 @@ void assignPathText(std::string& out, const FrameBuffer& frame)
     at = putSsid(at, destinationSsid);
     for (char c : {' ', '-', '>', ' '})
         *at++ = c;
-    at = putCallSign(at, frame, SourceCall);
+    at = putCallSign(at, frame, SourceCallIndex);
     *at++ = '-';
     putSsid(at, sourceSsid);
 }
 
-// One field into its channel; everything about the field, its offset
-// included, is known when compiling, so each layout becomes straight-line
-// loads. A field that would leave the frame buffer reads 0.
+// One field into its channel through the field readers. Everything about the
+// field, its offset included, is known when compiling, so the readers' bounds
+// tests fold away and each layout becomes straight-line loads.
 template <Field F, int ChannelInfo::*Offset> void readField(TelemetryRecord& record, const FrameBuffer& frame)
 {
     constexpr auto channel = static_cast<std::size_t>(F.channel);
-    constexpr int at = ChannelCatalogue[channel].*Offset;
-    constexpr int width = F.reader == Reader::U16 ? 2 : 4;
-    constexpr bool inside = at >= 0 && at + width <= static_cast<int>(std::tuple_size_v<FrameBuffer>);
-    double raw = 0;
-    if constexpr (inside) {
-        const std::uint8_t* const bytes = frame.data() + at;
-        if constexpr (F.reader == Reader::U16) {
-            raw = static_cast<double>(bytes[0] | bytes[1] << 8);
-        } else {
-            const std::uint32_t u = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                    static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                    static_cast<std::uint32_t>(bytes[3]) << 24;
-            if constexpr (F.reader == Reader::I32)
-                raw = static_cast<double>(static_cast<std::int32_t>(u));
-            else
-                raw = static_cast<double>(u);
-        }
-    }
+    constexpr auto at = static_cast<std::int16_t>(ChannelCatalogue[channel].*Offset);
+    double raw;
+    if constexpr (F.reader == Reader::U16)
+        raw = ReadU16LE(frame, at);
+    else if constexpr (F.reader == Reader::I32)
+        raw = ReadI32LE(frame, at);
+    else
+        raw = ReadU32LE(frame, at);
     record.Values[channel] = F.divide ? raw / F.factor : raw * F.factor;
 }
 
@@ -217,7 +206,7 @@ template <const auto& Layout, int ChannelInfo::*Offset> void decodeBeacon(Teleme
 bool IsBeaconOf(const FrameBuffer& frame, std::string_view satellite)
 {
     char call[CallLength];
-    putCallSign(call, frame, SourceCall);
+    putCallSign(call, frame, SourceCallIndex);
     std::size_t first = 0;
     std::size_t last = CallLength;
     while (first < last && call[first] == ' ')

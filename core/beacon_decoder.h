@@ -2,6 +2,7 @@
 
 #include "telemetry_state.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -24,6 +25,9 @@ void BeaconLayout150(TelemetryState& state, DecoderHost& host);
 // per file rather than once per beacon.
 void DecodeMatchedBeacon112(TelemetryState& state, DecoderHost& host);
 void DecodeMatchedBeacon150(TelemetryState& state, DecoderHost& host);
+
+// Where the source call sign's six address bytes start in the frame buffer.
+constexpr std::size_t SourceCallIndex = 8;
 
 // The call sign character of an address byte (the byte halved, halves to even).
 char AddressCharacter(std::uint8_t byte);

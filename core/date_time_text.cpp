@@ -1,5 +1,7 @@
 #include "date_time_text.h"
 
+#include "digit_pairs.h"
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -38,21 +40,6 @@ CivilDate civilFromDays(std::int32_t days)
     const bool january = dayOfYear >= 306; // the year starts in March here
     const auto year = static_cast<int>(100 * century + yearOfCentury) - static_cast<int>(400 * Eras) + january;
     return {year, january ? month - 12 : month, day + 1};
-}
-
-// "00" to "99", two characters each.
-constexpr auto TwoDigitTable = [] {
-    std::array<char, 200> table{};
-    for (int i = 0; i < 100; ++i) {
-        table[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-        table[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-    }
-    return table;
-}();
-
-inline void putTwoDigits(char* at, unsigned n)
-{
-    std::memcpy(at, TwoDigitTable.data() + 2 * n, 2);
 }
 
 } // namespace
@@ -109,18 +96,18 @@ char* WriteUnixTimeText(char* out, std::int32_t seconds)
     const CivilDate date = civilFromDays(days);
     // Years of the 32-bit range have four digits: 1901 to 2038.
     const auto year = static_cast<unsigned>(date.year);
-    putTwoDigits(out, date.day);
+    PutTwoDigits(out, date.day);
     out[2] = '.';
-    putTwoDigits(out + 3, date.month);
+    PutTwoDigits(out + 3, date.month);
     out[5] = '.';
-    putTwoDigits(out + 6, year / 100);
-    putTwoDigits(out + 8, year % 100);
+    PutTwoDigits(out + 6, year / 100);
+    PutTwoDigits(out + 8, year % 100);
     out[10] = ' ';
-    putTwoDigits(out + 11, rest / 3600);
+    PutTwoDigits(out + 11, rest / 3600);
     out[13] = ':';
-    putTwoDigits(out + 14, rest / 60 % 60);
+    PutTwoDigits(out + 14, rest / 60 % 60);
     out[16] = ':';
-    putTwoDigits(out + 17, rest % 60);
+    PutTwoDigits(out + 17, rest % 60);
     return out + DateTimeTextLength;
 }
 
@@ -137,7 +124,7 @@ void AssignUnixTimeText(std::string& out, std::int64_t seconds)
 char* WriteThreeDigits(char* out, unsigned n)
 {
     out[0] = static_cast<char>('0' + n / 100);
-    putTwoDigits(out + 1, n % 100);
+    PutTwoDigits(out + 1, n % 100);
     return out + 3;
 }
 

@@ -24,10 +24,10 @@ inline constexpr const char* StartAfterEndMessage = "Start record can not be gre
 double AssembleLittleEndian(const IndexedBytes& seq, std::int32_t start, std::int32_t end, bool isUnsigned,
                             DecoderHost* host = nullptr);
 
-// Fields of the frame buffer at an offset known only at run time; an offset
-// whose field leaves the buffer reads 0. They give exactly what
-// AssembleLittleEndian gives for the same bytes, but assemble integers. (The
-// beacon layouts read the same way at offsets fixed when compiling.)
+// Fields of the frame buffer, as the beacon layouts read them; an offset whose
+// field leaves the buffer reads 0. They give exactly what AssembleLittleEndian
+// gives for the same bytes, but assemble integers. Inline, so that a constant
+// offset costs no bounds test.
 inline bool FieldInsideFrame(const FrameBuffer& frame, std::int16_t offset, int width)
 {
     return offset >= 0 && offset + width <= static_cast<int>(frame.size());

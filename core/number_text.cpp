@@ -1,5 +1,7 @@
 #include "number_text.h"
 
+#include "digit_pairs.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -52,15 +54,6 @@ constexpr std::array<std::uint64_t, 20> powers(std::uint64_t base)
 }
 constexpr auto PowersOf10 = powers(10);
 
-// Two-digit groups "00" to "99", for writing digits two at a time.
-constexpr std::array<char, 200> DigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (std::size_t i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}();
 
 // The number of decimal digits of value, at least 1.
 int digitCount(std::uint64_t value)
