@@ -80,11 +80,68 @@ inline KissScan ScanToFend(const char* at, const char* end)
 #endif
 }
 
+// Whether "UTC" occurs in these bytes.
+inline bool HasUtc(const std::uint8_t* bytes, std::size_t size)
+{
+    return size >= 3 && ::memmem(bytes, size, "UTC", 3) != nullptr;
+}
+
+// Undoes the KISS escapes of the raw bytes [in, end), none of them FEND, into
+// out, which must have room for end - in bytes and 16 more; returns how many
+// bytes it wrote. Blocks of 16 bytes are copied whole and only escapes are
+// handled one by one; in may be read up to readable (at least end), so
+// blocks can run past the frame's end while they stay in the caller's bytes.
+inline std::size_t UnescapeKiss(const char* in, const char* end, const char* readable, std::uint8_t* out)
+{
+    std::uint8_t* const first = out;
+    while (in != end) {
+#if defined(__SSE2__)
+        constexpr std::ptrdiff_t Block = 16;
+        if (readable - in >= Block) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+            const auto valid = static_cast<unsigned>(std::min(Block, end - in));
+            const unsigned escapes =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(KissFesc))))) &
+                ((1u << valid) - 1);
+            if (escapes == 0) {
+                in += valid;
+                out += valid;
+                continue;
+            }
+            const auto at = static_cast<unsigned>(__builtin_ctz(escapes));
+            in += at;
+            out += at;
+        } else
+#endif
+        {
+            while (in != end && static_cast<std::uint8_t>(*in) != KissFesc)
+                *out++ = static_cast<std::uint8_t>(*in++);
+            if (in == end)
+                break;
+        }
+        // *in is FESC.
+        ++in;
+        if (in != end && static_cast<std::uint8_t>(*in) == KissTfend) {
+            *out++ = KissFend;
+            ++in;
+        } else if (in != end && static_cast<std::uint8_t>(*in) == KissTfesc) {
+            *out++ = KissFesc;
+            ++in;
+        } else {
+            *out++ = KissFesc; // before any other byte, or last: stays as it is
+        }
+    }
+    return static_cast<std::size_t>(out - first);
+}
+
 // A frame as the splitter hands it over: its bytes, escapes undone, at most as
 // many as the frame buffer holds; length counts them all.
 struct KissFrameView {
     std::string_view bytes;
     std::size_t length = 0;
+    // For a frame that does not fit: "UTC" occurs in it, reaching past bytes.
+    bool utcPastBytes = false;
 
     bool fits() const { return length <= std::tuple_size_v<FrameBuffer>; }
 };
@@ -99,6 +156,7 @@ public:
         length_ = 0;
         rawBytes_ = 0;
         escapePending_ = false;
+        utcPastBytes_ = false;
     }
 
     // The next raw bytes of the frame, none of them FEND. Runs without FESC,
@@ -138,30 +196,47 @@ public:
     }
 
     bool empty() const { return rawBytes_ == 0; }
+    // Raw bytes since start(), escapes counted as they came.
+    std::uint64_t rawBytes() const { return rawBytes_; }
     KissFrameView view() const
     {
-        return {{reinterpret_cast<const char*>(bytes_.data()), std::min(length_, bytes_.size())}, length_};
+        return {{reinterpret_cast<const char*>(bytes_.data()), std::min(length_, bytes_.size())}, length_,
+                utcPastBytes_};
     }
 
 private:
-    void put(std::uint8_t byte)
-    {
-        if (length_ < bytes_.size())
-            bytes_[length_] = byte;
-        ++length_;
-    }
+    void put(std::uint8_t byte) { putRun(&byte, 1); }
 
     void putRun(const std::uint8_t* run, std::size_t count)
     {
-        if (length_ < bytes_.size())
-            CopyFrameBytes(bytes_.data() + length_, run, std::min(count, bytes_.size() - length_));
+        std::size_t kept = 0;
+        if (length_ < bytes_.size()) {
+            kept = std::min(count, bytes_.size() - length_);
+            CopyFrameBytes(bytes_.data() + length_, run, kept);
+        }
         length_ += count;
+        if (kept < count)
+            notePastBytes(run + kept, count - kept);
+    }
+
+    // Bytes past the frame buffer are only looked at for "UTC": a text time
+    // stamp of any length sets the receive time.
+    void notePastBytes(const std::uint8_t* run, std::size_t count)
+    {
+        if (length_ - count == bytes_.size()) // the first bytes past: the last two kept come before them
+            lastTwo_ = static_cast<unsigned>(bytes_[bytes_.size() - 2] << 8 | bytes_[bytes_.size() - 1]);
+        for (std::size_t i = 0; i < count && !utcPastBytes_; ++i) {
+            utcPastBytes_ = lastTwo_ == ('U' << 8 | 'T') && run[i] == 'C';
+            lastTwo_ = (lastTwo_ << 8 | run[i]) & 0xFFFF;
+        }
     }
 
     std::array<std::uint8_t, std::tuple_size_v<FrameBuffer>> bytes_{};
     std::size_t length_ = 0;
-    std::size_t rawBytes_ = 0;
+    std::uint64_t rawBytes_ = 0;
     bool escapePending_ = false;
+    bool utcPastBytes_ = false;
+    unsigned lastTwo_ = 0;
 };
 
 // Cuts a KISS byte stream, fed in chunks of any size, into the frames between
@@ -179,18 +254,19 @@ public:
             const KissScan scan = ScanToFend(at, end);
             const char* const fend = scan.fend;
             if (!afterFirstFend_) {
-                if (!fend)
+                if (!fend) {
+                    bytesBeforeFend_ += static_cast<std::uint64_t>(end - at);
                     return;
+                }
                 afterFirstFend_ = true;
             } else if (!fend) {
                 frame_.append(raw(at), static_cast<std::size_t>(end - at));
                 return;
             } else {
                 const auto count = static_cast<std::size_t>(fend - at);
-                if (frame_.empty() && count > 0 && !scan.escaped) {
-                    // The whole frame lies in this chunk and has no escape: no copy.
-                    onFrame(KissFrameView{{at, std::min(count, std::tuple_size_v<FrameBuffer>)}, count});
-                } else {
+                if (frame_.empty() && count > 0)
+                    wholeFrame(at, fend, end, scan.escaped, onFrame); // the common case: no copy to keep
+                else {
                     frame_.append(raw(at), count);
                     frame_.finish();
                     if (!frame_.empty())
@@ -202,11 +278,45 @@ public:
         }
     }
 
+    // Bytes after the last FEND so far, or all of them before any FEND: they
+    // make no frame (yet).
+    std::uint64_t bytesAfterLastFend() const { return afterFirstFend_ ? frame_.rawBytes() : bytesBeforeFend_; }
+
 private:
+    static constexpr std::size_t Capacity = std::tuple_size_v<FrameBuffer>;
+    // Frames with escapes up to this many raw bytes are undone in one go.
+    static constexpr std::size_t WholeEscapedLimit = 2 * Capacity;
+    static constexpr std::size_t Slack = 16; // UnescapeKiss's stores of whole blocks
+
     static const std::uint8_t* raw(const char* bytes) { return reinterpret_cast<const std::uint8_t*>(bytes); }
+
+    // A frame that lies whole in the chunk, from at to its closing FEND.
+    template <class OnFrame>
+    void wholeFrame(const char* at, const char* fend, const char* end, bool escaped, OnFrame& onFrame)
+    {
+        const auto count = static_cast<std::size_t>(fend - at);
+        if (!escaped) {
+            // Handed over where it lies.
+            const bool past = count > Capacity && HasUtc(raw(at) + Capacity - 2, count - Capacity + 2);
+            onFrame(KissFrameView{{at, std::min(count, Capacity)}, count, past});
+            return;
+        }
+        if (count > WholeEscapedLimit) {
+            frame_.append(raw(at), count);
+            frame_.finish();
+            onFrame(frame_.view());
+            return;
+        }
+        const std::size_t length = UnescapeKiss(at, fend, end, unescaped_.data());
+        const bool past = length > Capacity && HasUtc(unescaped_.data() + Capacity - 2, length - Capacity + 2);
+        onFrame(KissFrameView{{reinterpret_cast<const char*>(unescaped_.data()), std::min(length, Capacity)}, length,
+                              past});
+    }
 
     KissFrame frame_;
     bool afterFirstFend_ = false;
+    std::uint64_t bytesBeforeFend_ = 0;
+    std::array<std::uint8_t, WholeEscapedLimit + Slack> unescaped_;
 };
 
 } // namespace mardo

@@ -2,6 +2,7 @@
 
 #include "backward_line_reader.h"
 #include "busy_pointer.h"
+#include "frame_digests.h"
 #include "input_file.h"
 
 #include "core/beacon_decoder.h"
@@ -59,22 +60,31 @@ std::uint8_t groupByte(std::string_view group)
     return static_cast<std::uint8_t>(ParseHexText(group));
 }
 
-// The frame of an entry: its hexadecimal digits, its length in bytes and how
-// many of them the frame buffer keeps (index 1 to stored).
+// The frame of an entry: its hexadecimal digits from position 21 to the next
+// "|" or the line end (further columns name the observer and the station),
+// its length in bytes and how many of them the frame buffer keeps (index 1
+// to stored). A frame that runs on past the held start of a long line is
+// not whole: its digits are only those held.
 struct EntryFrame {
     std::string_view digits;
     std::size_t length = 0;
     std::size_t stored = 0;
+    bool whole = true;
 };
 
-EntryFrame entryFrame(std::string_view entry)
+EntryFrame entryFrame(std::string_view text, std::uint64_t lineLength)
 {
-    if (entry.size() <= FirstHexDigit)
+    if (text.size() <= FirstHexDigit)
         return {};
-    const std::string_view digits = entry.substr(FirstHexDigit);
-    const std::size_t length = (digits.size() + 1) / 2;
+    std::string_view digits = text.substr(FirstHexDigit);
+    std::uint64_t count = lineLength - FirstHexDigit;
+    if (const auto* bar = static_cast<const char*>(std::memchr(digits.data(), '|', digits.size()))) {
+        digits = digits.substr(0, static_cast<std::size_t>(bar - digits.data()));
+        count = digits.size();
+    }
+    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>((count + 1) / 2, SIZE_MAX));
     // Bytes past the frame buffer are not kept; such a frame is no beacon.
-    return {digits, length, std::min(length, std::tuple_size_v<FrameBuffer> - 1)};
+    return {digits, length, std::min(length, std::tuple_size_v<FrameBuffer> - 1), digits.size() == count};
 }
 
 // Eight plain hexadecimal digits (two per byte, high digit first) to four
@@ -136,8 +146,8 @@ bool eightHexBytes(const char* digits, std::uint8_t* out)
 #endif
 }
 
-// Frame bytes first to last (index 1 = first byte) into the frame buffer.
-void putBytes(const EntryFrame& entry, std::size_t first, std::size_t last, FrameBuffer& frame)
+// Frame bytes first to last (index 1 = first byte) to frame[first] to frame[last].
+void putBytes(const EntryFrame& entry, std::size_t first, std::size_t last, std::uint8_t* frame)
 {
     const char* const digits = entry.digits.data();
     const std::size_t paired = std::min(last, entry.digits.size() / 2); // bytes of two characters
@@ -154,20 +164,45 @@ void putBytes(const EntryFrame& entry, std::size_t first, std::size_t last, Fram
 constexpr std::size_t SourceCallFirst = 8;
 constexpr std::size_t SourceCallLast = 13;
 
+// Tells the lines whose frame came before, from a line further down, by
+// the digests of the frames seen: the same bytes, whatever the letter case
+// of their digits. Lines without a frame and frames longer than a line is
+// held are no copy of anything.
+class CopyFilter {
+public:
+    // The frame of line, its bytes at bytes()[1] on when it is whole.
+    bool isCopy(const SourceLine& line, EntryFrame& frame)
+    {
+        frame = entryFrame(line.text, line.length);
+        if (frame.length == 0 || !frame.whole)
+            return false;
+        if (bytes_.size() < frame.length + 1)
+            bytes_.resize(frame.length + 1);
+        putBytes(frame, 1, frame.length, bytes_.data());
+        return !digests_.insert(DigestOf(bytes_.data() + 1, frame.length));
+    }
+
+    const std::uint8_t* bytes() const { return bytes_.data(); }
+
+private:
+    FrameDigestSet digests_;
+    std::vector<std::uint8_t> bytes_;
+};
+
 // Every entry sets the receive time; only beacons of the selected satellite
-// need their whole frame now. The bytes other entries would leave in the
+// go to the frame buffer now. The bytes other entries would leave in the
 // frame buffer are put there once, at the end (FrameBufferSettler).
-void decodeEntry(std::string_view entry, std::string_view satellite, TelemetryState& state, DecoderHost& host)
+void decodeEntry(const SourceLine& line, const EntryFrame& frame, const std::uint8_t* bytes,
+                 std::string_view satellite, TelemetryState& state, DecoderHost& host)
 {
-    state.RxTimeText.assign(entry.substr(0, ReceiveTimeLength));
-    const EntryFrame frame = entryFrame(entry);
+    state.RxTimeText.assign(line.text.substr(0, ReceiveTimeLength));
     if (frame.length != BeaconLength112 && frame.length != BeaconLength150)
         return;
-    putBytes(frame, SourceCallFirst, SourceCallLast, state.Frame);
+    std::memcpy(&state.Frame[SourceCallFirst], bytes + SourceCallFirst, SourceCallLast - SourceCallFirst + 1);
     if (!IsBeaconOf(state.Frame, satellite))
         return;
 
-    putBytes(frame, 1, frame.stored, state.Frame);
+    std::memcpy(&state.Frame[1], bytes + 1, frame.stored);
     if (frame.length == BeaconLength112)
         DecodeMatchedBeacon112(state, host);
     else
@@ -181,9 +216,9 @@ void decodeEntry(std::string_view entry, std::string_view satellite, TelemetrySt
 // read again at the end.
 class FrameBufferSettler {
 public:
-    void add(const SourceLine& line)
+    void add(const SourceLine& line, const EntryFrame& frame)
     {
-        const std::size_t stored = entryFrame(line.text).stored;
+        const std::size_t stored = frame.stored;
         if (stored == 0)
             return;
         while (!reaching_.empty() && reaching_.back().stored <= stored)
@@ -201,9 +236,9 @@ public:
             text.resize(needed);
             if (source.readAt(reach.offset, text.data(), needed) != needed)
                 throw SourceChanged{};
-            EntryFrame entry = entryFrame(text);
+            EntryFrame entry = entryFrame(text, text.size());
             entry.stored = reach.stored;
-            putBytes(entry, 1, reach.stored, frame);
+            putBytes(entry, 1, reach.stored, frame.data());
         }
     }
 
@@ -221,7 +256,7 @@ void appendCount(DecoderHost& host, std::string_view caption, long long count)
     appendLine(host, std::string(caption) + std::to_string(count));
 }
 
-// Lines and lines left after dropping repeats, for the log; -1 for an empty source.
+// Lines and lines left after dropping copies, for the log; -1 for an empty source.
 std::pair<long long, long long> countEntries(ByteSource& source, std::size_t pieceSize, DecoderHost& host)
 {
     if (source.size() == 0)
@@ -229,11 +264,13 @@ std::pair<long long, long long> countEntries(ByteSource& source, std::size_t pie
     long long lines = 0;
     long long entries = 0;
     BackwardLineReader reader(source, pieceSize);
+    CopyFilter copies;
     SourceLine line;
+    EntryFrame frame;
     while (reader.next(line)) {
         if (++lines % ProgressStep == 0)
             host.showProgress(std::to_string(lines));
-        if (!line.repeat)
+        if (!copies.isCopy(line, frame))
             ++entries;
     }
     return {lines, entries};
@@ -256,11 +293,17 @@ void decodeSatnogsSource(ByteSource& source, std::size_t pieceSize, TelemetrySta
     std::string satellite = host.satelliteText();
     FrameBufferSettler settler;
     BackwardLineReader reader(source, pieceSize);
+    CopyFilter copies;
+    SourceCounts counts;
     SourceLine line;
+    EntryFrame frame;
     long long visited = 0;
     while (reader.next(line)) {
-        if (line.repeat)
+        ++counts.frames;
+        if (copies.isCopy(line, frame)) {
+            ++counts.copies;
             continue;
+        }
         // Entries are numbered from the first: the last one is number remaining.
         const bool pause = counted ? remaining-- % ProgressStep == 0 : ++visited % ProgressStep == 0;
         if (pause) {
@@ -269,10 +312,11 @@ void decodeSatnogsSource(ByteSource& source, std::size_t pieceSize, TelemetrySta
             host.letEventsRun();
             satellite = host.satelliteText(); // the window may have changed it meanwhile
         }
-        settler.add(line);
-        decodeEntry(line.text, satellite, state, host);
+        settler.add(line, frame);
+        decodeEntry(line, frame, copies.bytes(), satellite, state, host);
     }
     settler.settle(source, state.Frame);
+    host.reportSourceCounts(counts);
 }
 
 } // namespace
@@ -283,7 +327,10 @@ void DecodeSatnogsText(std::string_view text, TelemetryState& state, DecoderHost
     decodeSatnogsSource(source, pieceSize, state, host);
 }
 
-void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost& host)
+namespace {
+
+// Opening the file included: a file that cannot be opened is read as an empty one.
+void readSatnogs(ByteSource* openedSource, const std::string& path, TelemetryState& state, DecoderHost& host)
 {
     state.beginFile();
     host.clearLog();
@@ -293,21 +340,23 @@ void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost&
     // after the view is refreshed.
     std::optional<FileError> failure;
     std::unique_ptr<InputFile> file;
-    try {
-        file = std::make_unique<InputFile>(path);
-    } catch (const FileError& error) {
-        failure = error;
+    if (!openedSource) {
+        try {
+            file = std::make_unique<InputFile>(path);
+        } catch (const FileError& error) {
+            failure = error;
+        }
     }
     try {
         MemorySource nothing({});
-        decodeSatnogsSource(file ? static_cast<ByteSource&>(*file) : nothing, BackwardLineReader::DefaultPieceSize,
-                            state, host);
+        ByteSource& source = openedSource ? *openedSource : file ? static_cast<ByteSource&>(*file) : nothing;
+        decodeSatnogsSource(source, BackwardLineReader::DefaultPieceSize, state, host);
     } catch (const FileError& error) {
         failure = error;
     } catch (const SourceChanged&) {
         failure = FileError(FileError::Kind::Read, path, "the file got shorter while it was read");
     } catch (const std::bad_alloc&) {
-        // A line of hundreds of megabytes.
+        // More distinct frames than memory holds digests for.
         failure = FileError(FileError::Kind::Read, path, std::string(TooLargeForMemory));
     }
 
@@ -317,6 +366,18 @@ void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost&
     host.refreshView();
     if (failure)
         throw *failure;
+}
+
+} // namespace
+
+void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost& host)
+{
+    readSatnogs(nullptr, path, state, host);
+}
+
+void ReadSatnogsCsv(ByteSource& source, const std::string& name, TelemetryState& state, DecoderHost& host)
+{
+    readSatnogs(&source, name, state, host);
 }
 
 } // namespace mardo
