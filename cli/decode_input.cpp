@@ -133,11 +133,11 @@ int DecodeInput(const CliOptions& options, const std::string& input, OutputClaim
         return 1;
     }
 
-    // One line on standard error sums the input up once it is decoded, also
-    // when a later output of it fails.
+    // One line on standard error sums the input up once an output of it is
+    // written, also when a later output of it fails.
     std::optional<InputSummary> summary;
     auto printSummary = [&] {
-        if (summary && !options.quiet)
+        if (summary && !summary->outputs.empty() && !options.quiet)
             std::fprintf(stderr, "%s\n", SummaryLine(*summary).c_str());
     };
 

@@ -84,7 +84,9 @@ bool BackwardLineReader::next(SourceLine& line)
     std::string_view text(window_.data() + start, end_ - start);
     if (endsAtLineFeed && !text.empty() && text.back() == '\r')
         text.remove_suffix(1);
-    line.text = text;
+    // Cut as when its start had been read apart from its end: the same
+    // line whatever the pieces.
+    line.text = text.substr(0, heldLength_);
     line.offset = windowStart_ + start;
     line.length = text.size();
     if (!done_)

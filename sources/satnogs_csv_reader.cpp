@@ -164,17 +164,18 @@ void putBytes(const EntryFrame& entry, std::size_t first, std::size_t last, std:
 constexpr std::size_t SourceCallFirst = 8;
 constexpr std::size_t SourceCallLast = 13;
 
-// Tells the lines whose frame came before, from a line further down, by
-// the digests of the frames seen: the same bytes, whatever the letter case
-// of their digits. Lines without a frame and frames longer than a line is
-// held are no copy of anything.
+// Tells the lines whose beacon was decoded before, from a line further down,
+// by the digests of the beacons seen: the same bytes, whatever the letter
+// case of their digits. Only frames of the two beacon lengths reach the
+// decoder, so only they can be copies: memory grows with the number of
+// distinct beacons, not of lines.
 class CopyFilter {
 public:
-    // The frame of line, its bytes at bytes()[1] on when it is whole.
+    // The frame of line; for a beacon its bytes at bytes()[1] on.
     bool isCopy(const SourceLine& line, EntryFrame& frame)
     {
         frame = entryFrame(line.text, line.length);
-        if (frame.length == 0 || !frame.whole)
+        if (frame.length != BeaconLength112 && frame.length != BeaconLength150)
             return false;
         if (bytes_.size() < frame.length + 1)
             bytes_.resize(frame.length + 1);

@@ -21,9 +21,9 @@ void DecodeSatnogsText(std::string_view text, TelemetryState& state, DecoderHost
 // separator and the AX.25 frame in hexadecimal up to the next "|" (exports
 // since 2024 add the observer and the station) or the line end. Lines are
 // decoded from the last to the first, so record 1 is the last beacon of the
-// file; a line whose frame was already decoded from a line further down (the
-// same bytes, heard by another station) is left out, which takes a digest of
-// every distinct frame in memory. Frames of 112 and 150 bytes go to the
+// file; a line whose beacon frame was already decoded from a line further
+// down (the same bytes, heard by another station) is left out, which takes a
+// digest of every distinct beacon frame in memory. Frames of 112 and 150 bytes go to the
 // beacon decoder. The file is read from its end in pieces, never held whole,
 // and never written; an over-long line is skipped while it is read, only its
 // start held.

@@ -68,8 +68,11 @@ TEST(DecoderCli, WritesTheGoldenOutputs)
         ASSERT_EQ(run.status, 0) << name << ": " << run.err;
         const std::string output = std::string(c.output) == "-" ? run.out : ReadBytes(space.dir.file(c.output));
         EXPECT_EQ(output, ReadBytes((Data / c.expected).string())) << name;
+        // The summary line names the output, on standard error.
+        const std::string named = std::string(c.output) == "-" ? "standard output" : c.output;
+        EXPECT_NE(run.err.find(" -> " + named), std::string::npos) << name << ": " << run.err;
         if (std::string(c.output) != "-") {
-            EXPECT_EQ(run.out, std::string(c.output) + " has been written\n") << name;
+            EXPECT_EQ(run.out, "") << name;
         }
     }
 }
@@ -86,7 +89,7 @@ TEST(DecoderCli, LogOptionShowsTheReadersLog)
 {
     Workspace space;
     for (const char* input : {"edge.kss", "satnogs-edge.csv"}) {
-        const DecoderRun run = space.run({"--log", "--csv", "-", input});
+        const DecoderRun run = space.run({"--quiet", "--log", "--csv", "-", input});
         const std::string stem = fs::path(input).stem().string();
         EXPECT_EQ(run.err, ReadBytes((Data / (stem + ".expected.log")).string())) << input;
     }
@@ -111,16 +114,14 @@ TEST(DecoderCli, ErrorsExitWithOneLineAndWriteNothing)
          "edge.kss has no record 3: 2 records of T1OFK decoded (--max-records 2)"},
         {{"--tlm", "1", "--satellite", "T8GBS", "edge.kss"}, 1, "edge.kss has no record 1: 0 records of T8GBS decoded"},
         {{"--format", "xml", "edge.kss"}, 2, "unknown format 'xml': use kiss or satnogs"},
-        {{"notes.txt"}, 2, "cannot tell the format of 'notes.txt' from its extension: give --format kiss or satnogs"},
+        {{"notes.txt"},
+         2,
+         "cannot tell the format of 'notes.txt' from its extension or its first bytes: give --format kiss or satnogs"},
         {{"--tlm", "abc", "edge.kss"}, 2, "--tlm needs a record number from 1 up, not 'abc'"},
         {{"--tlm", "0", "edge.kss"}, 2, "--tlm needs a record number from 1 up, not '0'"},
         {{"--tlm", "2x", "edge.kss"}, 2, "--tlm needs a record number from 1 up, not '2x'"},
         {{"--max-records", "-1", "edge.kss"}, 2, "--max-records needs a number from 0 up (0: no limit), not '-1'"},
         {{"--tlm-out", "x.tlm", "edge.kss"}, 2, "--tlm-out needs --tlm N, the record to report"},
-        {{"--csv", "all.csv", "edge.kss", "satnogs-edge.csv"},
-         2,
-         "--csv and --tlm-out name one file, but 2 inputs were given: leave them out to write each output beside "
-         "its input"},
         {{"--csv", "out.txt", "--tlm", "1", "--tlm-out", "out.txt", "edge.kss"},
          2,
          "--csv and --tlm-out name the same file 'out.txt': the report would replace the CSV"},
@@ -128,7 +129,12 @@ TEST(DecoderCli, ErrorsExitWithOneLineAndWriteNothing)
         {{"--log=yes", "edge.kss"}, 2, "--log takes no value"},
         {{"--bogus", "edge.kss"}, 2, "unknown option '--bogus' (see --help)"},
         {{}, 2, "no input file given (see --help)"},
-        {{"-"}, 2, "reading standard input is not supported: name the input file"},
+        {{"-"}, 2, "reading standard input (-) needs --format kiss or satnogs"},
+        {{"--format", "kiss", "-"}, 2, "reading standard input (-) needs --csv OUT (\"-\": standard output)"},
+        {{"--format", "kiss", "--tlm", "1", "-"},
+         2,
+         "reading standard input (-) needs --tlm-out OUT (\"-\": standard output)"},
+        {{"--format", "kiss", "--csv", "-", "-", "-"}, 2, "standard input (-) can be read only once"},
     };
     for (const Case& c : cases) {
         Workspace space;
@@ -144,7 +150,7 @@ TEST(DecoderCli, ErrorsExitWithOneLineAndWriteNothing)
 TEST(DecoderCli, SeveralInputsAreDecodedEachOnItsOwn)
 {
     Workspace space;
-    const DecoderRun run = space.run({"edge.kss", "missing.kss", "satnogs-edge.csv"});
+    const DecoderRun run = space.run({"--quiet", "edge.kss", "missing.kss", "satnogs-edge.csv"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "mardo-decode: could not read missing.kss: No such file or directory\n");
     EXPECT_EQ(ReadBytes(space.dir.file("edge.csv")), ReadBytes((Data / "edge-T1OFK.expected.csv").string()));
@@ -158,7 +164,7 @@ TEST(DecoderCli, NoOutputReplacesAnotherInputOfTheRun)
     Workspace space;
     fs::copy_file(Data / "edge.kss", space.dir.path() / "pass.kss");
     fs::copy_file(Data / "satnogs-edge.csv", space.dir.path() / "pass.csv");
-    const DecoderRun run = space.run({"pass.csv", "pass.kss"});
+    const DecoderRun run = space.run({"--quiet", "pass.csv", "pass.kss"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "mardo-decode: could not write pass.csv: it is an input file\n");
     EXPECT_EQ(ReadBytes(space.dir.file("pass.csv")), ReadBytes((Data / "satnogs-edge.csv").string()));
@@ -180,12 +186,13 @@ TEST(DecoderCli, RecordLimitMatchesTheWindowAndZeroStreamsAll)
     ReadKissLog(input, window, host);
     WriteCsvExport(dir.file("window.csv"), window, '.');
 
-    const DecoderRun limited = RunDecoder(dir.path(), {"--max-records", "1000", "--csv", "cli.csv", "many.kss"});
+    const DecoderRun limited =
+        RunDecoder(dir.path(), {"--quiet", "--max-records", "1000", "--csv", "cli.csv", "many.kss"});
     EXPECT_EQ(limited.status, 0);
     EXPECT_EQ(limited.err, "mardo-decode: many.kss: 500 more beacons of T1OFK left out by --max-records 1000\n");
     EXPECT_EQ(ReadBytes(dir.file("cli.csv")), ReadBytes(dir.file("window.csv")));
 
-    const DecoderRun all = RunDecoder(dir.path(), {"--max-records", "0", "--csv", "-", "many.kss"});
+    const DecoderRun all = RunDecoder(dir.path(), {"--quiet", "--max-records", "0", "--csv", "-", "many.kss"});
     EXPECT_EQ(all.status, 0);
     EXPECT_EQ(all.err, "");
     EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 1501);
