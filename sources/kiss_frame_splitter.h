@@ -39,100 +39,69 @@ inline void CopyFrameBytes(void* to, const void* from, std::size_t count)
     std::memcpy(out + count - Block, in + count - Block, Block);
 }
 
-// Where the next FEND lies (null when there is none before end) and whether
-// an FESC comes before it.
-struct KissScan {
-    const char* fend = nullptr;
-    bool escaped = false;
-};
-
-// Both searches in one pass: a frame is a few dozen bytes, too short for two
-// library searches to pay for their start.
-inline KissScan ScanToFend(const char* at, const char* end)
-{
-    bool escaped = false;
-#if defined(__SSE2__)
-    constexpr std::size_t Block = 16;
-    const __m128i fends = _mm_set1_epi8(static_cast<char>(KissFend));
-    const __m128i escapes = _mm_set1_epi8(static_cast<char>(KissFesc));
-    for (; static_cast<std::size_t>(end - at) >= Block; at += Block) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const auto fendBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, fends)));
-        const auto escapeBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, escapes)));
-        if (fendBits != 0) {
-            const unsigned first = static_cast<unsigned>(__builtin_ctz(fendBits));
-            escaped = escaped || (escapeBits & ((1u << first) - 1)) != 0;
-            return {at + first, escaped};
-        }
-        escaped = escaped || escapeBits != 0;
-    }
-    for (; at != end; ++at) {
-        if (*at == static_cast<char>(KissFend))
-            return {at, escaped};
-        escaped = escaped || *at == static_cast<char>(KissFesc);
-    }
-    return {nullptr, escaped};
-#else
-    const auto* fend = static_cast<const char*>(std::memchr(at, KissFend, static_cast<std::size_t>(end - at)));
-    const char* const stop = fend ? fend : end;
-    escaped = std::memchr(at, KissFesc, static_cast<std::size_t>(stop - at)) != nullptr;
-    return {fend, escaped};
-#endif
-}
-
 // Whether "UTC" occurs in these bytes.
 inline bool HasUtc(const std::uint8_t* bytes, std::size_t size)
 {
     return size >= 3 && ::memmem(bytes, size, "UTC", 3) != nullptr;
 }
 
-// Undoes the KISS escapes of the raw bytes [in, end), none of them FEND, into
-// out, which must have room for end - in bytes and 16 more; returns how many
-// bytes it wrote. Blocks of 16 bytes are copied whole and only escapes are
-// handled one by one; in may be read up to readable (at least end), so
-// blocks can run past the frame's end while they stay in the caller's bytes.
-inline std::size_t UnescapeKiss(const char* in, const char* end, const char* readable, std::uint8_t* out)
+// What CopyToFend did: fend is the closing FEND it reached, null when it gave up.
+struct KissCopy {
+    const char* fend = nullptr;
+    std::size_t length = 0; // bytes written, escapes undone
+};
+
+// Copies the bytes from at to the next FEND into out, escapes undone, in one
+// pass of 16-byte blocks: each block is stored whole and only a FEND or an
+// escape in it stops the run. Gives up (fend null) at end before a FEND, or
+// once more than limit bytes are written; out must have room for limit + 32.
+inline KissCopy CopyToFend(const char* at, const char* end, std::uint8_t* out, std::size_t limit)
 {
-    std::uint8_t* const first = out;
-    while (in != end) {
+    std::uint8_t* o = out;
+    std::uint8_t* const full = out + limit;
+    for (;;) {
+        if (o > full)
+            return {};
 #if defined(__SSE2__)
-        constexpr std::ptrdiff_t Block = 16;
-        if (readable - in >= Block) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-            const auto valid = static_cast<unsigned>(std::min(Block, end - in));
-            const unsigned escapes =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(KissFesc))))) &
-                ((1u << valid) - 1);
-            if (escapes == 0) {
-                in += valid;
-                out += valid;
+        if (end - at >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+            const auto fends = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(KissFend)))));
+            const auto escapes = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(KissFesc)))));
+            if ((fends | escapes) == 0) {
+                at += 16;
+                o += 16;
                 continue;
             }
-            const auto at = static_cast<unsigned>(__builtin_ctz(escapes));
-            in += at;
-            out += at;
+            const auto first = static_cast<unsigned>(__builtin_ctz(fends | escapes));
+            at += first;
+            o += first;
+            if ((fends >> first) & 1u)
+                return {at, static_cast<std::size_t>(o - out)};
         } else
 #endif
         {
-            while (in != end && static_cast<std::uint8_t>(*in) != KissFesc)
-                *out++ = static_cast<std::uint8_t>(*in++);
-            if (in == end)
-                break;
+            while (at != end && static_cast<std::uint8_t>(*at) != KissFend &&
+                   static_cast<std::uint8_t>(*at) != KissFesc)
+                *o++ = static_cast<std::uint8_t>(*at++);
+            if (at == end)
+                return {};
+            if (static_cast<std::uint8_t>(*at) == KissFend)
+                return {at, static_cast<std::size_t>(o - out)};
         }
-        // *in is FESC.
-        ++in;
-        if (in != end && static_cast<std::uint8_t>(*in) == KissTfend) {
-            *out++ = KissFend;
-            ++in;
-        } else if (in != end && static_cast<std::uint8_t>(*in) == KissTfesc) {
-            *out++ = KissFesc;
-            ++in;
+        // *at is FESC; the byte after it may lie in the next chunk.
+        if (++at == end)
+            return {};
+        const auto next = static_cast<std::uint8_t>(*at);
+        if (next == KissTfend || next == KissTfesc) {
+            *o++ = next == KissTfend ? KissFend : KissFesc;
+            ++at;
         } else {
-            *out++ = KissFesc; // before any other byte, or last: stays as it is
+            *o++ = KissFesc; // before any other byte (FEND included): stays as it is
         }
     }
-    return static_cast<std::size_t>(out - first);
 }
 
 // A frame as the splitter hands it over: its bytes, escapes undone, at most as
@@ -251,28 +220,36 @@ public:
         const char* at = chunk;
         const char* const end = chunk + size;
         while (at != end) {
-            const KissScan scan = ScanToFend(at, end);
-            const char* const fend = scan.fend;
             if (!afterFirstFend_) {
+                const auto* fend = static_cast<const char*>(std::memchr(at, KissFend, static_cast<std::size_t>(end - at)));
                 if (!fend) {
                     bytesBeforeFend_ += static_cast<std::uint64_t>(end - at);
                     return;
                 }
                 afterFirstFend_ = true;
-            } else if (!fend) {
-                frame_.append(raw(at), static_cast<std::size_t>(end - at));
-                return;
-            } else {
-                const auto count = static_cast<std::size_t>(fend - at);
-                if (frame_.empty() && count > 0)
-                    wholeFrame(at, fend, end, scan.escaped, onFrame); // the common case: no copy to keep
-                else {
-                    frame_.append(raw(at), count);
-                    frame_.finish();
-                    if (!frame_.empty())
-                        onFrame(frame_.view());
+                at = fend + 1;
+                continue;
+            }
+            if (frame_.empty()) {
+                // The common case: the whole frame lies in this chunk.
+                const KissCopy copy = CopyToFend(at, end, copied_.data(), CopyLimit);
+                if (copy.fend) {
+                    if (copy.length > 0)
+                        onFrame(copiedView(copy.length));
+                    at = copy.fend + 1;
+                    continue;
                 }
             }
+            // The frame began in an earlier chunk, goes on in the next, or is long.
+            const auto* fend = static_cast<const char*>(std::memchr(at, KissFend, static_cast<std::size_t>(end - at)));
+            if (!fend) {
+                frame_.append(raw(at), static_cast<std::size_t>(end - at));
+                return;
+            }
+            frame_.append(raw(at), static_cast<std::size_t>(fend - at));
+            frame_.finish();
+            if (!frame_.empty())
+                onFrame(frame_.view());
             frame_.start();
             at = fend + 1;
         }
@@ -284,39 +261,22 @@ public:
 
 private:
     static constexpr std::size_t Capacity = std::tuple_size_v<FrameBuffer>;
-    // Frames with escapes up to this many raw bytes are undone in one go.
-    static constexpr std::size_t WholeEscapedLimit = 2 * Capacity;
-    static constexpr std::size_t Slack = 16; // UnescapeKiss's stores of whole blocks
+    // Frames up to this many bytes are copied in one pass; longer ones are
+    // only measured past the frame buffer (KissFrame).
+    static constexpr std::size_t CopyLimit = 2 * Capacity;
 
     static const std::uint8_t* raw(const char* bytes) { return reinterpret_cast<const std::uint8_t*>(bytes); }
 
-    // A frame that lies whole in the chunk, from at to its closing FEND.
-    template <class OnFrame>
-    void wholeFrame(const char* at, const char* fend, const char* end, bool escaped, OnFrame& onFrame)
+    KissFrameView copiedView(std::size_t length) const
     {
-        const auto count = static_cast<std::size_t>(fend - at);
-        if (!escaped) {
-            // Handed over where it lies.
-            const bool past = count > Capacity && HasUtc(raw(at) + Capacity - 2, count - Capacity + 2);
-            onFrame(KissFrameView{{at, std::min(count, Capacity)}, count, past});
-            return;
-        }
-        if (count > WholeEscapedLimit) {
-            frame_.append(raw(at), count);
-            frame_.finish();
-            onFrame(frame_.view());
-            return;
-        }
-        const std::size_t length = UnescapeKiss(at, fend, end, unescaped_.data());
-        const bool past = length > Capacity && HasUtc(unescaped_.data() + Capacity - 2, length - Capacity + 2);
-        onFrame(KissFrameView{{reinterpret_cast<const char*>(unescaped_.data()), std::min(length, Capacity)}, length,
-                              past});
+        const bool past = length > Capacity && HasUtc(copied_.data() + Capacity - 2, length - Capacity + 2);
+        return {{reinterpret_cast<const char*>(copied_.data()), std::min(length, Capacity)}, length, past};
     }
 
     KissFrame frame_;
     bool afterFirstFend_ = false;
     std::uint64_t bytesBeforeFend_ = 0;
-    std::array<std::uint8_t, WholeEscapedLimit + Slack> unescaped_;
+    std::array<std::uint8_t, CopyLimit + 32> copied_;
 };
 
 } // namespace mardo

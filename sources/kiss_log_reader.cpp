@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -53,6 +54,11 @@ void logFrame(DecoderHost& host, std::uint8_t type, std::size_t length, std::str
 // Milliseconds since 1970, most significant byte first.
 std::uint64_t binaryTimeStamp(std::string_view bytes)
 {
+    if (bytes.size() == sizeof(std::uint64_t) && std::endian::native == std::endian::little) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data(), sizeof word);
+        return __builtin_bswap64(word); // the common width, most significant byte first
+    }
     std::uint64_t milliseconds = 0;
     for (char c : bytes)
         milliseconds = (milliseconds << 8) | static_cast<unsigned char>(c);
