@@ -80,24 +80,28 @@ private:
 };
 
 // The outputs an input would write: the CSV export and the TLM report.
-std::vector<std::string> outputPaths(const CliOptions& options, const std::string& input)
+struct OutputPaths {
+    std::optional<std::string> csv;
+    std::optional<std::string> tlm;
+};
+
+OutputPaths outputPaths(const CliOptions& options, const std::string& input)
 {
-    std::vector<std::string> paths;
+    OutputPaths paths;
     if (options.wantsCsv())
-        paths.push_back(options.csvOut ? *options.csvOut : ExportPathFor(input, "csv"));
+        paths.csv = options.csvOut ? *options.csvOut : ExportPathFor(input, "csv");
     if (options.tlmRecord)
-        paths.push_back(options.tlmOut ? *options.tlmOut : ExportPathFor(input, "tlm"));
+        paths.tlm = options.tlmOut ? *options.tlmOut : ExportPathFor(input, "tlm");
     return paths;
 }
 
 // The file of another input of this run that input would replace, with that input.
-std::optional<std::pair<std::string, std::string>> collision(const std::vector<std::string>& paths,
-                                                            const OutputClaims& claims)
+std::optional<std::pair<std::string, std::string>> collision(const OutputPaths& paths, const OutputClaims& claims)
 {
-    for (const std::string& path : paths)
-        if (path != StandardOutput)
-            if (auto owner = claims.ownerOf(path))
-                return std::pair{path, *owner};
+    for (const auto& path : {paths.csv, paths.tlm})
+        if (path && *path != StandardOutput)
+            if (auto owner = claims.ownerOf(*path))
+                return std::pair{*path, *owner};
     return std::nullopt;
 }
 
@@ -127,7 +131,8 @@ int DecodeInput(const CliOptions& options, const std::string& input, OutputClaim
     const std::string name = fromStandardInput ? StandardInputName : input;
     const InputFormat format = FormatOf(options, input);
 
-    if (const auto replaced = collision(outputPaths(options, input), claims)) {
+    const OutputPaths paths = outputPaths(options, input);
+    if (const auto replaced = collision(paths, claims)) {
         std::fprintf(stderr, "mardo-decode: %s is not decoded: its output %s would replace the one written for %s\n",
                      name.c_str(), replaced->first.c_str(), replaced->second.c_str());
         return 1;
@@ -150,8 +155,8 @@ int DecodeInput(const CliOptions& options, const std::string& input, OutputClaim
             InputFile{input};
 
         std::optional<Output> csv;
-        if (options.wantsCsv())
-            csv.emplace(options.csvOut ? *options.csvOut : ExportPathFor(input, "csv"), options);
+        if (paths.csv)
+            csv.emplace(*paths.csv, options);
 
         TelemetryState state;
         state.CurrentInputPath = input;
@@ -195,7 +200,7 @@ int DecodeInput(const CliOptions& options, const std::string& input, OutputClaim
                              limit.c_str());
                 return 1;
             }
-            Output tlm(options.tlmOut ? *options.tlmOut : ExportPathFor(input, "tlm"), options);
+            Output tlm(*paths.tlm, options);
             tlm.write(TlmReportText(options.satellite, RecordValueTexts(*reported, options.decimalSeparator)));
             finish(tlm);
         }

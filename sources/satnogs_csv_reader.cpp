@@ -164,47 +164,111 @@ void putBytes(const EntryFrame& entry, std::size_t first, std::size_t last, std:
 constexpr std::size_t SourceCallFirst = 8;
 constexpr std::size_t SourceCallLast = 13;
 
-// Tells the lines whose beacon was decoded before, from a line further down,
-// by the digests of the beacons seen: the same bytes, whatever the letter
-// case of their digits. Only frames of the two beacon lengths reach the
-// decoder, so only they can be copies: memory grows with the number of
-// distinct beacons, not of lines.
-class CopyFilter {
+// A line as decoding needs it, read ahead of its turn: its receive time,
+// its frame's size and, for a beacon, its bytes (from index 1) and their
+// digest. Copied out of the reader's window, which moves on.
+struct AheadLine {
+    std::uint64_t offset = 0;
+    std::size_t held = 0; // bytes of the line the reader held
+    std::array<char, ReceiveTimeLength> time{};
+    std::size_t timeLength = 0;
+    std::size_t length = 0; // of the frame, in bytes
+    std::size_t stored = 0; // of them in the frame buffer
+    bool beacon = false;
+    FrameDigest digest = 0;
+    std::array<std::uint8_t, BeaconLength150 + 1> bytes{};
+};
+
+// The lines from the last to the first, a few ahead of the one handed over,
+// so that the digest set's slot of each beacon is fetched before it is
+// needed: with many beacons the set is far larger than the caches, and
+// waiting for each slot in turn took longer than all the rest.
+class LinesAhead {
 public:
-    // The frame of line; for a beacon its bytes at bytes()[1] on.
-    bool isCopy(const SourceLine& line, EntryFrame& frame)
+    LinesAhead(ByteSource& source, std::size_t pieceSize, const FrameDigestSet& digests)
+        : reader_(source, pieceSize), digests_(digests)
     {
-        frame = entryFrame(line.text, line.length);
-        if (frame.length != BeaconLength112 && frame.length != BeaconLength150)
-            return false;
-        if (bytes_.size() < frame.length + 1)
-            bytes_.resize(frame.length + 1);
-        putBytes(frame, 1, frame.length, bytes_.data());
-        return !digests_.insert(DigestOf(bytes_.data() + 1, frame.length));
     }
 
-    const std::uint8_t* bytes() const { return bytes_.data(); }
+    // The next line towards the start; it lasts until the next call.
+    const AheadLine* next()
+    {
+        while (count_ < Ahead && !ended_) {
+            SourceLine line;
+            if (!reader_.next(line)) {
+                ended_ = true;
+                break;
+            }
+            prepare(line, ring_[(first_ + count_) % Ahead]);
+            ++count_;
+        }
+        if (count_ == 0)
+            return nullptr;
+        const AheadLine* line = &ring_[first_];
+        first_ = (first_ + 1) % Ahead;
+        --count_;
+        return line;
+    }
 
 private:
-    FrameDigestSet digests_;
-    std::vector<std::uint8_t> bytes_;
+    static constexpr std::size_t Ahead = 16;
+
+    void prepare(const SourceLine& line, AheadLine& ahead) const
+    {
+        const EntryFrame frame = entryFrame(line.text, line.length);
+        ahead.offset = line.offset;
+        ahead.held = line.text.size();
+        ahead.timeLength = std::min(line.text.size(), ReceiveTimeLength);
+        std::memcpy(ahead.time.data(), line.text.data(), ahead.timeLength);
+        ahead.length = frame.length;
+        ahead.stored = frame.stored;
+        ahead.beacon = frame.length == BeaconLength112 || frame.length == BeaconLength150;
+        if (!ahead.beacon)
+            return;
+        putBytes(frame, 1, frame.length, ahead.bytes.data());
+        ahead.digest = DigestOf(ahead.bytes.data() + 1, frame.length);
+        digests_.prefetch(ahead.digest);
+    }
+
+    BackwardLineReader reader_;
+    const FrameDigestSet& digests_;
+    std::array<AheadLine, Ahead> ring_;
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
+    bool ended_ = false;
 };
+
+// Room for a digest per line that could hold a beacon: the shortest is a
+// 112-byte beacon, 19 + 1 + 224 characters and a line end.
+FrameDigestSet digestsFor(ByteSource& source)
+{
+    constexpr std::uint64_t ShortestBeaconLine = ReceiveTimeLength + 1 + 2 * BeaconLength112 + 1;
+    return FrameDigestSet(source.size() / ShortestBeaconLine + 1);
+}
+
+// A line whose beacon was decoded before, from a line further down: the
+// same bytes, whatever the letter case of their digits. Only frames of the
+// two beacon lengths reach the decoder, so only they can be copies: memory
+// grows with the number of distinct beacons, not of lines.
+bool isCopy(const AheadLine& line, FrameDigestSet& digests)
+{
+    return line.beacon && !digests.insert(line.digest);
+}
 
 // Every entry sets the receive time; only beacons of the selected satellite
 // go to the frame buffer now. The bytes other entries would leave in the
 // frame buffer are put there once, at the end (FrameBufferSettler).
-void decodeEntry(const SourceLine& line, const EntryFrame& frame, const std::uint8_t* bytes,
-                 std::string_view satellite, TelemetryState& state, DecoderHost& host)
+void decodeEntry(const AheadLine& line, std::string_view satellite, TelemetryState& state, DecoderHost& host)
 {
-    state.RxTimeText.assign(line.text.substr(0, ReceiveTimeLength));
-    if (frame.length != BeaconLength112 && frame.length != BeaconLength150)
+    state.RxTimeText.assign(line.time.data(), line.timeLength);
+    if (!line.beacon)
         return;
-    std::memcpy(&state.Frame[SourceCallFirst], bytes + SourceCallFirst, SourceCallLast - SourceCallFirst + 1);
+    std::memcpy(&state.Frame[SourceCallFirst], &line.bytes[SourceCallFirst], SourceCallLast - SourceCallFirst + 1);
     if (!IsBeaconOf(state.Frame, satellite))
         return;
 
-    std::memcpy(&state.Frame[1], bytes + 1, frame.stored);
-    if (frame.length == BeaconLength112)
+    std::memcpy(&state.Frame[1], &line.bytes[1], line.stored);
+    if (line.length == BeaconLength112)
         DecodeMatchedBeacon112(state, host);
     else
         DecodeMatchedBeacon150(state, host);
@@ -217,14 +281,14 @@ void decodeEntry(const SourceLine& line, const EntryFrame& frame, const std::uin
 // read again at the end.
 class FrameBufferSettler {
 public:
-    void add(const SourceLine& line, const EntryFrame& frame)
+    void add(const AheadLine& line)
     {
-        const std::size_t stored = frame.stored;
+        const std::size_t stored = line.stored;
         if (stored == 0)
             return;
         while (!reaching_.empty() && reaching_.back().stored <= stored)
             reaching_.pop_back();
-        reaching_.push_back({line.offset, line.text.size(), stored});
+        reaching_.push_back({line.offset, line.held, stored});
     }
 
     // From the entry reaching furthest (the latest) to the first of the file.
@@ -264,14 +328,12 @@ std::pair<long long, long long> countEntries(ByteSource& source, std::size_t pie
         return {-1, -1};
     long long lines = 0;
     long long entries = 0;
-    BackwardLineReader reader(source, pieceSize);
-    CopyFilter copies;
-    SourceLine line;
-    EntryFrame frame;
-    while (reader.next(line)) {
+    FrameDigestSet digests = digestsFor(source);
+    LinesAhead reader(source, pieceSize, digests);
+    while (const AheadLine* line = reader.next()) {
         if (++lines % ProgressStep == 0)
             host.showProgress(std::to_string(lines));
-        if (!copies.isCopy(line, frame))
+        if (!isCopy(*line, digests))
             ++entries;
     }
     return {lines, entries};
@@ -293,15 +355,13 @@ void decodeSatnogsSource(ByteSource& source, std::size_t pieceSize, TelemetrySta
 
     std::string satellite = host.satelliteText();
     FrameBufferSettler settler;
-    BackwardLineReader reader(source, pieceSize);
-    CopyFilter copies;
+    FrameDigestSet digests = digestsFor(source);
+    LinesAhead reader(source, pieceSize, digests);
     SourceCounts counts;
-    SourceLine line;
-    EntryFrame frame;
     long long visited = 0;
-    while (reader.next(line)) {
+    while (const AheadLine* line = reader.next()) {
         ++counts.frames;
-        if (copies.isCopy(line, frame)) {
+        if (isCopy(*line, digests)) {
             ++counts.copies;
             continue;
         }
@@ -313,8 +373,8 @@ void decodeSatnogsSource(ByteSource& source, std::size_t pieceSize, TelemetrySta
             host.letEventsRun();
             satellite = host.satelliteText(); // the window may have changed it meanwhile
         }
-        settler.add(line, frame);
-        decodeEntry(line, frame, copies.bytes(), satellite, state, host);
+        settler.add(*line);
+        decodeEntry(*line, satellite, state, host);
     }
     settler.settle(source, state.Frame);
     host.reportSourceCounts(counts);
