@@ -139,9 +139,10 @@ void registerKiss(const std::string& name, const std::string& path)
     const InputCounts counts = countKiss(path);
     benchmark::RegisterBenchmark(("MemchrFloor/" + name).c_str(), floorBenchmark, path, 0xC0, counts)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("KissReader/" + name).c_str(), readerBenchmark<QuietHost>, &ReadKissLog, path, counts)
+    benchmark::RegisterBenchmark(("KissReader/" + name).c_str(), readerBenchmark<QuietHost>, Reader{&ReadKissLog}, path,
+                                 counts)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("KissReaderWithLog/" + name).c_str(), readerBenchmark<LoggingHost>, &ReadKissLog,
+    benchmark::RegisterBenchmark(("KissReaderWithLog/" + name).c_str(), readerBenchmark<LoggingHost>, Reader{&ReadKissLog},
                                  path, counts)
         ->Unit(benchmark::kMillisecond);
 }
@@ -151,7 +152,7 @@ void registerSatnogs(const std::string& name, const std::string& path)
     const InputCounts counts = countSatnogs(path);
     benchmark::RegisterBenchmark(("MemchrFloor/" + name).c_str(), floorBenchmark, path, '\n', counts)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("SatnogsReader/" + name).c_str(), readerBenchmark<QuietHost>, &ReadSatnogsCsv, path,
+    benchmark::RegisterBenchmark(("SatnogsReader/" + name).c_str(), readerBenchmark<QuietHost>, Reader{&ReadSatnogsCsv}, path,
                                  counts)
         ->Unit(benchmark::kMillisecond);
 }

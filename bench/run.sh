@@ -12,6 +12,8 @@
 #   mixed-satnogs.csv    SatNOGS export of about 500,000 lines, the same mix
 #   t1ofk.kss            the same size, every beacon from T1OFK
 #   t1ofk-satnogs.csv    the same size, every beacon from T1OFK
+#   escaped.kss          the size of mixed.kss, a KISS escape in every frame
+#   long-line.csv        a SatNOGS export of one 200 MB line without line end (cli only: memory)
 set -euo pipefail
 
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -41,6 +43,10 @@ make_input mixed-satnogs.csv --beacons "$satnogs_beacons" --kiss "" --satnogs "$
 make_input t1ofk.kss --single-satellite --beacons "$kiss_beacons" --kiss "$data/t1ofk.kss" --satnogs ""
 make_input t1ofk-satnogs.csv --single-satellite --beacons "$satnogs_beacons" --kiss "" \
     --satnogs "$data/t1ofk-satnogs.csv"
+make_input escaped.kss --escaped --beacons "$kiss_beacons" --kiss "$data/escaped.kss" --satnogs ""
+if [ ! -s "$data/long-line.csv" ]; then
+    { printf '2024-03-10 09:53:03|'; head -c 200000000 /dev/zero | tr '\0' 'A'; } >"$data/long-line.csv"
+fi
 
 aggregates=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true)
 
@@ -51,7 +57,7 @@ if wanted readers; then
     echo "== readers"
     : >"$data/load-readers.txt"
     load readers
-    "$bin/reader_bench" --kiss "$data/mixed.kss" --kiss "$data/t1ofk.kss" \
+    "$bin/reader_bench" --kiss "$data/mixed.kss" --kiss "$data/t1ofk.kss" --kiss "$data/escaped.kss" \
         --satnogs "$data/mixed-satnogs.csv" --satnogs "$data/t1ofk-satnogs.csv" \
         "${aggregates[@]}" --benchmark_out="$data/readers.json" --benchmark_out_format=json
     load readers
@@ -75,17 +81,17 @@ if wanted cli; then
     load cli
     cli="$data/cli.txt"
     : >"$cli"
-    for input in mixed.kss mixed-satnogs.csv t1ofk.kss t1ofk-satnogs.csv; do
+    for input in mixed.kss mixed-satnogs.csv t1ofk.kss t1ofk-satnogs.csv escaped.kss long-line.csv; do
         for output in file stdout; do
             for _ in $(seq "$repetitions"); do
                 if [ "$output" = file ]; then
                     target="$data/out/${input%.*}.csv"
                     /usr/bin/time -f "%e %U %S %M" -o "$data/time.txt" \
-                        "$bin/mardo-decode" --max-records 0 --csv "$target" "$data/$input" >/dev/null
+                        "$bin/mardo-decode" --quiet --max-records 0 --csv "$target" "$data/$input" >/dev/null
                     records=$(($(wc -l <"$target") - 1)) # the stdout runs of the input reuse it
                 else
                     /usr/bin/time -f "%e %U %S %M" -o "$data/time.txt" \
-                        "$bin/mardo-decode" --max-records 0 --csv - "$data/$input" >/dev/null
+                        "$bin/mardo-decode" --quiet --max-records 0 --csv - "$data/$input" >/dev/null
                 fi
                 echo "$input $output $(cat "$data/time.txt") $records" >>"$cli"
             done

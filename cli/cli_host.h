@@ -21,13 +21,16 @@ public:
     }
     bool wantsLog() const override { return log_; }
     void reportIgnoredBeacons(int count) override { ignored_ = count; }
+    void reportSourceCounts(const SourceCounts& counts) override { counts_ = counts; }
 
     int ignoredBeacons() const { return ignored_; }
+    const SourceCounts& sourceCounts() const { return counts_; }
 
 private:
     std::string satellite_;
     bool log_;
     int ignored_ = 0;
+    SourceCounts counts_;
 };
 
 } // namespace mardo::cli

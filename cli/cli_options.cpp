@@ -1,5 +1,7 @@
 #include "cli_options.h"
 
+#include "format_sniffing.h"
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -39,8 +41,6 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
         if (!optionsEnded && argument == "-h")
             argument = "--help";
         if (optionsEnded || argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
-            if (argument == "-")
-                throw UsageError("reading standard input is not supported: name the input file");
             options.inputs.push_back(argument);
             continue;
         }
@@ -104,6 +104,9 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
         } else if (argument == "--log") {
             noValue();
             options.log = true;
+        } else if (argument == "--quiet") {
+            noValue();
+            options.quiet = true;
         } else {
             throw UsageError("unknown option '" + argument + "' (see --help)");
         }
@@ -115,9 +118,17 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
         throw UsageError("no input file given (see --help)");
     if (options.tlmOut && !options.tlmRecord)
         throw UsageError("--tlm-out needs --tlm N, the record to report");
-    if (options.inputs.size() > 1 && (options.csvOut || options.tlmOut))
-        throw UsageError("--csv and --tlm-out name one file, but " + std::to_string(options.inputs.size()) +
-                         " inputs were given: leave them out to write each output beside its input");
+    if (const auto readers = std::count(options.inputs.begin(), options.inputs.end(), StandardInput); readers > 0) {
+        // No file name to take the format and the output names from.
+        if (readers > 1)
+            throw UsageError("standard input (-) can be read only once");
+        if (!options.format)
+            throw UsageError("reading standard input (-) needs --format kiss or satnogs");
+        if (options.wantsCsv() && !options.csvOut)
+            throw UsageError("reading standard input (-) needs --csv OUT (\"-\": standard output)");
+        if (options.tlmRecord && !options.tlmOut)
+            throw UsageError("reading standard input (-) needs --tlm-out OUT (\"-\": standard output)");
+    }
     if (options.csvOut == "-" && options.tlmOut == "-")
         throw UsageError("--csv and --tlm-out cannot both be standard output");
     if (options.csvOut && options.csvOut == options.tlmOut)
@@ -133,25 +144,31 @@ InputFormat FormatOf(const CliOptions& options, const std::string& input)
     if (options.format)
         return *options.format;
     const std::string extension = lowerCase(std::filesystem::path(input).extension().string());
-    if (extension == ".kss")
+    if (extension == ".kss" || extension == ".kiss")
         return InputFormat::Kiss;
     if (extension == ".csv")
         return InputFormat::Satnogs;
-    throw UsageError("cannot tell the format of '" + input + "' from its extension: give --format kiss or satnogs");
+    if (const auto format = SniffFormat(input))
+        return *format;
+    throw UsageError("cannot tell the format of '" + input +
+                     "' from its extension or its first bytes: give --format kiss or satnogs");
 }
 
 std::string HelpText()
 {
     return R"(Usage: mardo-decode [OPTIONS] INPUT...
 
-Decodes the telemetry beacons of one MARDO satellite from KISS logs (.kss) and
-SatNOGS CSV exports (.csv) and writes the CSV export of each input, or the TLM
-report of one record. Several inputs are decoded one after the other, each on
-its own, each with its outputs beside it.
+Decodes the telemetry beacons of one MARDO satellite from KISS logs (.kss,
+.kiss) and SatNOGS CSV exports (.csv) and writes the CSV export of each input,
+or the TLM report of one record. Several inputs are decoded one after the
+other, each on its own, each with its outputs beside it, and each gets one
+summary line on standard error. INPUT "-" is standard input; it needs --format
+and --csv (or --tlm-out).
 
 Options:
   --satellite CALL    source call sign of the beacons to keep (default T1OFK)
-  --format FORMAT     kiss or satnogs; by default .kss is kiss and .csv satnogs
+  --format FORMAT     kiss or satnogs; by default .kss and .kiss are kiss, .csv
+                      satnogs, and any other file is known by its first bytes
   --csv OUT           write the CSV export to OUT ("-": standard output);
                       default: beside the input, named like it with .csv
   --tlm N             write the TLM report of record N (1 is the first record);
@@ -162,11 +179,15 @@ Options:
                       (default 1000; 0: no limit)
   --decimal-comma     write decimal numbers with "," instead of "."
   --log               copy the readers' diagnostic log to standard error
+  --quiet             no summary line per input on standard error
   --help              show this text
   --version           show the version
 
 An output is never written over an input file. A file named like its input
-(satnogs-1234.csv) gets the name satnogs-1234-decoded.csv.
+(satnogs-1234.csv) gets the name satnogs-1234-decoded.csv. Outputs of one run
+never replace each other: an input whose output file another input of the run
+has written is not decoded (exit status 1); standard output takes the texts of
+several inputs one after the other.
 
 Exit status: 0 success, 1 an input could not be read or an output could not
 be written (or has no record N), 2 a usage error.

@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mardo::cli {
@@ -17,7 +18,8 @@ struct CliOptions {
     std::optional<std::string> tlmOut; // "-" is standard output
     int maxRecords = 1000;             // 0: no limit
     char decimalSeparator = '.';
-    bool log = false; // the readers' diagnostic log to standard error
+    bool log = false;   // the readers' diagnostic log to standard error
+    bool quiet = false; // no summary line per input
     bool help = false;
     bool version = false;
     std::vector<std::string> inputs;
@@ -35,8 +37,11 @@ public:
 // Parses the arguments after the program name. Throws UsageError.
 CliOptions ParseCliOptions(const std::vector<std::string>& arguments);
 
-// The format of an input: --format, or its extension (.kss, .csv, any case).
-// Throws UsageError for any other extension without --format.
+// An input that stands for standard input.
+constexpr std::string_view StandardInput = "-";
+
+// The format of an input: --format, or its extension (.kss and .kiss, .csv,
+// any case), or else its first bytes. Throws UsageError when none tells.
 InputFormat FormatOf(const CliOptions& options, const std::string& input);
 
 std::string HelpText();

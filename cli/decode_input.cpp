@@ -2,6 +2,8 @@
 
 #include "cli_host.h"
 #include "csv_pipeline.h"
+#include "standard_input.h"
+#include "summary_line.h"
 
 #include "core/file_error.h"
 #include "export/atomic_file.h"
@@ -35,7 +37,8 @@ public:
             return;
         // No output replaces an input of this run, whichever file it belongs to.
         for (const std::string& input : options.inputs)
-            RefuseToOverwriteInput(path, input);
+            if (input != StandardInput)
+                RefuseToOverwriteInput(path, input);
         file_ = std::make_unique<AtomicFileWriter>(path);
     }
 
@@ -76,9 +79,40 @@ private:
     std::unique_ptr<AtomicFileWriter> file_;
 };
 
-void decode(InputFormat format, const std::string& input, TelemetryState& state, DecoderHost& host)
+// The outputs an input would write: the CSV export and the TLM report.
+struct OutputPaths {
+    std::optional<std::string> csv;
+    std::optional<std::string> tlm;
+};
+
+OutputPaths outputPaths(const CliOptions& options, const std::string& input)
 {
-    if (format == InputFormat::Kiss)
+    OutputPaths paths;
+    if (options.wantsCsv())
+        paths.csv = options.csvOut ? *options.csvOut : ExportPathFor(input, "csv");
+    if (options.tlmRecord)
+        paths.tlm = options.tlmOut ? *options.tlmOut : ExportPathFor(input, "tlm");
+    return paths;
+}
+
+// The file of another input of this run that input would replace, with that input.
+std::optional<std::pair<std::string, std::string>> collision(const OutputPaths& paths, const OutputClaims& claims)
+{
+    for (const auto& path : {paths.csv, paths.tlm})
+        if (path && *path != StandardOutput)
+            if (auto owner = claims.ownerOf(*path))
+                return std::pair{*path, *owner};
+    return std::nullopt;
+}
+
+void decode(InputFormat format, const std::string& input, InputFile* standardInput, TelemetryState& state,
+            DecoderHost& host)
+{
+    if (standardInput && format == InputFormat::Kiss)
+        ReadKissLog(*standardInput, state, host);
+    else if (standardInput)
+        ReadSatnogsCsv(*standardInput, StandardInputName, state, host);
+    else if (format == InputFormat::Kiss)
         ReadKissLog(input, state, host);
     else
         ReadSatnogsCsv(input, state, host);
@@ -91,24 +125,38 @@ std::string recordsText(int count)
 
 } // namespace
 
-int DecodeInput(const CliOptions& options, const std::string& input)
+int DecodeInput(const CliOptions& options, const std::string& input, OutputClaims& claims)
 {
-    // Files written are named on standard output, unless it carries the data;
-    // also when a later output of the same input fails.
-    std::vector<std::string> written;
-    bool dataOnStandardOutput = false;
-    auto nameWrittenFiles = [&] {
-        if (!dataOnStandardOutput)
-            for (const std::string& path : written)
-                std::printf("%s has been written\n", path.c_str());
+    const bool fromStandardInput = input == StandardInput;
+    const std::string name = fromStandardInput ? StandardInputName : input;
+    const InputFormat format = FormatOf(options, input);
+
+    const OutputPaths paths = outputPaths(options, input);
+    if (const auto replaced = collision(paths, claims)) {
+        std::fprintf(stderr, "mardo-decode: %s is not decoded: its output %s would replace the one written for %s\n",
+                     name.c_str(), replaced->first.c_str(), replaced->second.c_str());
+        return 1;
+    }
+
+    // One line on standard error sums the input up once an output of it is
+    // written, also when a later output of it fails.
+    std::optional<InputSummary> summary;
+    auto printSummary = [&] {
+        if (summary && !summary->outputs.empty() && !options.quiet)
+            std::fprintf(stderr, "%s\n", SummaryLine(*summary).c_str());
     };
 
     try {
-        InputFile{input}; // an unreadable input is reported before any output is made
+        // An unreadable input is reported before any output is made.
+        std::unique_ptr<InputFile> standardInput;
+        if (fromStandardInput)
+            standardInput = OpenStandardInput(format == InputFormat::Satnogs || options.log);
+        else
+            InputFile{input};
 
         std::optional<Output> csv;
-        if (options.wantsCsv())
-            csv.emplace(options.csvOut.value_or(ExportPathFor(input, "csv")), options);
+        if (paths.csv)
+            csv.emplace(*paths.csv, options);
 
         TelemetryState state;
         state.CurrentInputPath = input;
@@ -129,48 +177,48 @@ int DecodeInput(const CliOptions& options, const std::string& input)
         };
 
         CliHost host(options.satellite, options.log);
-        decode(FormatOf(options, input), input, state, host);
+        decode(format, input, standardInput.get(), state, host);
 
         auto finish = [&](Output& output) {
             output.commit();
             if (output.isFile())
-                written.push_back(output.path());
-            else
-                dataOnStandardOutput = true;
+                claims.claim(output.path(), name);
+            summary->outputs.push_back(output.isFile() ? output.path() : "standard output");
         };
+        summary = InputSummary{name, format, state.RecordCount, options.satellite, host.sourceCounts(), {}};
         if (csv) {
             lines->finish();
             finish(*csv);
         }
         if (options.tlmRecord) {
             if (!reported) {
-                nameWrittenFiles();
+                printSummary();
                 const std::string limit =
                     host.ignoredBeacons() > 0 ? " (--max-records " + std::to_string(options.maxRecords) + ")" : "";
-                std::fprintf(stderr, "mardo-decode: %s has no record %d: %s of %s decoded%s\n", input.c_str(),
+                std::fprintf(stderr, "mardo-decode: %s has no record %d: %s of %s decoded%s\n", name.c_str(),
                              *options.tlmRecord, recordsText(state.RecordCount).c_str(), options.satellite.c_str(),
                              limit.c_str());
                 return 1;
             }
-            Output tlm(options.tlmOut.value_or(ExportPathFor(input, "tlm")), options);
+            Output tlm(*paths.tlm, options);
             tlm.write(TlmReportText(options.satellite, RecordValueTexts(*reported, options.decimalSeparator)));
             finish(tlm);
         }
 
+        printSummary();
         if (host.ignoredBeacons() > 0)
             std::fprintf(stderr, "mardo-decode: %s: %d more beacons of %s left out by --max-records %d\n",
-                         input.c_str(), host.ignoredBeacons(), options.satellite.c_str(), options.maxRecords);
-        nameWrittenFiles();
+                         name.c_str(), host.ignoredBeacons(), options.satellite.c_str(), options.maxRecords);
         return 0;
     } catch (const FileError& error) {
-        nameWrittenFiles();
+        printSummary();
         std::fprintf(stderr, "mardo-decode: %s\n", error.what());
         return 1;
     } catch (const std::exception& error) {
         // Anything else still ends this input in order: the unwinding removes
         // a half-written temporary file, and the next input is decoded.
-        nameWrittenFiles();
-        std::fprintf(stderr, "mardo-decode: %s: %s\n", input.c_str(), error.what());
+        printSummary();
+        std::fprintf(stderr, "mardo-decode: %s: %s\n", name.c_str(), error.what());
         return 1;
     }
 }

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "cli_options.h"
+#include "output_claims.h"
 
 #include <string>
 
 namespace mardo::cli {
 
-// Decodes one input and writes its outputs. Returns the exit status of that
-// input: 0, or 1 with one line on standard error naming the file and the reason.
-int DecodeInput(const CliOptions& options, const std::string& input);
+// Decodes one input ("-": standard input) and writes its outputs, unless one
+// of them is a file that claims holds for another input of the run. Sums the
+// input up in one line on standard error (not with --quiet). Returns the exit
+// status of that input: 0, or 1 with one line on standard error naming the
+// file and the reason. The outputs written are added to claims.
+int DecodeInput(const CliOptions& options, const std::string& input, OutputClaims& claims);
 
 } // namespace mardo::cli

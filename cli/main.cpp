@@ -45,8 +45,9 @@ int main(int argc, char** argv)
 
     // Each input on its own: a failing one does not stop the others.
     int status = 0;
+    OutputClaims claims;
     for (const std::string& input : options.inputs)
-        if (DecodeInput(options, input) != 0)
+        if (DecodeInput(options, input, claims) != 0)
             status = 1;
     return status;
 }

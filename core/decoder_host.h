@@ -1,9 +1,18 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace mardo {
+
+// What a frame source found in one file, beside the records.
+struct SourceCounts {
+    long long frames = 0;     // KISS frames between two FEND bytes, or SatNOGS lines
+    long long timeStamps = 0; // KISS time-stamp frames
+    long long copies = 0;     // SatNOGS lines left out: their frame was decoded from another line
+    std::uint64_t bytesAfterLastFrame = 0; // KISS bytes after the last FEND (all of them without one)
+};
 
 // What the decoding code needs from whoever drives it: the window, the
 // command-line decoder or a test. Every call but satelliteText() may be ignored.
@@ -35,6 +44,8 @@ public:
     virtual void showMessage(std::string_view /*text*/) {}
     // Writes the channel captions and units into the channel grid.
     virtual void writeCatalogueToGrid() {}
+    // Once per file, after its last frame.
+    virtual void reportSourceCounts(const SourceCounts& /*counts*/) {}
 };
 
 } // namespace mardo

@@ -6,6 +6,7 @@ time stamps, and values that drift as they would over a few orbits.
     samples/make_samples.py                      # the committed samples
     samples/make_samples.py --beacons 1700000 --kiss /tmp/big.kss --satnogs /tmp/big.csv
     samples/make_samples.py --single-satellite ...   # every beacon from T1OFK
+    samples/make_samples.py --escaped ...            # a KISS escape in every frame
 
 The same seed and count always give the same bytes."""
 
@@ -77,15 +78,31 @@ def time_text(moment):
     return moment.strftime("%Y-%m-%d %H:%M:%S")
 
 
-def kiss_items(count, seed):
-    """(KISS frame body, beacon or None, receive time) in file order."""
+# Bytes that travel escaped in a KISS log (FEND, FESC).
+ESCAPED_BYTES = (0xC0, 0xDB)
+# Fields of both layouts whose low byte may take any value.
+ESCAPABLE_CHANNELS = (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 18, 21, 22, 23, 24, 25, 26)
+
+
+def with_escape(rng, beacon):
+    """The beacon with a byte that is escaped in a KISS log in one of its fields."""
+    channel = rng.choice(ESCAPABLE_CHANNELS)
+    beacon.raw[channel] = (beacon.raw[channel] & ~0xFF) | rng.choice(ESCAPED_BYTES)
+    return beacon
+
+
+def kiss_items(count, seed, escaped=False):
+    """(KISS frame body, beacon or None, receive time) in file order. escaped:
+    every frame holds a byte that is escaped (binary time stamps only)."""
     rng = random.Random(seed)
     seconds = 0.0
     for i in range(count):
         seconds += rng.uniform(8, 40)
         moment = START + datetime.timedelta(seconds=seconds)
         milliseconds = int(moment.timestamp() * 1000) + rng.randint(0, 999)
-        if i % 2 == 0:
+        if escaped:
+            milliseconds = (milliseconds & ~0xFF) | rng.choice(ESCAPED_BYTES)
+        if i % 2 == 0 and not escaped:
             stamp = mf.kiss_text_time_stamp(time_text(moment) + " UTC")
             received = time_text(moment)
         else:
@@ -94,9 +111,11 @@ def kiss_items(count, seed):
             received = stamped.strftime("%d.%m.%Y %H:%M:%S")
         yield stamp, None, None
         if rng.random() < 0.1:
-            yield mf.kiss_data_frame(other_frame(rng)), None, None
+            yield mf.kiss_data_frame(other_frame(rng) + (b"\xdb" if escaped else b"")), None, None
             continue
         beacon = random_beacon(rng, seconds)
+        if escaped:
+            beacon = with_escape(rng, beacon)
         kiss_type = 0x10 if rng.random() < 0.2 else 0x00  # port 1 or port 0
         yield mf.kiss_data_frame(beacon.frame(), kiss_type), beacon, received
 
@@ -121,11 +140,11 @@ def satnogs_items(count, seed):
     return lines
 
 
-def write_kiss(path, count, seed, records=None):
+def write_kiss(path, count, seed, records=None, escaped=False):
     """records: dict satellite -> list of (receive time, values), filled when given."""
     with open(path, "wb") as out:
         out.write(bytes([mf.FEND]))
-        for body, beacon, received in kiss_items(count, seed):
+        for body, beacon, received in kiss_items(count, seed, escaped):
             out.write(body)
             out.write(bytes([mf.FEND]))
             if records is not None and beacon is not None:
@@ -138,12 +157,15 @@ def write_satnogs(path, count, seed, records=None):
         for line, _ in lines:
             out.write(line + "\r\n")
     if records is not None:
-        # Decoded from the last line up, a repeated line once.
-        previous = None
+        # Decoded from the last line up, each frame once (the copy read first).
+        seen = set()
         for line, beacon in reversed(lines):
-            if line != previous and beacon is not None:
+            frame = line[20:].split("|")[0].upper()
+            if frame in seen:
+                continue
+            seen.add(frame)
+            if beacon is not None:
                 records.setdefault(beacon.source, []).append((line[:19], beacon.values()))
-            previous = line
 
 
 def main():
@@ -152,6 +174,8 @@ def main():
     parser.add_argument("--seed", type=int, default=2022)
     parser.add_argument("--single-satellite", action="store_true",
                         help="every beacon from the first satellite, as in the archive of one satellite")
+    parser.add_argument("--escaped", action="store_true",
+                        help="a byte that travels escaped in every KISS frame (binary time stamps only)")
     parser.add_argument("--kiss", default=os.path.join(HERE, "sample.kss"), help="KISS log to write (empty: none)")
     parser.add_argument("--satnogs", default=os.path.join(HERE, "satnogs-sample.csv"), help="SatNOGS export to write (empty: none)")
     args = parser.parse_args()
@@ -159,7 +183,7 @@ def main():
         global SATELLITE_WEIGHTS
         SATELLITE_WEIGHTS = [1] + [0] * (len(mf.SATELLITES) - 1)
     if args.kiss:
-        write_kiss(args.kiss, args.beacons, args.seed)
+        write_kiss(args.kiss, args.beacons, args.seed, escaped=args.escaped)
     if args.satnogs:
         write_satnogs(args.satnogs, args.beacons, args.seed)
 

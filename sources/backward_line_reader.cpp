@@ -21,8 +21,8 @@ const char* lastLineFeed(const char* bytes, std::size_t size)
 
 } // namespace
 
-BackwardLineReader::BackwardLineReader(ByteSource& source, std::size_t pieceSize)
-    : source_(source), pieceSize_(std::max<std::size_t>(pieceSize, 1))
+BackwardLineReader::BackwardLineReader(ByteSource& source, std::size_t pieceSize, std::size_t heldLength)
+    : source_(source), pieceSize_(std::max<std::size_t>(pieceSize, 1)), heldLength_(std::max<std::size_t>(heldLength, 1))
 {
     windowStart_ = source_.size();
     done_ = windowStart_ == 0;
@@ -32,15 +32,9 @@ BackwardLineReader::BackwardLineReader(ByteSource& source, std::size_t pieceSize
 // the bytes still to be handed over; returns its size.
 std::size_t BackwardLineReader::readPieceBefore()
 {
-    // The line handed over last lies behind end_ and is not kept: the next
-    // line is compared with a copy.
-    if (!last_.empty() && last_.data() != lastKept_.data()) {
-        lastKept_.assign(last_);
-        last_ = lastKept_;
-    }
     const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize_, windowStart_));
     if (window_.size() < piece + end_)
-        window_.resize(piece + end_); // a line longer than a piece makes the window grow
+        window_.resize(piece + end_); // at most a piece and the held start of a line
     std::memmove(window_.data() + piece, window_.data(), end_);
     const std::uint64_t from = windowStart_ - piece;
     if (source_.readAt(from, window_.data(), piece) != piece)
@@ -80,19 +74,58 @@ bool BackwardLineReader::next(SourceLine& line)
             done_ = true; // the first line
             break;
         }
+        if (end_ > heldLength_) {
+            skipLongLine(line, endsAtLineFeed);
+            return true;
+        }
         unsearched = readPieceBefore();
     }
 
     std::string_view text(window_.data() + start, end_ - start);
     if (endsAtLineFeed && !text.empty() && text.back() == '\r')
         text.remove_suffix(1);
-    line.text = text;
+    // Cut as when its start had been read apart from its end: the same
+    // line whatever the pieces.
+    line.text = text.substr(0, heldLength_);
     line.offset = windowStart_ + start;
-    line.repeat = last_.data() != nullptr && text == last_;
-    last_ = text;
+    line.length = text.size();
     if (!done_)
         end_ = start - 1; // before the line feed
     return true;
+}
+
+// The bytes of the line seen so far, window_[0, end_), are let go; the pieces
+// before are searched for its start one by one, each read once, and then its
+// first held bytes are read again.
+void BackwardLineReader::skipLongLine(SourceLine& line, bool endsAtLineFeed)
+{
+    std::uint64_t lineEnd = windowStart_ + end_;
+    if (endsAtLineFeed && window_[end_ - 1] == '\r')
+        --lineEnd;
+    std::uint64_t lineStart = 0;
+    end_ = 0;
+    for (;;) {
+        if (windowStart_ == 0) {
+            done_ = true;
+            break;
+        }
+        const std::size_t piece = readPieceBefore();
+        if (const char* lf = lastLineFeed(window_.data(), piece)) {
+            const auto at = static_cast<std::size_t>(lf - window_.data());
+            lineStart = windowStart_ + at + 1;
+            end_ = at; // the next line ends before this line feed
+            break;
+        }
+        end_ = 0;
+    }
+
+    const auto held = static_cast<std::size_t>(std::min<std::uint64_t>(heldLength_, lineEnd - lineStart));
+    held_.resize(held);
+    if (source_.readAt(lineStart, held_.data(), held) != held)
+        throw SourceChanged{};
+    line.text = {held_.data(), held};
+    line.offset = lineStart;
+    line.length = lineEnd - lineStart;
 }
 
 } // namespace mardo

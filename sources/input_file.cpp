@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/types.h>
@@ -19,9 +20,13 @@ InputFile::InputFile(const std::string& path) : path_(path)
         fail(errno);
 }
 
+InputFile::InputFile(std::FILE* file, std::string name, bool owned) : path_(std::move(name)), file_(file), owned_(owned)
+{
+}
+
 InputFile::~InputFile()
 {
-    if (file_)
+    if (file_ && owned_)
         std::fclose(file_);
 }
 

@@ -15,6 +15,9 @@ namespace mardo {
 class InputFile : public ByteSource {
 public:
     explicit InputFile(const std::string& path);
+    // A stream that is open already (standard input, a temporary file);
+    // name stands for it in failures. Closed at the end only when owned.
+    InputFile(std::FILE* file, std::string name, bool owned);
     ~InputFile() override;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -33,6 +36,7 @@ private:
 
     std::string path_;
     std::FILE* file_ = nullptr;
+    bool owned_ = true;
 };
 
 // The reason given when a file does not fit into memory.

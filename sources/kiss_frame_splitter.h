@@ -39,45 +39,69 @@ inline void CopyFrameBytes(void* to, const void* from, std::size_t count)
     std::memcpy(out + count - Block, in + count - Block, Block);
 }
 
-// Where the next FEND lies (null when there is none before end) and whether
-// an FESC comes before it.
-struct KissScan {
+// Whether "UTC" occurs in these bytes.
+inline bool HasUtc(const std::uint8_t* bytes, std::size_t size)
+{
+    return size >= 3 && ::memmem(bytes, size, "UTC", 3) != nullptr;
+}
+
+// What CopyToFend did: fend is the closing FEND it reached, null when it gave up.
+struct KissCopy {
     const char* fend = nullptr;
-    bool escaped = false;
+    std::size_t length = 0; // bytes written, escapes undone
 };
 
-// Both searches in one pass: a frame is a few dozen bytes, too short for two
-// library searches to pay for their start.
-inline KissScan ScanToFend(const char* at, const char* end)
+// Copies the bytes from at to the next FEND into out, escapes undone, in one
+// pass of 16-byte blocks: each block is stored whole and only a FEND or an
+// escape in it stops the run. Gives up (fend null) at end before a FEND, or
+// once more than limit bytes are written; out must have room for limit + 32.
+inline KissCopy CopyToFend(const char* at, const char* end, std::uint8_t* out, std::size_t limit)
 {
-    bool escaped = false;
+    std::uint8_t* o = out;
+    std::uint8_t* const full = out + limit;
+    for (;;) {
+        if (o > full)
+            return {};
 #if defined(__SSE2__)
-    constexpr std::size_t Block = 16;
-    const __m128i fends = _mm_set1_epi8(static_cast<char>(KissFend));
-    const __m128i escapes = _mm_set1_epi8(static_cast<char>(KissFesc));
-    for (; static_cast<std::size_t>(end - at) >= Block; at += Block) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const auto fendBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, fends)));
-        const auto escapeBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, escapes)));
-        if (fendBits != 0) {
-            const unsigned first = static_cast<unsigned>(__builtin_ctz(fendBits));
-            escaped = escaped || (escapeBits & ((1u << first) - 1)) != 0;
-            return {at + first, escaped};
-        }
-        escaped = escaped || escapeBits != 0;
-    }
-    for (; at != end; ++at) {
-        if (*at == static_cast<char>(KissFend))
-            return {at, escaped};
-        escaped = escaped || *at == static_cast<char>(KissFesc);
-    }
-    return {nullptr, escaped};
-#else
-    const auto* fend = static_cast<const char*>(std::memchr(at, KissFend, static_cast<std::size_t>(end - at)));
-    const char* const stop = fend ? fend : end;
-    escaped = std::memchr(at, KissFesc, static_cast<std::size_t>(stop - at)) != nullptr;
-    return {fend, escaped};
+        if (end - at >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+            const auto fends = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(KissFend)))));
+            const auto escapes = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(KissFesc)))));
+            if ((fends | escapes) == 0) {
+                at += 16;
+                o += 16;
+                continue;
+            }
+            const auto first = static_cast<unsigned>(__builtin_ctz(fends | escapes));
+            at += first;
+            o += first;
+            if ((fends >> first) & 1u)
+                return {at, static_cast<std::size_t>(o - out)};
+        } else
 #endif
+        {
+            while (at != end && static_cast<std::uint8_t>(*at) != KissFend &&
+                   static_cast<std::uint8_t>(*at) != KissFesc)
+                *o++ = static_cast<std::uint8_t>(*at++);
+            if (at == end)
+                return {};
+            if (static_cast<std::uint8_t>(*at) == KissFend)
+                return {at, static_cast<std::size_t>(o - out)};
+        }
+        // *at is FESC; the byte after it may lie in the next chunk.
+        if (++at == end)
+            return {};
+        const auto next = static_cast<std::uint8_t>(*at);
+        if (next == KissTfend || next == KissTfesc) {
+            *o++ = next == KissTfend ? KissFend : KissFesc;
+            ++at;
+        } else {
+            *o++ = KissFesc; // before any other byte (FEND included): stays as it is
+        }
+    }
 }
 
 // A frame as the splitter hands it over: its bytes, escapes undone, at most as
@@ -85,6 +109,8 @@ inline KissScan ScanToFend(const char* at, const char* end)
 struct KissFrameView {
     std::string_view bytes;
     std::size_t length = 0;
+    // For a frame that does not fit: "UTC" occurs in it, reaching past bytes.
+    bool utcPastBytes = false;
 
     bool fits() const { return length <= std::tuple_size_v<FrameBuffer>; }
 };
@@ -99,6 +125,7 @@ public:
         length_ = 0;
         rawBytes_ = 0;
         escapePending_ = false;
+        utcPastBytes_ = false;
     }
 
     // The next raw bytes of the frame, none of them FEND. Runs without FESC,
@@ -138,30 +165,47 @@ public:
     }
 
     bool empty() const { return rawBytes_ == 0; }
+    // Raw bytes since start(), escapes counted as they came.
+    std::uint64_t rawBytes() const { return rawBytes_; }
     KissFrameView view() const
     {
-        return {{reinterpret_cast<const char*>(bytes_.data()), std::min(length_, bytes_.size())}, length_};
+        return {{reinterpret_cast<const char*>(bytes_.data()), std::min(length_, bytes_.size())}, length_,
+                utcPastBytes_};
     }
 
 private:
-    void put(std::uint8_t byte)
-    {
-        if (length_ < bytes_.size())
-            bytes_[length_] = byte;
-        ++length_;
-    }
+    void put(std::uint8_t byte) { putRun(&byte, 1); }
 
     void putRun(const std::uint8_t* run, std::size_t count)
     {
-        if (length_ < bytes_.size())
-            CopyFrameBytes(bytes_.data() + length_, run, std::min(count, bytes_.size() - length_));
+        std::size_t kept = 0;
+        if (length_ < bytes_.size()) {
+            kept = std::min(count, bytes_.size() - length_);
+            CopyFrameBytes(bytes_.data() + length_, run, kept);
+        }
         length_ += count;
+        if (kept < count)
+            notePastBytes(run + kept, count - kept);
+    }
+
+    // Bytes past the frame buffer are only looked at for "UTC": a text time
+    // stamp of any length sets the receive time.
+    void notePastBytes(const std::uint8_t* run, std::size_t count)
+    {
+        if (length_ - count == bytes_.size()) // the first bytes past: the last two kept come before them
+            lastTwo_ = static_cast<unsigned>(bytes_[bytes_.size() - 2] << 8 | bytes_[bytes_.size() - 1]);
+        for (std::size_t i = 0; i < count && !utcPastBytes_; ++i) {
+            utcPastBytes_ = lastTwo_ == ('U' << 8 | 'T') && run[i] == 'C';
+            lastTwo_ = (lastTwo_ << 8 | run[i]) & 0xFFFF;
+        }
     }
 
     std::array<std::uint8_t, std::tuple_size_v<FrameBuffer>> bytes_{};
     std::size_t length_ = 0;
-    std::size_t rawBytes_ = 0;
+    std::uint64_t rawBytes_ = 0;
     bool escapePending_ = false;
+    bool utcPastBytes_ = false;
+    unsigned lastTwo_ = 0;
 };
 
 // Cuts a KISS byte stream, fed in chunks of any size, into the frames between
@@ -176,37 +220,63 @@ public:
         const char* at = chunk;
         const char* const end = chunk + size;
         while (at != end) {
-            const KissScan scan = ScanToFend(at, end);
-            const char* const fend = scan.fend;
             if (!afterFirstFend_) {
-                if (!fend)
+                const auto* fend = static_cast<const char*>(std::memchr(at, KissFend, static_cast<std::size_t>(end - at)));
+                if (!fend) {
+                    bytesBeforeFend_ += static_cast<std::uint64_t>(end - at);
                     return;
+                }
                 afterFirstFend_ = true;
-            } else if (!fend) {
-                frame_.append(raw(at), static_cast<std::size_t>(end - at));
-                return;
-            } else {
-                const auto count = static_cast<std::size_t>(fend - at);
-                if (frame_.empty() && count > 0 && !scan.escaped) {
-                    // The whole frame lies in this chunk and has no escape: no copy.
-                    onFrame(KissFrameView{{at, std::min(count, std::tuple_size_v<FrameBuffer>)}, count});
-                } else {
-                    frame_.append(raw(at), count);
-                    frame_.finish();
-                    if (!frame_.empty())
-                        onFrame(frame_.view());
+                at = fend + 1;
+                continue;
+            }
+            if (frame_.empty()) {
+                // The common case: the whole frame lies in this chunk.
+                const KissCopy copy = CopyToFend(at, end, copied_.data(), CopyLimit);
+                if (copy.fend) {
+                    if (copy.length > 0)
+                        onFrame(copiedView(copy.length));
+                    at = copy.fend + 1;
+                    continue;
                 }
             }
+            // The frame began in an earlier chunk, goes on in the next, or is long.
+            const auto* fend = static_cast<const char*>(std::memchr(at, KissFend, static_cast<std::size_t>(end - at)));
+            if (!fend) {
+                frame_.append(raw(at), static_cast<std::size_t>(end - at));
+                return;
+            }
+            frame_.append(raw(at), static_cast<std::size_t>(fend - at));
+            frame_.finish();
+            if (!frame_.empty())
+                onFrame(frame_.view());
             frame_.start();
             at = fend + 1;
         }
     }
 
+    // Bytes after the last FEND so far, or all of them before any FEND: they
+    // make no frame (yet).
+    std::uint64_t bytesAfterLastFend() const { return afterFirstFend_ ? frame_.rawBytes() : bytesBeforeFend_; }
+
 private:
+    static constexpr std::size_t Capacity = std::tuple_size_v<FrameBuffer>;
+    // Frames up to this many bytes are copied in one pass; longer ones are
+    // only measured past the frame buffer (KissFrame).
+    static constexpr std::size_t CopyLimit = 2 * Capacity;
+
     static const std::uint8_t* raw(const char* bytes) { return reinterpret_cast<const std::uint8_t*>(bytes); }
+
+    KissFrameView copiedView(std::size_t length) const
+    {
+        const bool past = length > Capacity && HasUtc(copied_.data() + Capacity - 2, length - Capacity + 2);
+        return {{reinterpret_cast<const char*>(copied_.data()), std::min(length, Capacity)}, length, past};
+    }
 
     KissFrame frame_;
     bool afterFirstFend_ = false;
+    std::uint64_t bytesBeforeFend_ = 0;
+    std::array<std::uint8_t, CopyLimit + 32> copied_;
 };
 
 } // namespace mardo

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <span>
 #include <string_view>
@@ -52,6 +54,11 @@ void logFrame(DecoderHost& host, std::uint8_t type, std::size_t length, std::str
 // Milliseconds since 1970, most significant byte first.
 std::uint64_t binaryTimeStamp(std::string_view bytes)
 {
+    if (bytes.size() == sizeof(std::uint64_t) && std::endian::native == std::endian::little) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data(), sizeof word);
+        return __builtin_bswap64(word); // the common width, most significant byte first
+    }
     std::uint64_t milliseconds = 0;
     for (char c : bytes)
         milliseconds = (milliseconds << 8) | static_cast<unsigned char>(c);
@@ -94,19 +101,31 @@ public:
 
     void operator()(const KissFrameView& frame)
     {
+        ++counts_.frames;
         const std::string_view bytes = frame.bytes;
         const auto type = static_cast<std::uint8_t>(bytes[0]);
         if (!frame.fits()) {
+            // A text time stamp of any length sets the receive time from its
+            // first bytes, all that a record keeps of it.
+            if (type == TimeStampType && (frame.utcPastBytes || containsUtc(bytes))) {
+                ++counts_.timeStamps;
+                textTimeStamp(bytes);
+                return;
+            }
             // The frame buffer holds 256 bytes: skip the frame, keep reading.
             if (log_)
                 logFrame(host_, type, frame.length, " | longer than 256 bytes, skipped");
             return;
         }
-        if (type == TimeStampType)
+        if (type == TimeStampType) {
+            ++counts_.timeStamps;
             timeStamp(bytes);
-        else
+        } else {
             dataFrame(bytes);
+        }
     }
+
+    SourceCounts& counts() { return counts_; }
 
     // The text of a binary time stamp is made when a record or the end of the
     // file needs it: most stamps precede frames that the decoder drops.
@@ -119,13 +138,19 @@ public:
     }
 
 private:
+    void textTimeStamp(std::string_view frame)
+    {
+        const std::string_view rest = frame.substr(1);
+        stampPending_ = false;
+        state_.RxTimeText.resize(rest.size());
+        CopyFrameBytes(state_.RxTimeText.data(), rest.data(), rest.size());
+    }
+
     void timeStamp(std::string_view frame)
     {
         const std::string_view rest = frame.substr(1);
         if (containsUtc(frame)) {
-            stampPending_ = false;
-            state_.RxTimeText.resize(rest.size());
-            CopyFrameBytes(state_.RxTimeText.data(), rest.data(), rest.size());
+            textTimeStamp(frame);
             return;
         }
         if (rest.empty() || rest.size() > MaxTimeStampBytes) {
@@ -180,6 +205,7 @@ private:
     std::array<std::uint8_t, 6> matchedBytes_{};
     bool stampPending_ = false;
     std::uint64_t stampMilliseconds_ = 0;
+    SourceCounts counts_;
 };
 
 // The number of FEND bytes, or -1 for an empty file.
@@ -215,9 +241,13 @@ void DecodeKissStream(ByteSource& source, std::span<char> chunk, TelemetryState&
         throw;
     }
     handler.settleTimeStamp();
+    handler.counts().bytesAfterLastFrame = splitter.bytesAfterLastFend();
+    host.reportSourceCounts(handler.counts());
 }
 
-void ReadKissLog(const std::string& path, TelemetryState& state, DecoderHost& host)
+namespace {
+
+void readKiss(ByteSource* openedSource, const std::string& path, TelemetryState& state, DecoderHost& host)
 {
     BusyPointer busy(host);
     host.letEventsRun();
@@ -225,14 +255,28 @@ void ReadKissLog(const std::string& path, TelemetryState& state, DecoderHost& ho
     // A time stamp of an earlier file does not belong to this one.
     state.RxTimeText.clear();
 
-    InputFile file(path);
+    std::optional<InputFile> file;
+    if (!openedSource)
+        file.emplace(path);
     std::vector<char> chunk(ChunkSize);
-    DecodeKissStream(file, chunk, state, host);
+    DecodeKissStream(openedSource ? *openedSource : *file, chunk, state, host);
 
     busy.end();
     if (state.IgnoredBeacons > 0)
         host.reportIgnoredBeacons(state.IgnoredBeacons);
     host.refreshView();
+}
+
+} // namespace
+
+void ReadKissLog(const std::string& path, TelemetryState& state, DecoderHost& host)
+{
+    readKiss(nullptr, path, state, host);
+}
+
+void ReadKissLog(ByteSource& source, TelemetryState& state, DecoderHost& host)
+{
+    readKiss(&source, {}, state, host);
 }
 
 } // namespace mardo

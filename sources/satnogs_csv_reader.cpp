@@ -2,6 +2,7 @@
 
 #include "backward_line_reader.h"
 #include "busy_pointer.h"
+#include "frame_digests.h"
 #include "input_file.h"
 
 #include "core/beacon_decoder.h"
@@ -59,22 +60,31 @@ std::uint8_t groupByte(std::string_view group)
     return static_cast<std::uint8_t>(ParseHexText(group));
 }
 
-// The frame of an entry: its hexadecimal digits, its length in bytes and how
-// many of them the frame buffer keeps (index 1 to stored).
+// The frame of an entry: its hexadecimal digits from position 21 to the next
+// "|" or the line end (further columns name the observer and the station),
+// its length in bytes and how many of them the frame buffer keeps (index 1
+// to stored). A frame that runs on past the held start of a long line is
+// not whole: its digits are only those held.
 struct EntryFrame {
     std::string_view digits;
     std::size_t length = 0;
     std::size_t stored = 0;
+    bool whole = true;
 };
 
-EntryFrame entryFrame(std::string_view entry)
+EntryFrame entryFrame(std::string_view text, std::uint64_t lineLength)
 {
-    if (entry.size() <= FirstHexDigit)
+    if (text.size() <= FirstHexDigit)
         return {};
-    const std::string_view digits = entry.substr(FirstHexDigit);
-    const std::size_t length = (digits.size() + 1) / 2;
+    std::string_view digits = text.substr(FirstHexDigit);
+    std::uint64_t count = lineLength - FirstHexDigit;
+    if (const auto* bar = static_cast<const char*>(std::memchr(digits.data(), '|', digits.size()))) {
+        digits = digits.substr(0, static_cast<std::size_t>(bar - digits.data()));
+        count = digits.size();
+    }
+    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>((count + 1) / 2, SIZE_MAX));
     // Bytes past the frame buffer are not kept; such a frame is no beacon.
-    return {digits, length, std::min(length, std::tuple_size_v<FrameBuffer> - 1)};
+    return {digits, length, std::min(length, std::tuple_size_v<FrameBuffer> - 1), digits.size() == count};
 }
 
 // Eight plain hexadecimal digits (two per byte, high digit first) to four
@@ -136,8 +146,8 @@ bool eightHexBytes(const char* digits, std::uint8_t* out)
 #endif
 }
 
-// Frame bytes first to last (index 1 = first byte) into the frame buffer.
-void putBytes(const EntryFrame& entry, std::size_t first, std::size_t last, FrameBuffer& frame)
+// Frame bytes first to last (index 1 = first byte) to frame[first] to frame[last].
+void putBytes(const EntryFrame& entry, std::size_t first, std::size_t last, std::uint8_t* frame)
 {
     const char* const digits = entry.digits.data();
     const std::size_t paired = std::min(last, entry.digits.size() / 2); // bytes of two characters
@@ -154,21 +164,111 @@ void putBytes(const EntryFrame& entry, std::size_t first, std::size_t last, Fram
 constexpr std::size_t SourceCallFirst = 8;
 constexpr std::size_t SourceCallLast = 13;
 
-// Every entry sets the receive time; only beacons of the selected satellite
-// need their whole frame now. The bytes other entries would leave in the
-// frame buffer are put there once, at the end (FrameBufferSettler).
-void decodeEntry(std::string_view entry, std::string_view satellite, TelemetryState& state, DecoderHost& host)
+// A line as decoding needs it, read ahead of its turn: its receive time,
+// its frame's size and, for a beacon, its bytes (from index 1) and their
+// digest. Copied out of the reader's window, which moves on.
+struct AheadLine {
+    std::uint64_t offset = 0;
+    std::size_t held = 0; // bytes of the line the reader held
+    std::array<char, ReceiveTimeLength> time{};
+    std::size_t timeLength = 0;
+    std::size_t length = 0; // of the frame, in bytes
+    std::size_t stored = 0; // of them in the frame buffer
+    bool beacon = false;
+    FrameDigest digest = 0;
+    std::array<std::uint8_t, BeaconLength150 + 1> bytes{};
+};
+
+// The lines from the last to the first, a few ahead of the one handed over,
+// so that the digest set's slot of each beacon is fetched before it is
+// needed: with many beacons the set is far larger than the caches, and
+// waiting for each slot in turn took longer than all the rest.
+class LinesAhead {
+public:
+    LinesAhead(ByteSource& source, std::size_t pieceSize, const FrameDigestSet& digests)
+        : reader_(source, pieceSize), digests_(digests)
+    {
+    }
+
+    // The next line towards the start; it lasts until the next call.
+    const AheadLine* next()
+    {
+        while (count_ < Ahead && !ended_) {
+            SourceLine line;
+            if (!reader_.next(line)) {
+                ended_ = true;
+                break;
+            }
+            prepare(line, ring_[(first_ + count_) % Ahead]);
+            ++count_;
+        }
+        if (count_ == 0)
+            return nullptr;
+        const AheadLine* line = &ring_[first_];
+        first_ = (first_ + 1) % Ahead;
+        --count_;
+        return line;
+    }
+
+private:
+    static constexpr std::size_t Ahead = 16;
+
+    void prepare(const SourceLine& line, AheadLine& ahead) const
+    {
+        const EntryFrame frame = entryFrame(line.text, line.length);
+        ahead.offset = line.offset;
+        ahead.held = line.text.size();
+        ahead.timeLength = std::min(line.text.size(), ReceiveTimeLength);
+        std::memcpy(ahead.time.data(), line.text.data(), ahead.timeLength);
+        ahead.length = frame.length;
+        ahead.stored = frame.stored;
+        ahead.beacon = frame.length == BeaconLength112 || frame.length == BeaconLength150;
+        if (!ahead.beacon)
+            return;
+        putBytes(frame, 1, frame.length, ahead.bytes.data());
+        ahead.digest = DigestOf(ahead.bytes.data() + 1, frame.length);
+        digests_.prefetch(ahead.digest);
+    }
+
+    BackwardLineReader reader_;
+    const FrameDigestSet& digests_;
+    std::array<AheadLine, Ahead> ring_;
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
+    bool ended_ = false;
+};
+
+// Room for a digest per line that could hold a beacon: the shortest is a
+// 112-byte beacon, 19 + 1 + 224 characters and a line end.
+FrameDigestSet digestsFor(ByteSource& source)
 {
-    state.RxTimeText.assign(entry.substr(0, ReceiveTimeLength));
-    const EntryFrame frame = entryFrame(entry);
-    if (frame.length != BeaconLength112 && frame.length != BeaconLength150)
+    constexpr std::uint64_t ShortestBeaconLine = ReceiveTimeLength + 1 + 2 * BeaconLength112 + 1;
+    return FrameDigestSet(source.size() / ShortestBeaconLine + 1);
+}
+
+// A line whose beacon was decoded before, from a line further down: the
+// same bytes, whatever the letter case of their digits. Only frames of the
+// two beacon lengths reach the decoder, so only they can be copies: memory
+// grows with the number of distinct beacons, not of lines.
+bool isCopy(const AheadLine& line, FrameDigestSet& digests)
+{
+    return line.beacon && !digests.insert(line.digest);
+}
+
+// Every entry sets the receive time; only beacons of the selected satellite
+// go to the frame buffer now. The bytes other entries would leave in the
+// frame buffer are put there once, at the end (FrameBufferSettler).
+void decodeEntry(const AheadLine& line, std::string_view satellite, TelemetryState& state, DecoderHost& host)
+{
+    state.RxTimeText.assign(line.time.data(), line.timeLength);
+    if (!line.beacon)
         return;
-    putBytes(frame, SourceCallFirst, SourceCallLast, state.Frame);
+    std::memcpy(&state.Frame[SourceCallFirst], &line.bytes[SourceCallFirst], SourceCallLast - SourceCallFirst + 1);
     if (!IsBeaconOf(state.Frame, satellite))
         return;
 
-    putBytes(frame, 1, frame.stored, state.Frame);
-    if (frame.length == BeaconLength112)
+    std::memcpy(&state.Frame[1], &line.bytes[1], line.stored);
+    if (line.length == BeaconLength112)
         DecodeMatchedBeacon112(state, host);
     else
         DecodeMatchedBeacon150(state, host);
@@ -181,14 +281,14 @@ void decodeEntry(std::string_view entry, std::string_view satellite, TelemetrySt
 // read again at the end.
 class FrameBufferSettler {
 public:
-    void add(const SourceLine& line)
+    void add(const AheadLine& line)
     {
-        const std::size_t stored = entryFrame(line.text).stored;
+        const std::size_t stored = line.stored;
         if (stored == 0)
             return;
         while (!reaching_.empty() && reaching_.back().stored <= stored)
             reaching_.pop_back();
-        reaching_.push_back({line.offset, line.text.size(), stored});
+        reaching_.push_back({line.offset, line.held, stored});
     }
 
     // From the entry reaching furthest (the latest) to the first of the file.
@@ -201,9 +301,9 @@ public:
             text.resize(needed);
             if (source.readAt(reach.offset, text.data(), needed) != needed)
                 throw SourceChanged{};
-            EntryFrame entry = entryFrame(text);
+            EntryFrame entry = entryFrame(text, text.size());
             entry.stored = reach.stored;
-            putBytes(entry, 1, reach.stored, frame);
+            putBytes(entry, 1, reach.stored, frame.data());
         }
     }
 
@@ -221,19 +321,19 @@ void appendCount(DecoderHost& host, std::string_view caption, long long count)
     appendLine(host, std::string(caption) + std::to_string(count));
 }
 
-// Lines and lines left after dropping repeats, for the log; -1 for an empty source.
+// Lines and lines left after dropping copies, for the log; -1 for an empty source.
 std::pair<long long, long long> countEntries(ByteSource& source, std::size_t pieceSize, DecoderHost& host)
 {
     if (source.size() == 0)
         return {-1, -1};
     long long lines = 0;
     long long entries = 0;
-    BackwardLineReader reader(source, pieceSize);
-    SourceLine line;
-    while (reader.next(line)) {
+    FrameDigestSet digests = digestsFor(source);
+    LinesAhead reader(source, pieceSize, digests);
+    while (const AheadLine* line = reader.next()) {
         if (++lines % ProgressStep == 0)
             host.showProgress(std::to_string(lines));
-        if (!line.repeat)
+        if (!isCopy(*line, digests))
             ++entries;
     }
     return {lines, entries};
@@ -255,12 +355,16 @@ void decodeSatnogsSource(ByteSource& source, std::size_t pieceSize, TelemetrySta
 
     std::string satellite = host.satelliteText();
     FrameBufferSettler settler;
-    BackwardLineReader reader(source, pieceSize);
-    SourceLine line;
+    FrameDigestSet digests = digestsFor(source);
+    LinesAhead reader(source, pieceSize, digests);
+    SourceCounts counts;
     long long visited = 0;
-    while (reader.next(line)) {
-        if (line.repeat)
+    while (const AheadLine* line = reader.next()) {
+        ++counts.frames;
+        if (isCopy(*line, digests)) {
+            ++counts.copies;
             continue;
+        }
         // Entries are numbered from the first: the last one is number remaining.
         const bool pause = counted ? remaining-- % ProgressStep == 0 : ++visited % ProgressStep == 0;
         if (pause) {
@@ -269,10 +373,11 @@ void decodeSatnogsSource(ByteSource& source, std::size_t pieceSize, TelemetrySta
             host.letEventsRun();
             satellite = host.satelliteText(); // the window may have changed it meanwhile
         }
-        settler.add(line);
-        decodeEntry(line.text, satellite, state, host);
+        settler.add(*line);
+        decodeEntry(*line, satellite, state, host);
     }
     settler.settle(source, state.Frame);
+    host.reportSourceCounts(counts);
 }
 
 } // namespace
@@ -283,7 +388,10 @@ void DecodeSatnogsText(std::string_view text, TelemetryState& state, DecoderHost
     decodeSatnogsSource(source, pieceSize, state, host);
 }
 
-void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost& host)
+namespace {
+
+// Opening the file included: a file that cannot be opened is read as an empty one.
+void readSatnogs(ByteSource* openedSource, const std::string& path, TelemetryState& state, DecoderHost& host)
 {
     state.beginFile();
     host.clearLog();
@@ -293,21 +401,23 @@ void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost&
     // after the view is refreshed.
     std::optional<FileError> failure;
     std::unique_ptr<InputFile> file;
-    try {
-        file = std::make_unique<InputFile>(path);
-    } catch (const FileError& error) {
-        failure = error;
+    if (!openedSource) {
+        try {
+            file = std::make_unique<InputFile>(path);
+        } catch (const FileError& error) {
+            failure = error;
+        }
     }
     try {
         MemorySource nothing({});
-        decodeSatnogsSource(file ? static_cast<ByteSource&>(*file) : nothing, BackwardLineReader::DefaultPieceSize,
-                            state, host);
+        ByteSource& source = openedSource ? *openedSource : file ? static_cast<ByteSource&>(*file) : nothing;
+        decodeSatnogsSource(source, BackwardLineReader::DefaultPieceSize, state, host);
     } catch (const FileError& error) {
         failure = error;
     } catch (const SourceChanged&) {
         failure = FileError(FileError::Kind::Read, path, "the file got shorter while it was read");
     } catch (const std::bad_alloc&) {
-        // A line of hundreds of megabytes.
+        // More distinct frames than memory holds digests for.
         failure = FileError(FileError::Kind::Read, path, std::string(TooLargeForMemory));
     }
 
@@ -317,6 +427,18 @@ void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost&
     host.refreshView();
     if (failure)
         throw *failure;
+}
+
+} // namespace
+
+void ReadSatnogsCsv(const std::string& path, TelemetryState& state, DecoderHost& host)
+{
+    readSatnogs(nullptr, path, state, host);
+}
+
+void ReadSatnogsCsv(ByteSource& source, const std::string& name, TelemetryState& state, DecoderHost& host)
+{
+    readSatnogs(&source, name, state, host);
 }
 
 } // namespace mardo

@@ -105,10 +105,11 @@ struct Outcome {
     std::vector<double> voltages; // of its records, in order
 };
 
-// Success: the CSV and the line naming it; err for a note on standard error.
+// Success: the CSV; err for a note on standard error. The rows run with
+// --quiet: the summary line has tests of its own.
 Outcome written(const std::string& csv, std::vector<double> voltages = {}, const std::string& err = "")
 {
-    return {0, err, csv + " has been written\n", csv, std::move(voltages)};
+    return {0, err, "", csv, std::move(voltages)};
 }
 
 // Failure: status 1, one line on standard error, no new file.
@@ -164,7 +165,9 @@ void runRows(const std::vector<Row>& rows)
         InputGuard guard;
         guard.watch(dir.path());
 
-        const DecoderRun run = RunDecoder(dir.path(), row.arguments, row.limits);
+        std::vector<std::string> arguments = row.arguments;
+        arguments.insert(arguments.begin(), "--quiet");
+        const DecoderRun run = RunDecoder(dir.path(), arguments, row.limits);
 
         const Outcome& expected = row.expected;
         EXPECT_EQ(run.status, expected.status);
@@ -250,8 +253,7 @@ TEST(BadInputs, CommandLineDecoderFailsCleanlyAndLosesNothing)
          {"--csv", "same.csv", "pass.kss"}, failed("could not write same.csv: it is an input file")},
         {"the input as TLM output: the CSV is written and named, the report refused",
          file("pass.kss", kissLog(1, 2)), {"--csv", "pass.txt", "--tlm", "1", "--tlm-out", "pass.kss", "pass.kss"},
-         {1, "mardo-decode: could not write pass.kss: it is an input file\n", "pass.txt has been written\n",
-          "pass.txt", {1, 2}}},
+         {1, "mardo-decode: could not write pass.kss: it is an input file\n", "", "pass.txt", {1, 2}}},
         {"5,000 beacons in a KISS log: 1000 records, the rest named",
          file("many.kss", kissLog(1, 5000)), {"many.kss"},
          written("many.csv", range(1, 1000), "mardo-decode: many.kss: " + ignored)},
@@ -292,9 +294,8 @@ TEST(BadInputs, CommandLineDecoderShortOfMemory)
     GTEST_SKIP() << "a sanitizer build cannot run with a small address space";
 #endif
     // Far less memory than the 50 MB inputs: both readers take the file in
-    // pieces; only a single line longer than the memory cannot be held.
+    // pieces, and a SatNOGS line longer than the memory is skipped while read.
     const RunLimits small{.memoryKiB = 40 * 1024};
-    const std::string tooLarge = ": too large to hold in memory";
     const std::vector<Row> rows = {
         {"a 50 MB KISS log is read in pieces",
          [](const TempDir& d) { d.write("huge.kss", kissLog(1, 2) + std::string(FiftyMegabytes, 'A')); },
@@ -307,9 +308,9 @@ TEST(BadInputs, CommandLineDecoderShortOfMemory)
              d.write("many.csv", satnogsExport(1, 1) + lines + satnogsExport(2, 2) + std::string(1 << 20, '\n'));
          },
          {"many.csv"}, written("many-decoded.csv", {2, 1}), small},
-        {"a SatNOGS line of 50 MB does not fit",
+        {"a SatNOGS line of 50 MB is skipped",
          [](const TempDir& d) { d.write("huge.csv", satnogsExport(1, 2) + std::string(FiftyMegabytes, 'A')); },
-         {"huge.csv"}, failed("could not read huge.csv" + tooLarge), small},
+         {"huge.csv"}, written("huge-decoded.csv", {2, 1}), small},
     };
     runRows(rows);
 }

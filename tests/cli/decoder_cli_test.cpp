@@ -5,6 +5,7 @@
 #include "tests/support/beacon_builder.h"
 #include "tests/support/kiss_bytes.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/satnogs_export_forms.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -68,8 +69,11 @@ TEST(DecoderCli, WritesTheGoldenOutputs)
         ASSERT_EQ(run.status, 0) << name << ": " << run.err;
         const std::string output = std::string(c.output) == "-" ? run.out : ReadBytes(space.dir.file(c.output));
         EXPECT_EQ(output, ReadBytes((Data / c.expected).string())) << name;
+        // The summary line names the output, on standard error.
+        const std::string named = std::string(c.output) == "-" ? "standard output" : c.output;
+        EXPECT_NE(run.err.find(" -> " + named), std::string::npos) << name << ": " << run.err;
         if (std::string(c.output) != "-") {
-            EXPECT_EQ(run.out, std::string(c.output) + " has been written\n") << name;
+            EXPECT_EQ(run.out, "") << name;
         }
     }
 }
@@ -86,7 +90,7 @@ TEST(DecoderCli, LogOptionShowsTheReadersLog)
 {
     Workspace space;
     for (const char* input : {"edge.kss", "satnogs-edge.csv"}) {
-        const DecoderRun run = space.run({"--log", "--csv", "-", input});
+        const DecoderRun run = space.run({"--quiet", "--log", "--csv", "-", input});
         const std::string stem = fs::path(input).stem().string();
         EXPECT_EQ(run.err, ReadBytes((Data / (stem + ".expected.log")).string())) << input;
     }
@@ -111,16 +115,14 @@ TEST(DecoderCli, ErrorsExitWithOneLineAndWriteNothing)
          "edge.kss has no record 3: 2 records of T1OFK decoded (--max-records 2)"},
         {{"--tlm", "1", "--satellite", "T8GBS", "edge.kss"}, 1, "edge.kss has no record 1: 0 records of T8GBS decoded"},
         {{"--format", "xml", "edge.kss"}, 2, "unknown format 'xml': use kiss or satnogs"},
-        {{"notes.txt"}, 2, "cannot tell the format of 'notes.txt' from its extension: give --format kiss or satnogs"},
+        {{"notes.txt"},
+         2,
+         "cannot tell the format of 'notes.txt' from its extension or its first bytes: give --format kiss or satnogs"},
         {{"--tlm", "abc", "edge.kss"}, 2, "--tlm needs a record number from 1 up, not 'abc'"},
         {{"--tlm", "0", "edge.kss"}, 2, "--tlm needs a record number from 1 up, not '0'"},
         {{"--tlm", "2x", "edge.kss"}, 2, "--tlm needs a record number from 1 up, not '2x'"},
         {{"--max-records", "-1", "edge.kss"}, 2, "--max-records needs a number from 0 up (0: no limit), not '-1'"},
         {{"--tlm-out", "x.tlm", "edge.kss"}, 2, "--tlm-out needs --tlm N, the record to report"},
-        {{"--csv", "all.csv", "edge.kss", "satnogs-edge.csv"},
-         2,
-         "--csv and --tlm-out name one file, but 2 inputs were given: leave them out to write each output beside "
-         "its input"},
         {{"--csv", "out.txt", "--tlm", "1", "--tlm-out", "out.txt", "edge.kss"},
          2,
          "--csv and --tlm-out name the same file 'out.txt': the report would replace the CSV"},
@@ -128,7 +130,12 @@ TEST(DecoderCli, ErrorsExitWithOneLineAndWriteNothing)
         {{"--log=yes", "edge.kss"}, 2, "--log takes no value"},
         {{"--bogus", "edge.kss"}, 2, "unknown option '--bogus' (see --help)"},
         {{}, 2, "no input file given (see --help)"},
-        {{"-"}, 2, "reading standard input is not supported: name the input file"},
+        {{"-"}, 2, "reading standard input (-) needs --format kiss or satnogs"},
+        {{"--format", "kiss", "-"}, 2, "reading standard input (-) needs --csv OUT (\"-\": standard output)"},
+        {{"--format", "kiss", "--tlm", "1", "-"},
+         2,
+         "reading standard input (-) needs --tlm-out OUT (\"-\": standard output)"},
+        {{"--format", "kiss", "--csv", "-", "-", "-"}, 2, "standard input (-) can be read only once"},
     };
     for (const Case& c : cases) {
         Workspace space;
@@ -144,7 +151,7 @@ TEST(DecoderCli, ErrorsExitWithOneLineAndWriteNothing)
 TEST(DecoderCli, SeveralInputsAreDecodedEachOnItsOwn)
 {
     Workspace space;
-    const DecoderRun run = space.run({"edge.kss", "missing.kss", "satnogs-edge.csv"});
+    const DecoderRun run = space.run({"--quiet", "edge.kss", "missing.kss", "satnogs-edge.csv"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "mardo-decode: could not read missing.kss: No such file or directory\n");
     EXPECT_EQ(ReadBytes(space.dir.file("edge.csv")), ReadBytes((Data / "edge-T1OFK.expected.csv").string()));
@@ -158,7 +165,7 @@ TEST(DecoderCli, NoOutputReplacesAnotherInputOfTheRun)
     Workspace space;
     fs::copy_file(Data / "edge.kss", space.dir.path() / "pass.kss");
     fs::copy_file(Data / "satnogs-edge.csv", space.dir.path() / "pass.csv");
-    const DecoderRun run = space.run({"pass.csv", "pass.kss"});
+    const DecoderRun run = space.run({"--quiet", "pass.csv", "pass.kss"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "mardo-decode: could not write pass.csv: it is an input file\n");
     EXPECT_EQ(ReadBytes(space.dir.file("pass.csv")), ReadBytes((Data / "satnogs-edge.csv").string()));
@@ -180,12 +187,13 @@ TEST(DecoderCli, RecordLimitMatchesTheWindowAndZeroStreamsAll)
     ReadKissLog(input, window, host);
     WriteCsvExport(dir.file("window.csv"), window, '.');
 
-    const DecoderRun limited = RunDecoder(dir.path(), {"--max-records", "1000", "--csv", "cli.csv", "many.kss"});
+    const DecoderRun limited =
+        RunDecoder(dir.path(), {"--quiet", "--max-records", "1000", "--csv", "cli.csv", "many.kss"});
     EXPECT_EQ(limited.status, 0);
     EXPECT_EQ(limited.err, "mardo-decode: many.kss: 500 more beacons of T1OFK left out by --max-records 1000\n");
     EXPECT_EQ(ReadBytes(dir.file("cli.csv")), ReadBytes(dir.file("window.csv")));
 
-    const DecoderRun all = RunDecoder(dir.path(), {"--max-records", "0", "--csv", "-", "many.kss"});
+    const DecoderRun all = RunDecoder(dir.path(), {"--quiet", "--max-records", "0", "--csv", "-", "many.kss"});
     EXPECT_EQ(all.status, 0);
     EXPECT_EQ(all.err, "");
     EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 1501);
@@ -227,6 +235,166 @@ TEST(DecoderCli, AFailingOutputEndsTheRunWithOneLine)
         EXPECT_EQ(ReadBytes(dir.file("err")), std::string("mardo-decode: ") + c.message + "\n") << c.command;
         fs::remove(dir.path() / "err");
         EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"edge.kss", "many.kss"})) << c.command;
+    }
+}
+
+TEST(DecoderCli, StandardInputReadsBothFormats)
+{
+    struct Case {
+        const char* input;
+        std::vector<std::string> arguments;
+        const char* expected; // on standard output
+        const char* summary;  // the start of the summary line
+    };
+    const Case cases[] = {
+        {"edge.kss", {"--format", "kiss", "--csv", "-", "-"}, "edge-T1OFK.expected.csv",
+         "standard input: 7 records of T1OFK from 21 frames -> standard output"},
+        {"satnogs-edge.csv", {"--format", "satnogs", "--csv", "-", "-"}, "satnogs-edge-T1OFK.expected.csv",
+         "standard input: 4 records of T1OFK from 11 lines"},
+        // The log's count comes first: the KISS reader goes over the input twice.
+        {"edge.kss", {"--format", "kiss", "--log", "--quiet", "--tlm", "2", "--tlm-out", "-", "-"},
+         "edge-T1OFK-record2.expected.tlm", nullptr},
+        {"satnogs-edge.csv", {"--format=satnogs", "--tlm=1", "--tlm-out=-", "-"},
+         "satnogs-edge-T1OFK-record1.expected.tlm", "standard input: 4 records"},
+    };
+    for (const Case& c : cases)
+        for (bool piped : {true, false}) {
+            Workspace space;
+            const std::string name = std::string(c.input) + (piped ? " through a pipe" : " as a file");
+            const DecoderRun run =
+                RunDecoder(space.dir.path(), c.arguments, {.standardInput = space.dir.file(c.input), .piped = piped});
+            ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+            EXPECT_EQ(run.out, ReadBytes((Data / c.expected).string())) << name;
+            if (c.summary)
+                EXPECT_EQ(run.err.rfind(c.summary, 0), 0u) << name << ": " << run.err;
+            else
+                EXPECT_EQ(run.err, ReadBytes((Data / "edge.expected.log").string())) << name;
+            EXPECT_EQ(NamesIn(space.dir.path()),
+                      (std::vector<std::string>{"edge.kss", "sample.kss", "satnogs-edge.csv", "satnogs-sample.csv"}))
+                << name << ": nothing is written beside the inputs";
+        }
+}
+
+TEST(DecoderCli, TheFormatComesFromTheExtensionOrTheFirstBytes)
+{
+    const std::string kiss = ReadBytes((Data / "edge.kss").string());
+    const std::string satnogs = ReadBytes((Data / "satnogs-edge.csv").string());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"capture.kiss", kiss.substr(kiss.find('\xC0')), "edge-T1OFK.expected.csv"},
+        {"capture.KISS", kiss.substr(kiss.find('\xC0')), "edge-T1OFK.expected.csv"},
+        {"capture.bin", kiss.substr(kiss.find('\xC0')), "edge-T1OFK.expected.csv"},
+        // The header line of the fixture is no date: it is left out here.
+        {"export.txt", satnogs.substr(satnogs.find('\n') + 1), "satnogs-edge-T1OFK.expected.csv"},
+        {"export", "\r\n\n" + satnogs.substr(satnogs.find('\n') + 1), "satnogs-edge-T1OFK.expected.csv"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write(c.name, c.bytes);
+        const DecoderRun run = RunDecoder(dir.path(), {"--quiet", "--csv", "-", c.name});
+        ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+        EXPECT_EQ(run.out, ReadBytes((Data / c.expected).string())) << c.name;
+    }
+
+    TempDir dir;
+    dir.write("notes.txt", "Pass of 10 March\n2024-03-10 09:53:03|00\n");
+    dir.write("late.bin", "x" + kiss);
+    for (const char* name : {"notes.txt", "late.bin"}) {
+        const DecoderRun run = RunDecoder(dir.path(), {name});
+        EXPECT_EQ(run.status, 2) << name;
+        EXPECT_EQ(run.err, "mardo-decode: cannot tell the format of '" + std::string(name) +
+                               "' from its extension or its first bytes: give --format kiss or satnogs\n");
+    }
+    // --format still decides.
+    const DecoderRun forced = RunDecoder(dir.path(), {"--quiet", "--format", "kiss", "--csv", "-", "late.bin"});
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_EQ(forced.out, ReadBytes((Data / "edge-T1OFK.expected.csv").string()));
+}
+
+TEST(DecoderCli, OneSummaryLinePerInput)
+{
+    const std::string F(1, Fend);
+    const std::string beacon = KissDataFrame(BeaconBuilder(112).put16(25, 7).bytes());
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const std::string edgeRest = "; 113 bytes after the last frame end, not decoded\n";
+    const Case cases[] = {
+        {{"edge.kss"}, "edge.kss: 7 records of T1OFK from 21 frames -> edge.csv" + edgeRest},
+        {{"--satellite", "T8GBS", "edge.kss"}, "edge.kss: no records of T8GBS from 21 frames -> edge.csv" + edgeRest},
+        {{"--csv", "a.csv", "--tlm", "2", "edge.kss"},
+         "edge.kss: 7 records of T1OFK from 21 frames -> a.csv, edge.tlm" + edgeRest},
+        {{"satnogs-edge.csv"},
+         "satnogs-edge.csv: 4 records of T1OFK from 11 lines (2 copies of a frame decoded before left out) -> "
+         "satnogs-edge-decoded.csv\n"},
+        {{"stampless.kss"},
+         "stampless.kss: 1 record of T1OFK from 1 frame -> stampless.csv; no time-stamp frame: the receive times are "
+         "empty\n"},
+        {{"--quiet", "edge.kss", "satnogs-edge.csv"}, ""},
+    };
+    for (const Case& c : cases) {
+        Workspace space;
+        space.dir.write("stampless.kss", F + beacon + F);
+        const DecoderRun run = space.run(c.arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(DecoderCli, OutputsOfOneRunNeverReplaceEachOther)
+{
+    Workspace space;
+    fs::copy_file(Data / "edge.kss", space.dir.path() / "obs.A.kss");
+    fs::copy_file(Samples / "sample.kss", space.dir.path() / "obs.B.kss");
+    const DecoderRun run = space.run({"--quiet", "obs.A.kss", "obs.B.kss", "satnogs-edge.csv"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "mardo-decode: obs.B.kss is not decoded: its output obs.csv would replace the one written for "
+                       "obs.A.kss\n");
+    EXPECT_EQ(ReadBytes(space.dir.file("obs.csv")), ReadBytes((Data / "edge-T1OFK.expected.csv").string()));
+    EXPECT_TRUE(fs::exists(space.dir.path() / "satnogs-edge-decoded.csv")) << "the inputs after it still decode";
+
+    // One named output for several inputs: the first writes it, the second is refused.
+    const DecoderRun twice = space.run({"--quiet", "--csv", "all.csv", "edge.kss", "sample.kss"});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(twice.err,
+              "mardo-decode: sample.kss is not decoded: its output all.csv would replace the one written for "
+              "edge.kss\n");
+    EXPECT_EQ(ReadBytes(space.dir.file("all.csv")), ReadBytes((Data / "edge-T1OFK.expected.csv").string()));
+
+    // Standard output is no file: the texts follow each other.
+    const DecoderRun piped = space.run({"--quiet", "--csv", "-", "edge.kss", "sample.kss"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, ReadBytes((Data / "edge-T1OFK.expected.csv").string()) +
+                             ReadBytes((Data / "sample-T1OFK.expected.csv").string()));
+}
+
+TEST(DecoderCli, ReadsTheExportForms)
+{
+    for (const ExportForm& form : ExportForms()) {
+        TempDir dir;
+        dir.write("export.csv", form.text);
+        const DecoderRun run = RunDecoder(dir.path(), {"export.csv"});
+        ASSERT_EQ(run.status, 0) << form.name << ": " << run.err;
+        const std::string csv = ReadBytes(dir.file("export-decoded.csv"));
+        std::vector<std::string> times;
+        for (std::size_t at = csv.find("\r\n") + 2; at < csv.size(); at = csv.find("\r\n", at) + 2)
+            times.push_back(csv.substr(at, csv.find(';', at) - at));
+        EXPECT_EQ(times, form.receiveTimes) << form.name;
+        const std::string copies =
+            form.copies == 0 ? ""
+                             : " (" + std::to_string(form.copies) + (form.copies == 1 ? " copy" : " copies") +
+                                   " of a frame decoded before left out)";
+        const std::size_t records = form.receiveTimes.size();
+        EXPECT_EQ(run.err, "export.csv: " + std::to_string(records) + (records == 1 ? " record" : " records") +
+                               " of T1OFK from " + std::to_string(form.lines) + " lines" + copies +
+                               " -> export-decoded.csv\n")
+            << form.name;
     }
 }
 

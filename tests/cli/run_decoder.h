@@ -39,6 +39,9 @@ struct RunLimits {
     // ulimit -v in KiB: allocations beyond it fail. 0: no limit. Not for
     // sanitizer builds, which reserve far more address space than that.
     int memoryKiB = 0;
+    // A file given to standard input, through a pipe or as the file itself.
+    std::string standardInput;
+    bool piped = true;
 };
 
 inline bool RunningAsRoot()
@@ -65,9 +68,13 @@ inline DecoderRun RunDecoder(const std::filesystem::path& folder, const std::vec
         command += "ulimit -v " + std::to_string(limits.memoryKiB) + " && ";
     if (limits.unprivileged && RunningAsRoot())
         command += "setpriv --reuid=65534 --regid=65534 --clear-groups -- ";
+    if (!limits.standardInput.empty() && limits.piped)
+        command += "cat " + ShellQuoted(limits.standardInput) + " | ";
     command += ShellQuoted(MARDO_DECODE);
     for (const std::string& argument : arguments)
         command += " " + ShellQuoted(argument);
+    if (!limits.standardInput.empty() && !limits.piped)
+        command += " <" + ShellQuoted(limits.standardInput);
     command += " >" + ShellQuoted(capture.file("out")) + " 2>" + ShellQuoted(capture.file("err"));
 
     DecoderRun run;

@@ -5,6 +5,7 @@
 
 #include "app/path_text.h"
 #include "app/sorted_path_list.h"
+#include "tests/support/satnogs_export_forms.h"
 #include "tests/support/temp_dir.h"
 #include "view/bottom_line.h"
 #include "view/channel_grid.h"
@@ -290,6 +291,23 @@ private slots:
         QTest::keyClicks(text, "C");
         QCOMPARE(window.state().RecordCount, 3);
         QCOMPARE(valueText(window, 0), QString("40"));
+    }
+
+    void exportFormsAreReadAndEachBeaconOnce()
+    {
+        for (const ExportForm& form : ExportForms()) {
+            StartedWindow w;
+            MainWindow& window = *w.window;
+            TempDir dir;
+            const std::string path = dir.write("export.csv", form.text);
+            ScriptTheOpenDialog(window).answers.push_back(Chosen({qpath(path)}));
+            window.actions().MnuOpenServerlog->trigger();
+            std::vector<std::string> times;
+            for (int n = 1; n <= window.state().RecordCount; ++n)
+                times.push_back(window.state().Store.slot(n).RxTime);
+            QVERIFY2(times == form.receiveTimes, form.name);
+            QCOMPARE(window.state().Store.slot(1).Values[0], form.batteryVoltages.front());
+        }
     }
 
     void inputFilesAreNeverRewritten_data()

@@ -12,19 +12,20 @@ namespace {
 struct Read {
     std::vector<std::string> lines; // last first
     std::vector<std::uint64_t> offsets;
-    std::vector<bool> repeats;
+    std::vector<std::uint64_t> lengths;
 };
 
-Read readAll(std::string_view text, std::size_t pieceSize)
+Read readAll(std::string_view text, std::size_t pieceSize,
+             std::size_t heldLength = BackwardLineReader::DefaultHeldLength)
 {
     MemorySource source(text);
-    BackwardLineReader reader(source, pieceSize);
+    BackwardLineReader reader(source, pieceSize, heldLength);
     Read read;
     SourceLine line;
     while (reader.next(line)) {
         read.lines.emplace_back(line.text);
         read.offsets.push_back(line.offset);
-        read.repeats.push_back(line.repeat);
+        read.lengths.push_back(line.length);
     }
     return read;
 }
@@ -64,25 +65,59 @@ TEST(BackwardLineReader, OffsetsPointAtTheFirstByteOfEachLine)
     }
 }
 
-TEST(BackwardLineReader, MarksALineThatRepeatsTheOneHandedOverBefore)
+TEST(BackwardLineReader, ALineLongerThanHeldGivesItsStartAndItsWholeLength)
 {
-    // Repeats compare the text without line end; lines apart are no repeat.
-    const std::string_view text = "a\nxyz\r\nxyz\nxyz\r\nb\na\n\n\nxyz";
-    for (std::size_t piece : PieceSizes) {
-        const Read read = readAll(text, piece);
-        EXPECT_EQ(read.lines, (std::vector<std::string>{"xyz", "", "", "a", "b", "xyz", "xyz", "xyz", "a"})) << piece;
-        EXPECT_EQ(read.repeats, (std::vector<bool>{false, false, true, false, false, false, true, true, false}))
-            << piece;
-    }
+    // Held 6: "0123456789" is cut wherever it stands, "short" and "held!!" are whole.
+    struct Case {
+        std::string_view text;
+        std::vector<std::string> lines;
+        std::vector<std::uint64_t> lengths;
+    };
+    const Case cases[] = {
+        {"short\r\n0123456789\r\nheld!!\n", {"held!!", "012345", "short"}, {6, 10, 5}},
+        {"0123456789\nx", {"x", "012345"}, {1, 10}},       // the first line
+        {"x\n0123456789\r\n", {"012345", "x"}, {10, 1}}, // the last line, its CR LF not counted
+        {"x\n0123456789", {"012345", "x"}, {10, 1}},       // no line end
+        {"0123456789\r", {"012345"}, {11}},                // a lone CR stays part of the line
+    };
+    for (const Case& c : cases)
+        for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
+            const Read read = readAll(c.text, piece, 6);
+            EXPECT_EQ(read.lines, c.lines) << '"' << c.text << "\" in pieces of " << piece;
+            EXPECT_EQ(read.lengths, c.lengths) << '"' << c.text << "\" in pieces of " << piece;
+            for (std::size_t i = 0; i < read.lines.size(); ++i)
+                EXPECT_EQ(c.text.substr(read.offsets[i], read.lines[i].size()), read.lines[i]) << c.text;
+        }
 }
 
-TEST(BackwardLineReader, ALineLongerThanManyPiecesIsWhole)
+TEST(BackwardLineReader, ALongLineIsReadOnceAndNotHeld)
 {
-    const std::string longLine(10000, 'L');
-    const std::string text = "x\n" + longLine + "\n" + longLine + "\ny";
-    const Read read = readAll(text, 7);
-    EXPECT_EQ(read.lines, (std::vector<std::string>{"y", longLine, longLine, "x"}));
-    EXPECT_EQ(read.repeats, (std::vector<bool>{false, false, true, false}));
+    // A source that counts the bytes read and the largest read.
+    class CountingSource : public MemorySource {
+    public:
+        using MemorySource::MemorySource;
+        std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t size) override
+        {
+            read += size;
+            return MemorySource::readAt(offset, buffer, size);
+        }
+        std::uint64_t read = 0;
+    };
+    const std::string longLine(1'000'000, 'L');
+    const std::string text = "x\n" + longLine + "\ny";
+    CountingSource source(text);
+    BackwardLineReader reader(source, 4096, 100);
+    SourceLine line;
+    std::vector<std::string> lines;
+    std::vector<std::uint64_t> lengths;
+    while (reader.next(line)) {
+        lines.emplace_back(line.text);
+        lengths.push_back(line.length);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"y", std::string(100, 'L'), "x"}));
+    EXPECT_EQ(lengths, (std::vector<std::uint64_t>{1, longLine.size(), 1}));
+    // Every byte once, the held start a second time: linear, not once per piece.
+    EXPECT_LE(source.read, text.size() + 100);
 }
 
 // A file cut shorter after its size was taken.

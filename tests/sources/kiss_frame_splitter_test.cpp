@@ -15,20 +15,35 @@ namespace {
 struct Frame {
     std::string bytes; // escapes undone, at most 256
     std::size_t length;
+    bool utcPastBytes = false;
     bool operator==(const Frame&) const = default;
 };
 
-std::vector<Frame> split(const std::string& stream, std::size_t chunkSize)
+std::vector<Frame> split(const std::string& stream, std::size_t chunkSize, std::uint64_t* bytesAfter = nullptr)
 {
     std::vector<Frame> frames;
     KissFrameSplitter splitter;
     for (std::size_t at = 0; at < stream.size(); at += chunkSize) {
         const std::string chunk = stream.substr(at, chunkSize); // its own buffer, as a read gives it
         splitter.feed(chunk.data(), chunk.size(), [&](const KissFrameView& frame) {
-            frames.push_back({std::string(frame.bytes), frame.length});
+            frames.push_back({std::string(frame.bytes), frame.length, frame.utcPastBytes});
         });
     }
+    if (bytesAfter)
+        *bytesAfter = splitter.bytesAfterLastFend();
     return frames;
+}
+
+// The frame as the escapes are described, one byte after the other.
+Frame reference(const std::string& raw)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const bool escape = raw[i] == '\xDB' && i + 1 < raw.size() && (raw[i + 1] == '\xDC' || raw[i + 1] == '\xDD');
+        bytes += escape ? (raw[++i] == '\xDC' ? '\xC0' : '\xDB') : raw[i];
+    }
+    const bool past = bytes.size() > 256 && bytes.find("UTC", 254) != std::string::npos;
+    return {bytes.substr(0, 256), bytes.size(), past};
 }
 
 TEST(KissFrameSplitter, TheSameFramesWhereverTheChunksEnd)
@@ -70,6 +85,34 @@ TEST(KissFrameSplitter, EscapesOfLongFramesCountButAreNotKept)
         EXPECT_EQ(frames[0], (Frame{std::string(200, '\xC0'), 200}));
         EXPECT_EQ(frames[1], (Frame{std::string(256, '\xC0'), 300}));
     }
+}
+
+TEST(KissFrameSplitter, EscapedFramesOfAnyLengthComeOutAsDescribed)
+{
+    // Frames of 1 to 700 raw bytes, dense with escapes and with "UTC" in
+    // every place, the buffer's end included; cut into chunks of many sizes.
+    std::uint32_t seed = 11;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    const std::string alphabet = "\xDB\xDC\xDDUTCa";
+    std::string stream(1, static_cast<char>(Fend));
+    std::vector<Frame> expected;
+    for (int f = 0; f < 300; ++f) {
+        std::string raw;
+        const std::size_t length = 1 + next() % (f % 3 == 0 ? 700 : 200);
+        while (raw.size() < length)
+            raw += next() % 4 == 0 ? std::string("UTC") : std::string(1, alphabet[next() % alphabet.size()]);
+        stream += raw + static_cast<char>(Fend);
+        expected.push_back(reference(raw));
+    }
+    stream += "\xDB\xDCtail";
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{17}, std::size_t{600}, stream.size()}) {
+        std::uint64_t after = 0;
+        ASSERT_EQ(split(stream, chunk, &after), expected) << "chunks of " << chunk << " bytes";
+        EXPECT_EQ(after, 6u) << "raw bytes after the last FEND";
+    }
+    std::uint64_t before = 0;
+    split("no frame end", 3, &before);
+    EXPECT_EQ(before, 12u);
 }
 
 } // namespace

@@ -168,6 +168,59 @@ TEST(KissLogReader, DataFramesAreDecodedByLengthWhateverTheirType)
     }
 }
 
+TEST(KissLogReader, TextTimeStampsOfAnyLengthSetTheReceiveTime)
+{
+    // "UTC" anywhere, also only past the first 256 bytes or across them, and
+    // escapes in the stamp; the receive time keeps the stamp's first bytes.
+    const std::string time = "2024-03-10 09:53:03";
+    const std::string padding(300, ' ');
+    const std::string escaped = "\xC0\xDB"; // travel as escapes
+    const std::string cases[] = {
+        time + " UTC" + padding,
+        time + padding + " UTC",
+        time + std::string(234, '.') + "UTC", // U and T kept, C the 257th byte
+        time + std::string(235, '.') + "UTC", // U kept, T and C past
+        time + escaped + padding + "UTC" + std::string(5000, '-'),
+    };
+    for (const std::string& text : cases) {
+        KissRun run;
+        run.read(F + KissTextTimeStamp("00:00 UTC") + F + KissTextTimeStamp(text) + F + beacon112() + F);
+        EXPECT_EQ(run.state.RxTimeText, text.substr(0, 255)) << text.size();
+        EXPECT_EQ(run.host.log, "kiss frames: 4\r\n0 | len:  | 113\r\n") << text.size();
+        ASSERT_EQ(run.state.RecordCount, 1);
+        EXPECT_EQ(run.state.Store.slot(1).RxTime, time);
+    }
+    // Without "UTC" a long stamp is binary and too long: skipped.
+    KissRun binary;
+    binary.read(F + KissTextTimeStamp("kept UTC") + F + KissTextTimeStamp(time + padding + "UT C") + F);
+    EXPECT_EQ(binary.state.RxTimeText, "kept UTC");
+    EXPECT_EQ(binary.host.log, "kiss frames: 3\r\n9 | len:  | 324 | longer than 256 bytes, skipped\r\n");
+}
+
+TEST(KissLogReader, TellsTheHostWhatTheFileHeld)
+{
+    struct Case {
+        std::string bytes;
+        long long frames;
+        long long timeStamps;
+        std::uint64_t after;
+    };
+    const Case cases[] = {
+        {"", 0, 0, 0},
+        {"no frame end", 0, 0, 12},
+        {F + beacon112() + F + F + KissTextTimeStamp("x UTC") + F + beacon112() + F, 3, 1, 0},
+        {"lost" + F + beacon112() + F + beacon112(), 1, 0, beacon112().size()},
+    };
+    for (const Case& c : cases) {
+        KissRun run;
+        run.read(c.bytes);
+        EXPECT_EQ(run.host.countReports, 1);
+        EXPECT_EQ(run.host.counts.frames, c.frames) << c.bytes.size();
+        EXPECT_EQ(run.host.counts.timeStamps, c.timeStamps) << c.bytes.size();
+        EXPECT_EQ(run.host.counts.bytesAfterLastFrame, c.after) << c.bytes.size();
+    }
+}
+
 TEST(KissLogReader, MalformedFramesAreSkippedWithALogLineAndReadingGoesOn)
 {
     KissRun run;

@@ -3,6 +3,7 @@
 #include "core/file_error.h"
 #include "ordered_host.h"
 #include "tests/support/beacon_builder.h"
+#include "tests/support/satnogs_export_forms.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -77,14 +78,56 @@ TEST(SatnogsCsvReader, DecodesEveryLineFromTheLastToTheFirst)
     }
 }
 
-TEST(SatnogsCsvReader, RepeatedLinesGiveOneRecord)
+TEST(SatnogsCsvReader, ReadsTheExportFormsAndEachBeaconOnce)
+{
+    for (const ExportForm& form : ExportForms()) {
+        SatnogsRun run;
+        run.read(form.text);
+        std::vector<std::string> times;
+        for (int n = 1; n <= run.state.RecordCount; ++n)
+            times.push_back(run.state.Store.slot(n).RxTime);
+        EXPECT_EQ(times, form.receiveTimes) << form.name;
+        EXPECT_EQ(run.batteryVoltages(), form.batteryVoltages) << form.name;
+        EXPECT_EQ(run.host.log, "records from SatNOGS: " + std::to_string(form.lines) +
+                                    "\r\nafter removing duplicates: " + std::to_string(form.lines - form.copies) +
+                                    "\r\n")
+            << form.name;
+    }
+}
+
+TEST(SatnogsCsvReader, ACopyIsTheSameBytesAndOnlyBeaconsAreCopies)
 {
     const std::string a = line("2022-02-17 11:00:00", beacon(1));
     const std::string b = line("2022-02-17 11:10:00", beacon(2));
+    const std::string other = "2022-02-17 11:20:00|00112233";
+    // The beacon one byte longer (its last digit alone) is another frame;
+    // lines that are no beacon are never left out, even when alike.
+    const std::string text = a + "\r\n" + b + "\r\n" + other + "\n" + a + "0\r\n" + other + "\n" + a + "\r\n";
     SatnogsRun run;
-    run.read(a + "\r\n" + a + "\n" + b + "\r\n" + a + "\r\n");
-    EXPECT_EQ(run.batteryVoltages(), (std::vector<double>{1, 2, 1}));
-    EXPECT_EQ(run.host.log, "records from SatNOGS: 4\r\nafter removing duplicates: 3\r\n");
+    run.read(text);
+    EXPECT_EQ(run.batteryVoltages(), (std::vector<double>{1, 2}));
+    EXPECT_EQ(run.host.log, "records from SatNOGS: 6\r\nafter removing duplicates: 5\r\n");
+    EXPECT_EQ(run.host.counts.copies, 1);
+    EXPECT_EQ(run.host.counts.frames, 6);
+}
+
+TEST(SatnogsCsvReader, AnOverLongLineIsSkippedAndTheLinesAroundItDecode)
+{
+    // The frame runs to the line end, so the line is no beacon; a line whose
+    // frame ends at a bar before a long last column still is one.
+    const std::string station(3 * BackwardLineReader::DefaultPieceSize, 'S');
+    const std::string text = line("2022-02-17 11:00:00", beacon(1)) + "\r\n" + "2022-02-17 11:05:00|" +
+                             std::string(5 * BackwardLineReader::DefaultPieceSize, 'C') + "\r\n" +
+                             line("2022-02-17 11:10:00", beacon(2)) + "||" + station + "\r\n";
+    for (bool log : {true, false}) {
+        SatnogsRun run;
+        run.host.wantsLogLines = log;
+        run.read(text);
+        EXPECT_EQ(run.batteryVoltages(), (std::vector<double>{2, 1}));
+        EXPECT_EQ(run.state.Store.slot(1).RxTime, "2022-02-17 11:10:00");
+        // Frame buffer bytes past the beacons come from the long line's digits.
+        EXPECT_EQ(run.state.Frame[255], 0xCC);
+    }
 }
 
 TEST(SatnogsCsvReader, ABigExportIsReadInPiecesFromItsEnd)

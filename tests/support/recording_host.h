@@ -22,6 +22,9 @@ public:
     int gridWrites = 0;
     bool busy = false;
     int busyChanges = 0;
+    SourceCounts counts;
+    int countReports = 0;
+    bool wantsLogLines = true;
 
     std::string satelliteText() const override { return satellite; }
     void setBrowseMaximum(int maximum) override { browseMaximum = maximum; }
@@ -38,6 +41,12 @@ public:
     void reportIgnoredBeacons(int count) override { ignoredReported = count; }
     void showMessage(std::string_view text) override { messages.emplace_back(text); }
     void writeCatalogueToGrid() override { ++gridWrites; }
+    void reportSourceCounts(const SourceCounts& c) override
+    {
+        counts = c;
+        ++countReports;
+    }
+    bool wantsLog() const override { return wantsLogLines; }
 };
 
 } // namespace mardo::test

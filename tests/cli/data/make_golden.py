@@ -106,9 +106,9 @@ def satnogs_fixture():
     lines = [
         "timestamp           frame\r\n",  # a header line: decoded, gives no beacon
         l2 + "\r\n",
-        l2 + "\n",  # the same line again, LF only: dropped
+        l2 + "\n",  # the same line again, LF only: a copy, dropped
         mf.satnogs_line("2022-02-17 11:10:00", S11.frame(), lower=True) + "\r\n",
-        l2 + "\r\n",  # the same as two lines up: kept
+        l2 + "\r\n",  # the same frame as two lines up: read first (from the end), so kept, those two dropped
         mf.satnogs_line("2022-02-17 11:15:00", S12.frame()) + "A\r\n",  # 225 digits
         mf.satnogs_line("2022-02-17 11:20:00", S12.frame()) + " \r\n",  # a blank after the digits
         "2022-02-17 11:30:00\r\n",  # receive time only
@@ -117,14 +117,13 @@ def satnogs_fixture():
         mf.satnogs_line("2022-02-17 12:00:00", S14.frame()),  # last line, no line end
     ]
     text = "".join(lines)
-    log = "records from SatNOGS: 11\r\nafter removing duplicates: 10\r\n"
+    log = "records from SatNOGS: 11\r\nafter removing duplicates: 9\r\n"
     # Decoded from the last line up.
     records = [
         ("2022-02-17 12:00:00", S14.values()),
         ("2022-02-17;11:40:00", S12.values()),
         ("2022-02-17 11:00:00", S10.values()),
         ("2022-02-17 11:10:00", S11.values()),
-        ("2022-02-17 11:00:00", S10.values()),
     ]
     return text, log, records
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "cli_options.h"
+
+#include "core/decoder_host.h"
+
+#include <string>
+#include <vector>
+
+namespace mardo::cli {
+
+// What one input gave, for the line that sums it up.
+struct InputSummary {
+    std::string input;
+    InputFormat format = InputFormat::Kiss;
+    int records = 0;
+    std::string satellite;
+    SourceCounts counts;
+    std::vector<std::string> outputs; // written, in order; "standard output" for "-"
+};
+
+// "pass.kss: 20 records of T1OFK from 143 frames -> pass.csv", with what the
+// user should know about the input after it.
+std::string SummaryLine(const InputSummary& summary);
+
+} // namespace mardo::cli
