@@ -1,0 +1,112 @@
+// The command-line decoder's library without the program: option parsing, the
+// format of an input's first bytes, and the CSV writer thread.
+
+#include "cli/cli_options.h"
+#include "cli/csv_pipeline.h"
+#include "cli/format_sniffing.h"
+
+#include "export/csv_export.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace mardo;
+using namespace mardo::cli;
+
+namespace {
+
+TEST(CliOptions, ReadsBothValueFormsAndEndsOptionsAtDoubleDash)
+{
+    const CliOptions options =
+        ParseCliOptions({"--satellite", "T2YRC", "--format=satnogs", "--csv=-", "--tlm", "3", "--tlm-out=r.tlm",
+                         "--max-records=0", "--decimal-comma", "--quiet", "a.txt", "--", "--log", "-"});
+    EXPECT_EQ(options.satellite, "T2YRC");
+    EXPECT_EQ(options.format, InputFormat::Satnogs);
+    EXPECT_EQ(options.csvOut, "-");
+    EXPECT_EQ(options.tlmRecord, 3);
+    EXPECT_EQ(options.tlmOut, "r.tlm");
+    EXPECT_EQ(options.maxRecords, 0);
+    EXPECT_EQ(options.decimalSeparator, ',');
+    EXPECT_TRUE(options.quiet);
+    EXPECT_FALSE(options.log);
+    EXPECT_EQ(options.inputs, (std::vector<std::string>{"a.txt", "--log", "-"}));
+}
+
+TEST(CliOptions, RefusesWhatCannotRun)
+{
+    struct Case {
+        std::vector<std::string> line;
+        const char* reason; // a part of the message
+    };
+    const Case cases[] = {
+        {{}, "no input file"},
+        {{"--tlm", "0", "a.kss"}, "from 1 up"},
+        {{"--max-records", "-1", "a.kss"}, "from 0 up"},
+        {{"--max-records", "12x", "a.kss"}, "not '12x'"},
+        {{"--format", "ax25", "a.kss"}, "unknown format 'ax25'"},
+        {{"--log=yes", "a.kss"}, "--log takes no value"},
+        {{"a.kss", "--csv"}, "--csv needs a value"},
+        {{"--tlm-out", "r.tlm", "a.kss"}, "needs --tlm N"},
+        {{"--format", "kiss", "--csv", "-", "-", "-"}, "only once"},
+        {{"--csv", "-", "-"}, "needs --format"},
+        {{"--format", "kiss", "-"}, "needs --csv OUT"},
+        {{"--csv", "x", "--tlm", "1", "--tlm-out", "x", "a.kss"}, "name the same file"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ParseCliOptions(c.line);
+            ADD_FAILURE() << "accepted " << ::testing::PrintToString(c.line);
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(FormatSniffing, KnowsAnInputByItsFirstBytes)
+{
+    EXPECT_EQ(FormatOfContent(std::string("\xC0\x00\x82", 3)), InputFormat::Kiss);
+    EXPECT_EQ(FormatOfContent("2024-03-10 09:53:03|848A82"), InputFormat::Satnogs);
+    EXPECT_EQ(FormatOfContent("\r\n\n2024-03-10 09:53:03|848A82\r\n"), InputFormat::Satnogs);
+    EXPECT_EQ(FormatOfContent("time,frame\n"), std::nullopt);
+    EXPECT_EQ(FormatOfContent(""), std::nullopt);
+}
+
+TelemetryRecord recordNumbered(int n)
+{
+    TelemetryRecord record;
+    record.RxTime = "2022-02-17 10:" + std::to_string(10 + n % 50) + ":00";
+    record.Values.fill(0.5 * n);
+    return record;
+}
+
+TEST(CsvPipeline, WritesEveryLineInOrderAcrossBatches)
+{
+    std::string written;
+    std::string expected;
+    {
+        CsvPipeline pipeline([&](std::string_view text) { written += text; }, ',');
+        for (int n = 1; n <= 10'000; ++n) { // several batches of the writer thread
+            pipeline.add(recordNumbered(n));
+            AppendCsvRecordLine(expected, recordNumbered(n), ',');
+        }
+        pipeline.finish();
+    }
+    EXPECT_EQ(written, expected);
+}
+
+TEST(CsvPipeline, AFailedWriteStopsTheDecoding)
+{
+    CsvPipeline pipeline([](std::string_view) { throw std::runtime_error("disk full"); }, '.');
+    EXPECT_THROW(
+        {
+            for (int n = 1; n <= 100'000; ++n)
+                pipeline.add(recordNumbered(n));
+            pipeline.finish();
+        },
+        std::runtime_error);
+}
+
+} // namespace
