@@ -124,16 +124,19 @@ void RecordView::Check1_Click()
     ChartChannel(selectedChannel_);
 }
 
+// After a chart the grid, the labels and the counter show the record at the
+// browse position, so the user keeps their place and Write TLM File writes
+// what the counter names.
 void RecordView::ChartChannel(int channel)
 {
     if (charts_.chartChannel(channel))
-        ShowRecord(1);
+        HScroll1_Change();
 }
 
 void RecordView::ChartChannelGroup(int first, int second, int third)
 {
     if (charts_.chartChannelGroup(first, second, third))
-        ShowRecord(1);
+        HScroll1_Change();
 }
 
 void RecordView::setBrowseMaximum(int maximum)

@@ -10,6 +10,9 @@
 #include "view/record_line.h"
 #include "view/record_view.h"
 
+#include "app/startup.h"
+#include "core/beacon_decoder.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -211,17 +214,28 @@ class RecordViewTest : public QObject {
                  captionsOf(window, {channel}).first() + " (" + window.grid()->unitLabel(channel)->text() + ")");
     }
 
-    void selectionPutsRecordOneInTheGridButKeepsTheCounter()
+    // The user keeps their place: grid, labels, counter and the TLM report
+    // name one record after a chart is drawn.
+    void chartOperationsKeepTheRecordAtTheBrowsePosition()
     {
         StartedWindow w;
         w.decodeRun(9);
         MainWindow& window = *w.window;
         window.bottomLine()->browser()->setValue(5);
-        QCOMPARE(valueText(window, 0), QString("5"));
+        const auto showsRecordFive = [&] {
+            QCOMPARE(window.bottomLine()->counter()->text(), QString("#5 / 9"));
+            QCOMPARE(valueText(window, 0), QString("5"));
+            QCOMPARE(valueText(window, 3), QString::number(ExpectedValue(3, 5)));
+            QCOMPARE(window.recordLine()->rxTimeLabel()->text(), QString::fromStdString(RxTimeOf(5)));
+        };
         window.view().Option1_Click(3);
-        QCOMPARE(window.bottomLine()->counter()->text(), QString("#5 / 9"));
-        QCOMPARE(valueText(window, 0), QString("1"));
-        QCOMPARE(window.recordLine()->rxTimeLabel()->text(), QString::fromStdString(RxTimeOf(1)));
+        showsRecordFive();
+        w.keys->shift = KeyDownAndNewlyPressed;
+        window.view().Option1_Click(22);
+        QCOMPARE(window.chartArea()->chart()->seriesCount(), 3);
+        showsRecordFive();
+        window.chartArea()->styleBox()->toggle();
+        showsRecordFive();
     }
 
     void styleToggleRedrawsTheSelectedChannel()
@@ -352,14 +366,67 @@ class RecordViewTest : public QObject {
         QVERIFY(window.close());
     }
 
-    void pressLatchReportsANewPressOnce()
+    // The real key state: every press of Shift or the right button between
+    // two selections is seen, also when the key is down at both.
+    void groupModifierSeesEveryPress_data()
     {
-        PressLatch latch;
-        QCOMPARE(latch.query(false), KeyUp);
-        QCOMPARE(latch.query(true), std::int16_t(-32767));
-        QCOMPARE(latch.query(true), std::int16_t(-32768));
-        QCOMPARE(latch.query(false), KeyUp);
-        QCOMPARE(latch.query(true), std::int16_t(-32767));
+        QTest::addColumn<bool>("rightButton"); // else Shift
+        QTest::addColumn<QString>("steps");    // press, release, or a channel to click
+        QTest::addColumn<QList<int>>("series"); // series charted by each click
+        for (const bool right : {false, true}) {
+            const char* key = right ? "right button: " : "Shift: ";
+            const auto name = [key](const char* what) { return QByteArray(key) + what; };
+            QTest::newRow(name("press, select")) << right << "press 22" << QList<int>{3};
+            QTest::newRow(name("release, press, select again"))
+                << right << "press 22 release press 24" << QList<int>{3, 3};
+            QTest::newRow(name("keep holding, select again")) << right << "press 22 24" << QList<int>{3, 1};
+            QTest::newRow(name("pressed and released before the selection"))
+                << right << "press release 22" << QList<int>{1};
+            QTest::newRow(name("never pressed")) << right << "22 release 24" << QList<int>{1, 1};
+        }
+    }
+
+    void groupModifierSeesEveryPress()
+    {
+        QFETCH(bool, rightButton);
+        QFETCH(QString, steps);
+        QFETCH(QList<int>, series);
+        QTemporaryDir programDirectory;
+        MainWindow window; // the window system's key state
+        RunStartUp(window, programDirectory.path());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.state().beginFile();
+        for (int n = 1; n <= 3; ++n) {
+            window.state().RxTimeText = RxTimeOf(n);
+            mardo::test::BeaconOf(n).copyTo(window.state().Frame);
+            BeaconLayout112(window.state(), window);
+        }
+        window.refreshView();
+
+        QWidget* target = window.clientArea();
+        bool down = false;
+        QList<int> charted;
+        for (const QString& step : steps.split(' ')) {
+            if (step == "press" || step == "release") {
+                down = step == "press";
+                if (rightButton && down)
+                    QTest::mousePress(target, Qt::RightButton, {}, QPoint(5, 5));
+                else if (rightButton)
+                    QTest::mouseRelease(target, Qt::RightButton, {}, QPoint(5, 5));
+                else if (down)
+                    QTest::keyPress(target, Qt::Key_Shift);
+                else
+                    QTest::keyRelease(target, Qt::Key_Shift);
+                continue;
+            }
+            const Qt::KeyboardModifiers modifiers = down && !rightButton ? Qt::ShiftModifier : Qt::NoModifier;
+            QTest::mouseClick(window.grid()->selector(step.toInt()), Qt::LeftButton, modifiers, QPoint(5, 5));
+            charted << window.chartArea()->chart()->seriesCount();
+        }
+        if (rightButton && down)
+            QTest::mouseRelease(target, Qt::RightButton, {}, QPoint(5, 5));
+        QCOMPARE(charted, series);
     }
 };
 
