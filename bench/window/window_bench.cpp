@@ -211,7 +211,7 @@ void DecodeRunToChart(benchmark::State& state)
     }
     if (shown.window->state().RecordCount != Beacons || shown.chart().rowCount() != Beacons)
         state.SkipWithError("the run did not chart every beacon");
-    state.counters["log_lines"] = shown.window->logBox()->blockCount();
+    state.counters["log_lines"] = static_cast<double>(shown.window->decoderLog().lineCount());
 }
 BENCHMARK(DecodeRunToChart)
     ->ArgName("log_kept")

@@ -62,7 +62,7 @@ class MainWindowTest : public QObject {
         for (const QString& name : names)
             QVERIFY2(w.window->findChild<QWidget*>(name), qPrintable(name));
         for (const char* name :
-             {"MenuFileOpen", "MnuOpenServerlog", "MenuFileExit", "WriteCSVFile", "WriteTLMFile", "MnuInfo"})
+             {"MenuFileOpen", "MnuOpenServerlog", "MnuDecoderLog", "MenuFileExit", "WriteCSVFile", "WriteTLMFile", "MnuInfo"})
             QVERIFY2(w.window->findChild<QAction*>(name), name);
     }
 
@@ -219,7 +219,7 @@ class MainWindowTest : public QObject {
                 texts << action->text();
             return texts;
         };
-        QCOMPARE(captions(bar->actions().at(0)->menu()), QStringList({"Open Kissfile", "Open SatNOGS CSV", "Exit"}));
+        QCOMPARE(captions(bar->actions().at(0)->menu()), QStringList({"Open Kissfile", "Open SatNOGS CSV", "Decoder Log", "Exit"}));
         QCOMPARE(captions(bar->actions().at(1)->menu()), QStringList({"Write CSV File", "Write TLM File"}));
         // Info is a command on the menu bar itself, not a menu.
         QCOMPARE(bar->actions().at(2), w.window->actions().MnuInfo);

@@ -319,23 +319,23 @@ class RecordViewTest : public QObject {
         StartedWindow w;
         MainWindow& window = *w.window;
 
-        // Lines are gathered and reach the box (as any widget search finds
-        // it) when events run and when a run ends, failed or not.
+        // The log keeps the lines as they come; the hidden box gets them when
+        // someone asks for it.
         auto* box = window.findChild<QPlainTextEdit*>("Text5");
         QVERIFY(box);
         window.appendLog("first line\r\n");
         window.letEventsRun();
-        QCOMPARE(box->toPlainText(), QString("first line\n"));
         window.setBusy(true);
         window.appendLog("second line\r\n");
         window.setBusy(false);
-        QCOMPARE(box->toPlainText(), QString("first line\nsecond line\n"));
+        QVERIFY(box->document()->isEmpty()); // nobody looked
+        QCOMPARE(window.decoderLog().lineCount(), std::size_t{2});
+        QCOMPARE(window.logBox()->toPlainText(), QString("first line\nsecond line\n"));
         window.appendLog("third line\r\n");
         QCOMPARE(window.logBox()->toPlainText(), QString("first line\nsecond line\nthird line\n"));
         window.appendLog("never shown\r\n");
         window.clearLog();
         QVERIFY(window.logBox()->toPlainText().isEmpty());
-        QVERIFY(!window.logBox()->document()->isUndoAvailable());
 
         window.showProgress("200");
         QCOMPARE(window.bottomLine()->counter()->text(), QString("200"));
