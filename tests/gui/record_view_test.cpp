@@ -9,6 +9,7 @@
 #include "view/chart_area.h"
 #include "view/record_line.h"
 #include "view/record_view.h"
+#include "view/ui_fonts.h"
 
 #include "app/startup.h"
 #include "core/beacon_decoder.h"
@@ -236,6 +237,52 @@ class RecordViewTest : public QObject {
         showsRecordFive();
         window.chartArea()->styleBox()->toggle();
         showsRecordFive();
+    }
+
+    // The widest value each channel can show (the extremes of its field in
+    // both beacon layouts) fits its box, measured with the box's font, and
+    // stands whole in the box's tooltip too.
+    void widestValuesFitTheirBoxes()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto extremes = [](int length, std::initializer_list<int> signedFields) {
+            mardo::test::BeaconBuilder beacon(length);
+            for (int index = 25; index <= length; ++index)
+                beacon.at(index) = 0xFF; // 65535 and 4294967295
+            for (int index : signedFields)
+                beacon.put32(index, 0x80000000u); // -2097152 degrees
+            return beacon;
+        };
+        window.state().beginFile();
+        w.decode(extremes(112, {45, 49, 53, 57, 61, 65}), RxTimeOf(1));
+        window.state().RxTimeText = RxTimeOf(2);
+        extremes(150, {65, 69, 73, 77, 81}).copyTo(window.state().Frame);
+        BeaconLayout150(window.state(), window);
+        window.refreshView();
+        QCOMPARE(window.state().RecordCount, 2);
+
+        QStringList shown;
+        for (int n : {1, 2}) {
+            window.view().ShowRecord(n);
+            for (int channel = 0; channel < ChannelCount; ++channel) {
+                QLineEdit* box = window.grid()->valueBox(channel);
+                const QString text = box->text();
+                shown << text;
+                const QString where = QString("record %1 channel %2 \"%3\"").arg(n).arg(channel).arg(text);
+                QVERIFY2(QFontMetrics(box->font()).horizontalAdvance(text) < LineEditTextRoom(*box), qPrintable(where));
+                // Nor does the box scroll to show the last digit.
+                box->end(false);
+                box->grab();
+                QVERIFY2(box->cursorPositionAt(QPoint(4, box->height() / 2)) == 0, qPrintable(where));
+                QCOMPARE(box->toolTip(), text);
+            }
+        }
+        for (const char* widest : {"4294967295", "-2097152.00", "65535", "65.535", "4.0000"})
+            QVERIFY2(shown.contains(widest), widest);
+        QVERIFY(window.grid()->valueBox(16)->font().pixelSize() >= 9); // still readable
     }
 
     void styleToggleRedrawsTheSelectedChannel()
