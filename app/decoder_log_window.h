@@ -11,8 +11,8 @@ namespace mardo {
 class DecoderLog;
 class DecoderLogModel;
 
-// "Decoder Log": the frame sources' log of the last run, read-only, one row
-// per line, with a search box. Rows are made only for the lines in sight, so
+// "Decoder Log": the frame sources' log, read-only, one row per line, with a
+// search box. Rows are made only for the lines in sight, so
 // a log of a million lines opens at once.
 class DecoderLogWindow : public QDialog {
     Q_OBJECT

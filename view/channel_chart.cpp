@@ -89,11 +89,12 @@ void ChannelChart::keepLowerRightClearFrom(int x)
 
 void ChannelChart::showAxes(bool shown)
 {
-    // Without data: the bare frame of the plot area, no ticks, no numbers.
+    // Without data: the bare frame of the plot area, no ticks, numbers or grid.
     for (QCPAxis* axis : {xAxis, yAxis}) {
         axis->setTicks(shown);
         axis->setTickLabels(shown);
     }
+    yAxis->grid()->setVisible(shown);
     xAxis2->setVisible(!shown);
     yAxis2->setVisible(!shown);
     xAxis2->setTicks(false);

@@ -120,6 +120,15 @@ struct ShownWindow {
             window->commands().openKissFiles();
         return RunEventsUntil([&] { return watch.drawn(); });
     }
+
+    // The same, as the start of a benchmark, which is skipped when it fails.
+    bool openAndDraw(ChartDrawnWatch& watch, benchmark::State& state)
+    {
+        if (openAndDraw(watch))
+            return true;
+        state.SkipWithError("the log was not charted");
+        return false;
+    }
 };
 
 void StartUpFreshProcess(benchmark::State& state)
@@ -232,10 +241,8 @@ void SatelliteKeystroke(benchmark::State& state)
 {
     ShownWindow shown;
     ChartDrawnWatch watch(shown.chart());
-    if (!shown.openAndDraw(watch)) {
-        state.SkipWithError("the log was not charted");
+    if (!shown.openAndDraw(watch, state))
         return;
-    }
     const bool back = state.range(0) == 1;
     QLineEdit* callSign = shown.window->recordLine()->satelliteList()->lineEdit();
     callSign->setFocus();
@@ -284,10 +291,8 @@ void ChannelSelection(benchmark::State& state)
 {
     ShownWindow shown;
     ChartDrawnWatch watch(shown.chart());
-    if (!shown.openAndDraw(watch)) {
-        state.SkipWithError("the log was not charted");
+    if (!shown.openAndDraw(watch, state))
         return;
-    }
     const bool group = state.range(0) == 2;
     shown.window->chartArea()->styleBox()->setChecked(state.range(0) != 1);
     RunEventsUntil([] { return false; }, 50);
@@ -318,10 +323,8 @@ void BrowseStep(benchmark::State& state)
 {
     ShownWindow shown;
     ChartDrawnWatch watch(shown.chart());
-    if (!shown.openAndDraw(watch)) {
-        state.SkipWithError("the log was not charted");
+    if (!shown.openAndDraw(watch, state))
         return;
-    }
     QScrollBar* browser = shown.window->bottomLine()->browser();
     PaintWatch counter(*shown.window->bottomLine()->counter());
     for (auto _ : state) {
@@ -341,10 +344,8 @@ void ChartReplot(benchmark::State& state)
 {
     ShownWindow shown;
     ChartDrawnWatch watch(shown.chart());
-    if (!shown.openAndDraw(watch)) {
-        state.SkipWithError("the log was not charted");
+    if (!shown.openAndDraw(watch, state))
         return;
-    }
     shown.window->chartArea()->styleBox()->setChecked(state.range(0) != 1);
     shown.keys->shiftDown = state.range(0) == 2;
     watch.arm();
