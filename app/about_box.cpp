@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace mardo {
 
 namespace {
@@ -99,9 +101,17 @@ AboutBox::AboutBox(QWidget* parent)
     disclaimer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextColour(disclaimer, QColor(128, 128, 128));
 
+    // Where the face that stands in runs wider than the one the box was made
+    // for: a line takes the room beside it, keeping the size of its
+    // neighbours' text; the disclaimer's paragraph gets a smaller font.
     for (QLabel* text : findChildren<QLabel*>()) {
-        if (!text->text().isEmpty())
+        if (text->text().isEmpty())
+            continue;
+        if (text->wordWrap())
             ShrinkFontToFit(text);
+        else
+            text->resize(std::max(text->width(), text->fontMetrics().horizontalAdvance(text->text()) + 1),
+                         text->height());
     }
 }
 

@@ -80,6 +80,8 @@ void FileCommands::changeSatellite()
     if (window_.state().CurrentInputPath.empty())
         return;
     window_.clearLog();
+    // Whatever an earlier run reported (beacons it ignored) is not this run's.
+    window_.bottomLine()->statusLine()->setText(PathText(window_.state().CurrentInputPath));
     window_.setBusy(true);
     window_.letEventsRun();
     decodeCurrentInput(lastReader_);

@@ -2,6 +2,7 @@
 
 #include "about_box.h"
 #include "artwork.h"
+#include "decoder_log_window.h"
 #include "program_texts.h"
 #include "snapshot_canvas.h"
 #include "sorted_path_list.h"
@@ -28,8 +29,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QTextCursor>
-#include <QTextDocument>
 
 namespace mardo {
 
@@ -93,6 +92,7 @@ void MainWindow::buildMenus()
 {
     actions_.MenuFileOpen = makeAction(this, "MenuFileOpen", "Open Kissfile");
     actions_.MnuOpenServerlog = makeAction(this, "MnuOpenServerlog", "Open SatNOGS CSV");
+    actions_.MnuDecoderLog = makeAction(this, "MnuDecoderLog", "Decoder Log");
     actions_.MenuFileExit = makeAction(this, "MenuFileExit", "Exit");
     actions_.WriteCSVFile = makeAction(this, "WriteCSVFile", "Write CSV File");
     actions_.WriteTLMFile = makeAction(this, "WriteTLMFile", "Write TLM File");
@@ -100,7 +100,8 @@ void MainWindow::buildMenus()
 
     QMenu* file = menuBar()->addMenu("File");
     file->setObjectName("MnuFile");
-    file->addActions({actions_.MenuFileOpen, actions_.MnuOpenServerlog, actions_.MenuFileExit});
+    file->addActions(
+        {actions_.MenuFileOpen, actions_.MnuOpenServerlog, actions_.MnuDecoderLog, actions_.MenuFileExit});
     QMenu* tlm = menuBar()->addMenu("TLM File");
     tlm->setObjectName("MnuSettings");
     tlm->addActions({actions_.WriteCSVFile, actions_.WriteTLMFile});
@@ -109,6 +110,7 @@ void MainWindow::buildMenus()
     // Exit ends the program at once, about box or not.
     connect(actions_.MenuFileExit, &QAction::triggered, qApp, &QCoreApplication::quit);
     connect(actions_.MnuInfo, &QAction::triggered, this, &MainWindow::showInfo);
+    connect(actions_.MnuDecoderLog, &QAction::triggered, this, &MainWindow::showDecoderLog);
 }
 
 void MainWindow::buildHiddenControls()
@@ -187,6 +189,30 @@ void MainWindow::showInfo()
     info_->show();
 }
 
+DecoderLogWindow* MainWindow::decoderLogWindow() const
+{
+    return logWindow_.data();
+}
+
+void MainWindow::showDecoderLog()
+{
+    if (!logWindow_) {
+        logWindow_ = new DecoderLogWindow(log_, this);
+        logWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        logWindow_->reload();
+    }
+    logWindow_->show();
+    logWindow_->raise();
+    logWindow_->activateWindow();
+}
+
+void MainWindow::logChanged()
+{
+    if (logWindow_)
+        logWindow_->reload();
+}
+
 std::string MainWindow::satelliteText() const
 {
     return recordLine_->satelliteList()->currentText().toLatin1().toStdString();
@@ -199,35 +225,24 @@ void MainWindow::setBrowseMaximum(int maximum)
 
 QPlainTextEdit* MainWindow::logBox() const
 {
-    moveLogIntoBox();
+    if (text5Revision_ != log_.revision()) {
+        text5Revision_ = log_.revision();
+        QString lines = latin1(log_.text());
+        lines.replace("\r\n", "\n");
+        text5_->setPlainText(lines);
+    }
     return text5_;
 }
 
 void MainWindow::appendLog(std::string_view text)
 {
-    pendingLog_ += text;
-}
-
-// The pending lines go into the box at the latest when events run or a run
-// ends; nobody can look at the hidden box in between.
-void MainWindow::moveLogIntoBox() const
-{
-    if (pendingLog_.empty())
-        return;
-    QString lines = latin1(pendingLog_);
-    pendingLog_.clear();
-    lines.replace("\r\n", "\n");
-    // A cursor of the document's own: moving the box's cursor would lay the
-    // text out to find where it is.
-    QTextCursor end(text5_->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(lines);
+    log_.append(text);
 }
 
 void MainWindow::clearLog()
 {
-    pendingLog_.clear();
-    text5_->clear();
+    log_.clear();
+    logChanged();
 }
 
 void MainWindow::showProgress(std::string_view text)
@@ -238,7 +253,7 @@ void MainWindow::showProgress(std::string_view text)
 void MainWindow::setBusy(bool busy)
 {
     if (!busy)
-        moveLogIntoBox(); // every run ends here, also one that failed
+        logChanged(); // every run ends here, also one that failed
     if (busy == busy_)
         return;
     busy_ = busy;
@@ -252,7 +267,6 @@ void MainWindow::letEventsRun()
 {
     // Repaints only: user input waits until the run is over, so no command
     // can start inside it.
-    moveLogIntoBox();
     ++eventRunDepth_;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     --eventRunDepth_;
@@ -260,7 +274,7 @@ void MainWindow::letEventsRun()
 
 void MainWindow::refreshView()
 {
-    moveLogIntoBox();
+    logChanged();
     view_->refreshAfterRun();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "decoder_log.h"
 #include "settings_file.h"
 
 #include "core/decoder_host.h"
@@ -18,6 +19,7 @@ namespace mardo {
 
 class AboutBox;
 class BottomLine;
+class DecoderLogWindow;
 class ChannelGrid;
 class ChartArea;
 class RecordLine;
@@ -31,6 +33,7 @@ class WindowCommands;
 struct MenuActions {
     QAction* MenuFileOpen = nullptr;     // "Open Kissfile"
     QAction* MnuOpenServerlog = nullptr; // "Open SatNOGS CSV"
+    QAction* MnuDecoderLog = nullptr;    // "Decoder Log"
     QAction* MenuFileExit = nullptr;     // "Exit"
     QAction* WriteCSVFile = nullptr;     // "Write CSV File"
     QAction* WriteTLMFile = nullptr;     // "Write TLM File"
@@ -62,8 +65,12 @@ public:
     ChartArea* chartArea() const { return chartArea_; }
     BottomLine* bottomLine() const { return bottomLine_; }
     SortedPathList* fileList() const { return list3_; }
-    // The hidden log box, with every line appended so far.
+    // The frame sources' log since it was last emptied.
+    const DecoderLog& decoderLog() const { return log_; }
+    // The hidden log box, filled with the log when asked for.
     QPlainTextEdit* logBox() const;
+    // The "Decoder Log" window, while it is open.
+    DecoderLogWindow* decoderLogWindow() const;
     SnapshotCanvas* snapshotCanvas() const { return picture2_; }
     AboutBox* aboutBox() const;
     // The File commands, the satellite change, the exports and the snapshot.
@@ -71,6 +78,8 @@ public:
 
     // The Info command: the about box, created when closed, else to the front.
     void showInfo();
+    // File > Decoder Log: the log in a window of its own, likewise.
+    void showDecoderLog();
 
     // DecoderHost
     std::string satelliteText() const override;
@@ -95,7 +104,8 @@ private:
     void buildMenus();
     void buildHiddenControls();
     void layPicture2OverClientArea();
-    void moveLogIntoBox() const;
+    // The log window, when open, shows what the log holds now.
+    void logChanged();
 
     TelemetryState state_;
     StartupSettings settings_;
@@ -108,9 +118,11 @@ private:
     BottomLine* bottomLine_ = nullptr;
     SortedPathList* list3_ = nullptr;
     QPlainTextEdit* text5_ = nullptr;
-    // Log lines not yet in Text5: a reader appends one per frame, and one
-    // insertion of many lines costs about what one line does.
-    mutable std::string pendingLog_;
+    // A reader logs a line per frame: they are kept as bytes, and text for a
+    // box is made only when someone looks.
+    DecoderLog log_;
+    mutable std::uint64_t text5Revision_ = 0;
+    QPointer<DecoderLogWindow> logWindow_;
     SnapshotCanvas* picture2_ = nullptr;
     RecordView* view_ = nullptr;
     MenuActions actions_;

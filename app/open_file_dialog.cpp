@@ -22,7 +22,10 @@ OpenDialogAnswer QtOpenFileDialog::ask(QWidget* parent, const QString& filter)
         return answer;
     answer.chosen = true;
     answer.paths = dialog.selectedFiles();
-    lastDirectory_ = dialog.directory().absolutePath();
+    // The folder of the files, also when a path was typed into the name box
+    // while the dialog showed another folder.
+    if (!answer.paths.isEmpty())
+        lastDirectory_ = QFileInfo(answer.paths.back()).absolutePath();
     return answer;
 }
 

@@ -25,8 +25,8 @@ public:
 };
 
 // Qt's own dialog (the same on every desktop): existing files, several at
-// once, no title and no initial folder of ours. It opens where the last
-// choice was made.
+// once, no title. It opens in the folder of the last file chosen while the
+// program runs (nothing is kept between runs).
 class QtOpenFileDialog : public OpenFileDialog {
 public:
     OpenDialogAnswer ask(QWidget* parent, const QString& filter) override;

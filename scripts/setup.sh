@@ -11,7 +11,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev libqcustomplot-dev
     libgtest-dev libbenchmark-dev time
-    xvfb xauth xdotool fonts-dejavu-core
+    xvfb xauth xdotool fonts-dejavu-core fonts-liberation
 )
 if [ "$preset" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)

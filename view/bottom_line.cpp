@@ -1,5 +1,6 @@
 #include "bottom_line.h"
 
+#include "status_line.h"
 #include "twips.h"
 #include "ui_fonts.h"
 #include "window_colours.h"
@@ -14,9 +15,10 @@ namespace {
 
 constexpr int LineTop = 9120;
 
-QLineEdit* makeReadOnlyLine(QWidget* parent, const char* name, int left, int width, const QColor& text)
+template <class Line = QLineEdit>
+Line* makeReadOnlyLine(QWidget* parent, const char* name, int left, int width, const QColor& text)
 {
-    auto* line = new QLineEdit(parent);
+    auto* line = new Line(parent);
     line->setObjectName(name);
     line->setGeometry(Px(left), 0, Px(width), Px(285));
     line->setReadOnly(true);
@@ -42,7 +44,7 @@ BottomLine::BottomLine(QWidget* parent) : QWidget(parent)
     command1_->setGeometry(Px(120), 0, Px(495), Px(315));
     command1_->setFont(WindowFont());
 
-    text4_ = makeReadOnlyLine(this, "Text4", 720, 6855, CaptionGrey);
+    text4_ = makeReadOnlyLine<StatusLine>(this, "Text4", 720, 6855, CaptionGrey);
 
     // The counter's text takes the colour of menu texts.
     text2_ = makeReadOnlyLine(this, "Text2", 7800, 975, palette().color(QPalette::WindowText));

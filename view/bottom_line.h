@@ -1,5 +1,7 @@
 #pragma once
 
+#include "status_line.h"
+
 #include <QWidget>
 
 class QLineEdit;
@@ -17,13 +19,13 @@ public:
     explicit BottomLine(QWidget* parent = nullptr);
 
     QPushButton* snapshotButton() const { return command1_; }
-    QLineEdit* statusLine() const { return text4_; }
+    StatusLine* statusLine() const { return text4_; }
     QLineEdit* counter() const { return text2_; }
     QScrollBar* browser() const { return hscroll1_; }
 
 private:
     QPushButton* command1_ = nullptr;
-    QLineEdit* text4_ = nullptr;
+    StatusLine* text4_ = nullptr;
     QLineEdit* text2_ = nullptr;
     QScrollBar* hscroll1_ = nullptr;
 };

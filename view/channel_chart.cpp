@@ -30,8 +30,10 @@ ChannelChart::ChannelChart(QWidget* parent) : QCustomPlot(parent), colours_(Star
     setToolTip("graphical value");
 
     // Plain, fast drawing: a thousand bars must redraw in a few milliseconds.
+    // Each series says for itself (smooth lines, sharp bars).
     setAntialiasedElements(QCP::aeNone);
     setNotAntialiasedElements(QCP::aeAll);
+    setNotAntialiasedElement(QCP::aePlottables, false);
     setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
 
     setLocale(QLocale::c());
@@ -66,6 +68,45 @@ ChannelChart::ChannelChart(QWidget* parent) : QCustomPlot(parent), colours_(Star
     barsGroup_ = new QCPBarsGroup(this);
     barsGroup_->setSpacingType(QCPBarsGroup::stPlotCoords);
     barsGroup_->setSpacing(0);
+
+    hint_ = new QCPItemText(this);
+    hint_->position->setType(QCPItemPosition::ptAxisRectRatio);
+    hint_->position->setCoords(0.5, 0.5);
+    hint_->setPositionAlignment(Qt::AlignCenter);
+    hint_->setFont(WindowFont());
+    hint_->setColor(QColor(128, 128, 128));
+    hint_->setClipToAxisRect(false);
+    clearTable("Open a KISS log or a SatNOGS export from the File menu to chart its telemetry.");
+}
+
+void ChannelChart::keepLowerRightClearFrom(int x)
+{
+    // The last row's label is centred on its tick, half a label beside it.
+    const int halfLabel = (QFontMetrics(xAxis->tickLabelFont()).height() + 1) / 2;
+    const int right = std::max(0, width() - x) + halfLabel + LabelGap;
+    axisRect()->setMinimumMargins(QMargins(0, 0, right, 0));
+}
+
+void ChannelChart::showAxes(bool shown)
+{
+    // Without data: the bare frame of the plot area, no ticks, numbers or grid.
+    for (QCPAxis* axis : {xAxis, yAxis}) {
+        axis->setTicks(shown);
+        axis->setTickLabels(shown);
+    }
+    yAxis->grid()->setVisible(shown);
+    xAxis2->setVisible(!shown);
+    yAxis2->setVisible(!shown);
+    xAxis2->setTicks(false);
+    yAxis2->setTicks(false);
+    xAxis2->setTickLabels(false);
+    yAxis2->setTickLabels(false);
+    hint_->setVisible(!shown);
+}
+
+QString ChannelChart::hint() const
+{
+    return hint_->visible() ? hint_->text() : QString();
 }
 
 void ChannelChart::setSeriesColour(int series, const QColor& colour)
@@ -88,8 +129,7 @@ int ChannelChart::automaticSpacing(int rows) const
 void ChannelChart::addSeries(const ChartTable& table, int index, QCPBarsGroup* group)
 {
     const QColor colour = colours_.at(static_cast<std::size_t>(index));
-    const double penWidth =
-        index == 0 ? std::max(1.0, std::round(static_cast<double>(firstSeriesPenTwips_) / TwipsPerPixel)) : 1.0;
+    const double penWidth = std::max(1.0, std::round(static_cast<double>(seriesPenTwips_) / TwipsPerPixel));
     const QVector<double>& values = table.columns.at(index);
     QCPAbstractPlottable* plottable = nullptr;
     if (style_ == ChartStyle::Bars) {
@@ -100,11 +140,14 @@ void ChannelChart::addSeries(const ChartTable& table, int index, QCPBarsGroup* g
             bars->setBarsGroup(group);
         bars->setData(table.keys, values, true);
         bars->setBrush(colour);
+        bars->setAntialiased(false);
+        bars->setAntialiasedFill(false);
         plottable = bars;
     } else {
         QCPGraph* graph = addGraph(xAxis, yAxis);
         graph->setLineStyle(QCPGraph::lsLine);
         graph->setData(table.keys, values, true);
+        graph->setAntialiased(true);
         plottable = graph;
     }
     plottable->setPen(QPen(colour, penWidth));
@@ -152,12 +195,15 @@ void ChannelChart::showTable(const ChartTable& table)
 
     xAxis->setRange(0.5, rows_ + 0.5);
     setValueRange(table);
+    showAxes(true);
     legend->setVisible(plottableCount() > 0);
     replot(rpQueuedReplot);
 }
 
-void ChannelChart::clearTable()
+void ChannelChart::clearTable(const QString& hint)
 {
+    hint_->setText(hint);
+    showAxes(false);
     clearPlottables();
     rows_ = 0;
     labelSpacing_ = 0;

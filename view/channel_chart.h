@@ -40,14 +40,20 @@ public:
     void setSeriesColour(int series, const QColor& colour);
     QColor seriesColour(int series) const;
 
-    // Pen of series 1 in twips: thin outlines for bars, a bolder line for lines.
-    void setFirstSeriesPenTwips(float twips) { firstSeriesPenTwips_ = twips; }
-    float firstSeriesPenTwips() const { return firstSeriesPenTwips_; }
+    // Pen of the series in twips: thin outlines for bars, a bolder line for
+    // lines. Every series of a chart is drawn with it.
+    void setSeriesPenTwips(float twips) { seriesPenTwips_ = twips; }
+    float seriesPenTwips() const { return seriesPenTwips_; }
 
     // Replaces what the chart shows, in one go, and queues a redraw.
     void showTable(const ChartTable& table);
-    // Back to the empty start content.
-    void clearTable();
+    // An empty frame with a one-line hint instead of a chart.
+    void clearTable(const QString& hint);
+    QString hint() const;
+
+    // Keeps the plot's labels clear of a widget laid over the chart's
+    // lower right corner from x (chart pixels) on.
+    void keepLowerRightClearFrom(int x);
 
     int rowCount() const { return rows_; }
     int seriesCount() const { return plottableCount(); }
@@ -60,15 +66,17 @@ private:
     int automaticSpacing(int rows) const;
     void addSeries(const ChartTable& table, int index, QCPBarsGroup* group);
     void setValueRange(const ChartTable& table);
+    void showAxes(bool shown);
 
     ChartStyle style_ = ChartStyle::Bars;
     std::array<QColor, MaxSeries> colours_;
-    float firstSeriesPenTwips_ = 1;
+    float seriesPenTwips_ = 1;
     int rows_ = 0;
     int labelSpacing_ = 0;
     int drawnSpacing_ = 0;
     QSharedPointer<QCPAxisTickerText> rowTicker_;
     QCPBarsGroup* barsGroup_ = nullptr;
+    QCPItemText* hint_ = nullptr;
 };
 
 } // namespace mardo

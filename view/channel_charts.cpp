@@ -52,10 +52,10 @@ bool ChannelCharts::chartChannel(int channel)
     ChannelChart& chart = *area_.chart();
     if (area_.styleBox()->isChecked()) {
         chart.setChartStyle(ChartStyle::Bars);
-        chart.setFirstSeriesPenTwips(BarsPenTwips);
+        chart.setSeriesPenTwips(BarsPenTwips);
     } else {
         chart.setChartStyle(ChartStyle::Lines);
-        chart.setFirstSeriesPenTwips(LinesPenTwips);
+        chart.setSeriesPenTwips(LinesPenTwips);
     }
     draw(std::array{channel}, RowLabelSpacing(state_.RecordCount, SingleChartLabels));
     return true;
@@ -74,7 +74,7 @@ bool ChannelCharts::chartChannelGroup(int first, int second, int third)
 
 void ChannelCharts::clear()
 {
-    area_.chart()->clearTable();
+    area_.chart()->clearTable("No record of this satellite in the file: File > Decoder Log tells what was read.");
 }
 
 } // namespace mardo

@@ -30,7 +30,7 @@ public:
     // Three channels in the group colours, in the style of the last single
     // chart. Without records nothing changes and false is returned.
     bool chartChannelGroup(int first, int second, int third);
-    // The empty chart.
+    // The empty chart of a run without records, with a hint.
     void clear();
 
 private:

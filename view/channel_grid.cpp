@@ -98,8 +98,10 @@ ChannelGrid::ChannelGrid(QWidget* parent) : CaptionFrame("Beacon", parent)
         auto* selector = makeSelector(this, channel, origin);
         auto* box = makeValueBox(this, channel, origin);
         auto* unit = makeUnitLabel(this, channel, origin);
-        for (QWidget* line : {static_cast<QWidget*>(selector), static_cast<QWidget*>(box), static_cast<QWidget*>(unit)})
+        for (QWidget* line : {static_cast<QWidget*>(selector), static_cast<QWidget*>(unit)})
             line->setFont(WindowFont());
+        static const QFont valueFont = ValueFont(LineEditTextRoom(*box));
+        box->setFont(valueFont);
         group_->addButton(selector, channel);
         selectors_[static_cast<std::size_t>(channel)] = selector;
         valueBoxes_[static_cast<std::size_t>(channel)] = box;

@@ -31,6 +31,7 @@ ChartArea::ChartArea(QWidget* parent) : CaptionFrame({}, parent)
     check1_->setPalette(palette);
     check1_->setChecked(true);
     check1_->raise();
+    chart_->keepLowerRightClearFrom(check1_->x() - chart_->x());
 }
 
 } // namespace mardo

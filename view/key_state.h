@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include <cstdint>
 
 namespace mardo {
@@ -22,31 +24,35 @@ public:
     virtual std::int16_t asyncKeyState(int virtualKey) = 0;
 };
 
-// Turns "down now" samples into key states: the first query that finds the
-// key down reports it as newly pressed, later ones while it stays down do not.
-class PressLatch {
+// Shift and the right mouse button as this program sees them: an event
+// filter on the whole application notes every press and release, so a press
+// between two selections counts even when the key is down at both. Each
+// query reports "down now" and "pressed since the previous query", and
+// clears the latter.
+class QtKeyStateSource : public QObject, public KeyStateSource {
 public:
-    std::int16_t query(bool downNow)
-    {
-        const bool newlyPressed = downNow && !wasDown_;
-        wasDown_ = downNow;
-        if (!downNow)
-            return KeyUp;
-        return newlyPressed ? KeyDownAndNewlyPressed : KeyDownAlreadyReported;
-    }
+    QtKeyStateSource();
+    ~QtKeyStateSource() override;
 
-private:
-    bool wasDown_ = false;
-};
-
-// Shift and the right mouse button as the window system sees them now.
-class QtKeyStateSource : public KeyStateSource {
-public:
     std::int16_t asyncKeyState(int virtualKey) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    PressLatch shift_;
-    PressLatch rightButton_;
+    struct Key {
+        bool down = false;
+        bool pressedSinceQuery = false;
+        void press()
+        {
+            down = true;
+            pressedSinceQuery = true;
+        }
+        std::int16_t query();
+    };
+
+    Key shift_;
+    Key rightButton_;
 };
 
 // Whether a selection is made with the group modifier: Shift, then the right

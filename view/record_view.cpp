@@ -63,8 +63,10 @@ void RecordView::ShowRecord(int n)
     for (int channel = 0; channel < ChannelCount; ++channel) {
         const auto index = static_cast<std::size_t>(channel);
         QLineEdit* box = w_.grid.valueBox(channel);
-        box->setText(latin1(ChannelValueText(record.Values.at(index), ChannelCatalogue.at(index).format, separator)));
-        box->setCursorPosition(0); // a long value shows its first digits
+        const QString text = latin1(ChannelValueText(record.Values.at(index), ChannelCatalogue.at(index).format, separator));
+        box->setText(text);
+        box->setCursorPosition(0); // should a value not fit, its first digits show
+        box->setToolTip(text);
     }
     w_.recordLine.pathLabel()->setText(latin1(record.PathText));
     w_.recordLine.obcTimeLabel()->setText("OBC Time: " + latin1(record.ObcTime));
@@ -124,16 +126,19 @@ void RecordView::Check1_Click()
     ChartChannel(selectedChannel_);
 }
 
+// After a chart the grid, the labels and the counter show the record at the
+// browse position, so the user keeps their place and Write TLM File writes
+// what the counter names.
 void RecordView::ChartChannel(int channel)
 {
     if (charts_.chartChannel(channel))
-        ShowRecord(1);
+        HScroll1_Change();
 }
 
 void RecordView::ChartChannelGroup(int first, int second, int third)
 {
     if (charts_.chartChannelGroup(first, second, third))
-        ShowRecord(1);
+        HScroll1_Change();
 }
 
 void RecordView::setBrowseMaximum(int maximum)
@@ -153,8 +158,10 @@ void RecordView::refreshAfterRun()
 
 void RecordView::clearValueBoxes()
 {
-    for (int channel = 0; channel < ChannelCount; ++channel)
+    for (int channel = 0; channel < ChannelCount; ++channel) {
         w_.grid.valueBox(channel)->clear();
+        w_.grid.valueBox(channel)->setToolTip({});
+    }
 }
 
 } // namespace mardo

@@ -40,7 +40,7 @@ public:
     void Option1_Click(int index);
     // The style toggle: the single chart of the selected channel, redrawn.
     void Check1_Click();
-    // Charts, each ending with record 1 on screen.
+    // Charts, each ending with the record at the browse position on screen.
     void ChartChannel(int channel);
     void ChartChannelGroup(int first, int second, int third);
 

@@ -3,6 +3,9 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStringList>
 
 namespace mardo {
@@ -41,6 +44,46 @@ QFont ArialFont(int pixelSize)
 {
     static const QString family = firstInstalled({"Arial", "Liberation Sans", "DejaVu Sans"});
     return pixelFont(family, pixelSize, false);
+}
+
+QFont ValueFont(int room, int pixelSize)
+{
+    static const QString family =
+        firstInstalled({"Liberation Sans Narrow", "DejaVu Sans Condensed", WindowFont().family()});
+    if (pixelSize > 0)
+        return pixelFont(family, pixelSize, false);
+    // The widest texts the display formats give for the decoder's fields:
+    // a 32-bit count, and the lowest solar temperature with two decimals.
+    const QStringList widest{"4294967295", "-2097152.00", "-2097152,00"};
+    constexpr int SmallestPixelSize = 7;
+    QFont font = pixelFont(family, Px8_25pt, false);
+    const auto fits = [&](const QFont& candidate) {
+        const QFontMetrics metrics(candidate);
+        for (const QString& text : widest) {
+            // The line edit keeps a pixel for the cursor past the text.
+            if (metrics.horizontalAdvance(text) + 1 > room)
+                return false;
+        }
+        return true;
+    };
+    while (!fits(font) && font.pixelSize() > SmallestPixelSize)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
+}
+
+int LineEditTextRoom(const QLineEdit& box)
+{
+    // What QLineEdit itself lays its text into: the style's contents
+    // rectangle less the text margins and its fixed 2 px each side.
+    constexpr int LineEditMargin = 2;
+    QStyleOptionFrame option;
+    option.initFrom(&box);
+    option.rect = box.rect();
+    option.lineWidth = box.hasFrame() ? box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = box.style()->subElementRect(QStyle::SE_LineEditContents, &option, &box);
+    return contents.marginsRemoved(box.textMargins()).width() - 2 * LineEditMargin;
 }
 
 void ShrinkFontToFit(QLabel* label)

@@ -3,6 +3,7 @@
 #include <QFont>
 
 class QLabel;
+class QLineEdit;
 
 namespace mardo {
 
@@ -16,6 +17,13 @@ constexpr int Px13_5pt = 18;
 QFont WindowFont(int pixelSize = Px8_25pt, bool bold = false);
 // Arial where installed, else a close sans-serif.
 QFont ArialFont(int pixelSize = Px8_25pt);
+
+// The value boxes' face: a narrow one, so that the widest value a channel
+// can show fits its box. pixelSize 0: the largest size up to the window
+// font's at which those values fit `room` pixels.
+QFont ValueFont(int room, int pixelSize = 0);
+// Pixels a line edit has for its text, as it lays the text out.
+int LineEditTextRoom(const QLineEdit& box);
 
 // Where the font that stands in is wider than the one the layout was made
 // for: makes the label's font smaller until its text fits the label.

@@ -1,6 +1,7 @@
 // The window, offscreen: start-up to the first frame, a decode run from the
-// File command to the chart drawn, a channel selection's redraw, a browse
-// step, and the chart's replot alone. Wall-clock milliseconds.
+// File command to the chart drawn, a typed call-sign character, a channel
+// selection's redraw, a browse step, and the chart's replot alone.
+// Wall-clock milliseconds.
 
 #include "paint_watch.h"
 
@@ -13,11 +14,14 @@
 #include "view/channel_grid.h"
 #include "view/chart_area.h"
 #include "view/key_state.h"
+#include "view/record_line.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -116,6 +120,15 @@ struct ShownWindow {
             window->commands().openKissFiles();
         return RunEventsUntil([&] { return watch.drawn(); });
     }
+
+    // The same, as the start of a benchmark, which is skipped when it fails.
+    bool openAndDraw(ChartDrawnWatch& watch, benchmark::State& state)
+    {
+        if (openAndDraw(watch))
+            return true;
+        state.SkipWithError("the log was not charted");
+        return false;
+    }
 };
 
 void StartUpFreshProcess(benchmark::State& state)
@@ -211,10 +224,62 @@ void DecodeRunToChart(benchmark::State& state)
     }
     if (shown.window->state().RecordCount != Beacons || shown.chart().rowCount() != Beacons)
         state.SkipWithError("the run did not chart every beacon");
-    state.counters["log_lines"] = shown.window->logBox()->blockCount();
+    state.counters["log_lines"] = static_cast<double>(shown.window->decoderLog().lineCount());
 }
 BENCHMARK(DecodeRunToChart)
     ->ArgName("log_kept")
+    ->DenseRange(0, 1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+
+// A character typed into the satellite's call sign: the last file decoded
+// again for the new text, through to the counter painted. Arg 0: "X" after
+// the call sign, a satellite without beacons; 1: Backspace back to T1OFK,
+// through to the chart drawn too.
+void SatelliteKeystroke(benchmark::State& state)
+{
+    ShownWindow shown;
+    ChartDrawnWatch watch(shown.chart());
+    if (!shown.openAndDraw(watch, state))
+        return;
+    const bool back = state.range(0) == 1;
+    QLineEdit* callSign = shown.window->recordLine()->satelliteList()->lineEdit();
+    callSign->setFocus();
+    callSign->end(false);
+    PaintWatch counter(*shown.window->bottomLine()->counter());
+    const auto type = [&](Qt::Key key, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(callSign, &press);
+        QCoreApplication::sendEvent(callSign, &release);
+    };
+    for (auto _ : state) {
+        if (back) {
+            state.PauseTiming();
+            type(Qt::Key_X, "X");
+            RunEventsUntil([&] { return false; }, 20);
+            state.ResumeTiming();
+        }
+        counter.arm();
+        watch.arm();
+        back ? type(Qt::Key_Backspace, {}) : type(Qt::Key_X, "X");
+        if (!RunEventsUntil([&] { return counter.painted() && (!back || watch.drawn()); })) {
+            state.SkipWithError("the view was never brought up to date");
+            return;
+        }
+        if (!back) {
+            state.PauseTiming();
+            type(Qt::Key_Backspace, {});
+            RunEventsUntil([&] { return false; }, 20);
+            state.ResumeTiming();
+        }
+    }
+    if (shown.window->satelliteText() != "T1OFK" || shown.window->state().RecordCount == 0)
+        state.SkipWithError("the call sign did not come back to T1OFK");
+}
+BENCHMARK(SatelliteKeystroke)
+    ->ArgName("typed_x_backspace")
     ->DenseRange(0, 1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
@@ -226,10 +291,8 @@ void ChannelSelection(benchmark::State& state)
 {
     ShownWindow shown;
     ChartDrawnWatch watch(shown.chart());
-    if (!shown.openAndDraw(watch)) {
-        state.SkipWithError("the log was not charted");
+    if (!shown.openAndDraw(watch, state))
         return;
-    }
     const bool group = state.range(0) == 2;
     shown.window->chartArea()->styleBox()->setChecked(state.range(0) != 1);
     RunEventsUntil([] { return false; }, 50);
@@ -260,10 +323,8 @@ void BrowseStep(benchmark::State& state)
 {
     ShownWindow shown;
     ChartDrawnWatch watch(shown.chart());
-    if (!shown.openAndDraw(watch)) {
-        state.SkipWithError("the log was not charted");
+    if (!shown.openAndDraw(watch, state))
         return;
-    }
     QScrollBar* browser = shown.window->bottomLine()->browser();
     PaintWatch counter(*shown.window->bottomLine()->counter());
     for (auto _ : state) {
@@ -283,10 +344,8 @@ void ChartReplot(benchmark::State& state)
 {
     ShownWindow shown;
     ChartDrawnWatch watch(shown.chart());
-    if (!shown.openAndDraw(watch)) {
-        state.SkipWithError("the log was not charted");
+    if (!shown.openAndDraw(watch, state))
         return;
-    }
     shown.window->chartArea()->styleBox()->setChecked(state.range(0) != 1);
     shown.keys->shiftDown = state.range(0) == 2;
     watch.arm();

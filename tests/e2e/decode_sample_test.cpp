@@ -26,6 +26,10 @@ const QString MainWindowName = "^MARDO-x Telemetry Beacon Decoder";
 const QString OpenDialogName = "^Open$"; // the title Qt's dialog gives itself
 // A point on the first entry of the menu bar ("File"), in window pixels.
 const QStringList FileMenuPoint = {"12", "8"};
+constexpr int ClientHeight = 639;
+// Inside the value box of Battery Voltage, in client-area pixels: it is
+// emptied when a File command starts and shows a value once the run is over.
+const QRect FirstValueInside(147, 27, 43, 13);
 // A text cursor may blink between two pictures of a window at rest.
 constexpr int CursorPixels = 64;
 
@@ -90,16 +94,67 @@ class DecodeSampleTest : public QObject {
         });
     }
 
-    // The window once nothing but a blinking text cursor changes any more.
-    bool saveWindowPicture(const QString& window, const QString& file)
+    // The program's windows on the screen now (main window, menus, dialogs).
+    QStringList visibleWindows()
+    {
+        const auto found = xdotool({"search", "--onlyvisible", "--pid", QString::number(program_.processId())});
+        return found && !found->isEmpty() ? found->split('\n') : QStringList{};
+    }
+
+    // Clicks the File entry of the menu bar and waits until its menu shows:
+    // a window of the program that was not there before.
+    QString openFileMenu(const QString& window)
+    {
+        const QStringList before = visibleWindows();
+        if (!xdotool(QStringList{"mousemove", "--window", window} + FileMenuPoint + QStringList{"click", "1"}))
+            return {};
+        QString menu;
+        waitFor([&] {
+            for (const QString& id : visibleWindows())
+                if (!before.contains(id))
+                    menu = id;
+            return !menu.isEmpty();
+        });
+        return menu;
+    }
+
+    // Waits until the window shows a value in the first value box.
+    bool waitForAValueOnScreen(const QString& window)
+    {
+        const QString screenFile = work_.filePath("run-screen.png");
+        return waitFor([&] {
+            const auto geometry = windowGeometry(window);
+            const auto screen = xvfb_.grabScreen(screenFile);
+            if (!geometry || !screen)
+                return false;
+            const QPoint client(geometry->x(), geometry->bottom() + 1 - ClientHeight);
+            const QRect box = FirstValueInside.translated(client);
+            int dark = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    dark += qGray(screen->pixel(x, y)) < 100;
+            return dark > 5;
+        });
+    }
+
+    std::optional<QRect> windowGeometry(const QString& window)
     {
         const auto geometry = xdotool({"getwindowgeometry", "--shell", window});
         if (!geometry)
-            return false;
+            return std::nullopt;
         QHash<QString, int> values;
         for (const QString& line : geometry->split('\n'))
             values[line.section('=', 0, 0)] = line.section('=', 1).toInt();
-        const QRect area(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+        return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+    }
+
+    // The window once nothing but a blinking text cursor changes any more.
+    bool saveWindowPicture(const QString& window, const QString& file)
+    {
+        const auto geometry = windowGeometry(window);
+        if (!geometry)
+            return false;
+        const QRect area = *geometry;
 
         const QString screenFile = QFileInfo(file).dir().filePath("decoded-screen.png");
         QImage last;
@@ -149,9 +204,10 @@ private slots:
         const QString window = waitForWindow(MainWindowName);
         QVERIFY2(!window.isEmpty(), qPrintable("the main window did not show: " + program_.readAll()));
 
-        // File > Open Kissfile: the first entry of the menu.
-        QVERIFY(xdotool(QStringList{"mousemove", "--window", window} + FileMenuPoint +
-                        QStringList{"click", "1", "key", "Down", "Return"}));
+        // File > Open Kissfile: the first entry of the menu. Each key waits
+        // for what it acts on to show, as a person would.
+        QVERIFY2(!openFileMenu(window).isEmpty(), "the File menu did not open");
+        QVERIFY(xdotool({"key", "Down", "Return"}));
         const QString dialog = waitForWindow(OpenDialogName);
         QVERIFY2(!dialog.isEmpty(), "the open dialog did not show");
         const QString input = work_.filePath("sample.kss");
@@ -159,10 +215,18 @@ private slots:
         QVERIFY(xdotool({"type", "--delay", "5", input}));
         QVERIFY(xdotool({"key", "Return"}));
         QVERIFY2(windowGone(OpenDialogName), "the open dialog stayed");
+        QVERIFY2(waitForAValueOnScreen(window), "no record came on screen");
 
         // The next menu, TLM File, opens with Write CSV File chosen.
-        QVERIFY(xdotool(QStringList{"mousemove", "--window", window} + FileMenuPoint +
-                        QStringList{"click", "1", "key", "Right", "Return"}));
+        const QString fileMenu = openFileMenu(window);
+        QVERIFY2(!fileMenu.isEmpty(), "the File menu did not open");
+        QVERIFY(xdotool({"key", "Right"}));
+        QVERIFY2(waitFor([&] {
+                     const QStringList shown = visibleWindows();
+                     return !shown.contains(fileMenu) && shown.size() > 1;
+                 }),
+                 "the TLM File menu did not open");
+        QVERIFY(xdotool({"key", "Return"}));
         const QString csv = work_.filePath("sample.csv"); // appears whole: written aside, then renamed
         QVERIFY2(waitFor([&] { return QFile::exists(csv); }), "no CSV was written");
 

@@ -386,6 +386,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(recordsOf(window), row.records);
+        QCOMPARE(statusText(window), expected(row.opened)); // this run's report, not a left-over
 
         run("CSV export", [&] { window.actions().WriteCSVFile->trigger(); });
         if (QTest::currentTestFailed())

@@ -3,6 +3,7 @@
 
 #include "gui_fixture.h"
 
+#include "view/bottom_line.h"
 #include "view/channel_chart.h"
 #include "view/channel_charts.h"
 #include "view/channel_grid.h"
@@ -11,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace mardo;
@@ -157,17 +159,73 @@ class ChannelChartTest : public QObject {
         QVERIFY(qobject_cast<QCPGraph*>(chart.plottable(0)));
     }
 
-    void chartEndsWithRecordOneOnScreen()
+    void chartShowsTheRecordAtTheBrowsePosition()
     {
         StartedWindow w;
         w.decodeRun(8);
         MainWindow& window = *w.window;
-        window.view().ShowRecord(6);
+        window.bottomLine()->browser()->setValue(6);
+        window.view().ShowRecord(2);
         window.view().ChartChannel(5);
-        QCOMPARE(window.grid()->valueBox(0)->text(), QString("1"));
-        window.view().ShowRecord(6);
+        QCOMPARE(window.grid()->valueBox(0)->text(), QString("6"));
+        window.view().ShowRecord(2);
         window.view().ChartChannelGroup(12, 13, 14);
-        QCOMPARE(window.grid()->valueBox(0)->text(), QString("1"));
+        QCOMPARE(window.grid()->valueBox(0)->text(), QString("6"));
+    }
+
+    void linesAreSmoothAndOfOneWidth()
+    {
+        StartedWindow w;
+        w.decodeRun(4);
+        MainWindow& window = *w.window;
+        window.chartArea()->styleBox()->setChecked(false);
+        window.view().ChartChannelGroup(21, 22, 23);
+        ChannelChart& chart = *window.chartArea()->chart();
+        QCOMPARE(chart.plottableCount(), 3);
+        for (int series = 0; series < 3; ++series) {
+            QCOMPARE(chart.plottable(series)->pen().widthF(), chart.plottable(0)->pen().widthF());
+            QVERIFY(chart.plottable(series)->antialiased());
+        }
+        QVERIFY(!chart.notAntialiasedElements().testFlag(QCP::aePlottables));
+    }
+
+    // The check box "B" lies over the chart's lower right corner.
+    void lastRowLabelStaysClearOfTheStyleBox_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("6 rows") << 6;
+        QTest::newRow("1000 rows") << 1000;
+    }
+
+    void lastRowLabelStaysClearOfTheStyleBox()
+    {
+        QFETCH(int, rows);
+        StartedWindow w;
+        w.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window));
+        w.decodeRun(rows);
+        ChannelChart& chart = *w.window->chartArea()->chart();
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+        const double lastLabelled = rowTicks(chart).lastKey();
+        const int halfLabel = QFontMetrics(chart.xAxis->tickLabelFont()).height() / 2;
+        const int labelRight = chart.x() + static_cast<int>(chart.xAxis->coordToPixel(lastLabelled)) + halfLabel;
+        QVERIFY2(labelRight < w.window->chartArea()->styleBox()->x(), qPrintable(QString::number(labelRight)));
+    }
+
+    void emptyChartShowsAHintInsteadOfAxes()
+    {
+        StartedWindow w;
+        ChannelChart& chart = *w.window->chartArea()->chart();
+        QVERIFY(chart.hint().contains("File menu"));
+        QVERIFY(!chart.xAxis->tickLabels() && !chart.yAxis->tickLabels());
+
+        w.decodeRun(3);
+        QVERIFY(chart.hint().isEmpty());
+        QVERIFY(chart.xAxis->tickLabels() && chart.yAxis->tickLabels());
+
+        w.decodeRun(0);
+        QVERIFY(chart.hint().contains("Decoder Log"));
+        QVERIFY(!chart.yAxis->tickLabels());
     }
 };
 

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -340,6 +341,31 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(ReadBytes(path)), bytes);
     }
 
+    // "Beacons ignored" belongs to the run that ignored them.
+    void statusLineReportsTheLastRunOnly()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        TempDir dir;
+        const QString path =
+            qpath(dir.write("pass.kss", KissLogOf(Beacons(1, 1002) + Beacons(40, 3, "T2YRC"))));
+        ScriptTheOpenDialog(window).answers.push_back(Chosen({path}));
+        const QString ignored = "2 beacons ignored: the store holds 1000 records";
+
+        window.actions().MenuFileOpen->trigger();
+        QCOMPARE(statusText(window), ignored);
+        chooseSatellite(window, 1); // T2YRC: three records, none ignored
+        QCOMPARE(window.state().RecordCount, 3);
+        QCOMPARE(statusText(window), path);
+        chooseSatellite(window, 0);
+        QCOMPARE(statusText(window), ignored);
+        QLineEdit* text = window.recordLine()->satelliteList()->lineEdit();
+        text->selectAll();
+        QTest::keyClicks(text, "X"); // no beacon at all
+        QCOMPARE(window.state().RecordCount, 0);
+        QCOMPARE(statusText(window), path);
+    }
+
     void failingSatelliteChangeNamesTheFile()
     {
         StartedWindow w;
@@ -411,6 +437,7 @@ private slots:
         const QString path = qpath(dir.write("pass.kss", KissLogOf(Beacons(3, 1))));
         QStringList filters;
         QFileDialog::FileMode mode = QFileDialog::AnyFile;
+        QString startFolder;
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -419,8 +446,11 @@ private slots:
             answer.stop();
             filters = dialog->nameFilters();
             mode = dialog->fileMode();
-            dialog->setDirectory(qpath(dir.path().string()));
-            dialog->selectFile(path);
+            startFolder = dialog->directory().absolutePath();
+            // The full path typed into the name box, as a user may do.
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            QVERIFY(name);
+            name->setText(path);
             static_cast<QDialog*>(dialog)->accept(); // as the Open button does
         });
         answer.start(5);
@@ -431,6 +461,13 @@ private slots:
         QCOMPARE(mode, QFileDialog::ExistingFiles);
         QCOMPARE(window.fileList()->paths(), QStringList{path});
         QCOMPARE(valueText(window, 0), QString("3"));
+        const QString folder = QFileInfo(path).absolutePath();
+        QVERIFY(startFolder != folder);
+
+        // The next time it opens where that file was.
+        answer.start(5);
+        window.actions().MenuFileOpen->trigger();
+        QCOMPARE(startFolder, folder);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "view/channel_grid.h"
 #include "view/chart_area.h"
 #include "view/record_line.h"
+#include "view/ui_fonts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -62,7 +63,7 @@ class MainWindowTest : public QObject {
         for (const QString& name : names)
             QVERIFY2(w.window->findChild<QWidget*>(name), qPrintable(name));
         for (const char* name :
-             {"MenuFileOpen", "MnuOpenServerlog", "MenuFileExit", "WriteCSVFile", "WriteTLMFile", "MnuInfo"})
+             {"MenuFileOpen", "MnuOpenServerlog", "MnuDecoderLog", "MenuFileExit", "WriteCSVFile", "WriteTLMFile", "MnuInfo"})
             QVERIFY2(w.window->findChild<QAction*>(name), name);
     }
 
@@ -171,6 +172,34 @@ class MainWindowTest : public QObject {
         QCOMPARE(bottom.browser()->value(), 1);
     }
 
+    // A long status text keeps its beginning and its end; the folders of its
+    // path give way in the middle.
+    void longStatusTextsLoseTheMiddleOfThePath()
+    {
+        StartedWindow w;
+        StatusLine* status = w.window->bottomLine()->statusLine();
+        const QString folders = "/home/ham/radio/ground-station-logs/2022/february/mardo/passes/over/the/pole";
+        const QString text = "could not write " + folders + "/pass.csv: Permission denied";
+        status->setText(text);
+        const QString shown = status->shownText();
+        QVERIFY2(shown.startsWith("could not write /home/"), qPrintable(shown));
+        QVERIFY2(shown.endsWith("/pass.csv: Permission denied"), qPrintable(shown));
+        QVERIFY(shown.contains(QChar(0x2026)));
+        QVERIFY(status->fontMetrics().horizontalAdvance(shown) < LineEditTextRoom(*status));
+        QCOMPARE(status->text(), text); // the text itself stays whole
+        QCOMPARE(status->toolTip(), text);
+
+        status->setText("/tmp/pass.kss");
+        QCOMPARE(status->shownText(), QString("/tmp/pass.kss"));
+        QCOMPARE(status->toolTip(), QString("/tmp/pass.kss"));
+
+        // No path to shorten: the beginning shows.
+        const QString words = QString("beacons ignored ").repeated(20);
+        status->setText(words);
+        QVERIFY(status->shownText().startsWith("beacons ignored beacons"));
+        QVERIFY(status->fontMetrics().horizontalAdvance(status->shownText()) < LineEditTextRoom(*status));
+    }
+
     void workingControlsStayOutOfSight()
     {
         StartedWindow w;
@@ -219,7 +248,7 @@ class MainWindowTest : public QObject {
                 texts << action->text();
             return texts;
         };
-        QCOMPARE(captions(bar->actions().at(0)->menu()), QStringList({"Open Kissfile", "Open SatNOGS CSV", "Exit"}));
+        QCOMPARE(captions(bar->actions().at(0)->menu()), QStringList({"Open Kissfile", "Open SatNOGS CSV", "Decoder Log", "Exit"}));
         QCOMPARE(captions(bar->actions().at(1)->menu()), QStringList({"Write CSV File", "Write TLM File"}));
         // Info is a command on the menu bar itself, not a menu.
         QCOMPARE(bar->actions().at(2), w.window->actions().MnuInfo);
@@ -246,6 +275,13 @@ class MainWindowTest : public QObject {
         QCOMPARE(disclaimer, disclaimer.toUpper());
         QVERIFY(disclaimer.startsWith("THE SOFTWARE IS PROVIDED \"AS IS\" AND THE AUTHOR DISCLAIMS ALL WARRANTIES"));
         QVERIFY(!box->findChild<QLabel*>("Image1")->pixmap().isNull());
+        // The field names in the size of the other plain lines, whole.
+        for (const char* name : {"Label6", "Label7"}) {
+            const auto* label = box->findChild<QLabel*>(name);
+            QCOMPARE(label->font().pixelSize(), box->findChild<QLabel*>("Label3")->font().pixelSize());
+            QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+            QVERIFY(label->geometry().right() < box->findChild<QLabel*>("Label4")->x());
+        }
 
         // Closed, it goes; the next Info makes a new one.
         box->close();

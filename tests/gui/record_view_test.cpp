@@ -9,6 +9,10 @@
 #include "view/chart_area.h"
 #include "view/record_line.h"
 #include "view/record_view.h"
+#include "view/ui_fonts.h"
+
+#include "app/startup.h"
+#include "core/beacon_decoder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -211,17 +215,74 @@ class RecordViewTest : public QObject {
                  captionsOf(window, {channel}).first() + " (" + window.grid()->unitLabel(channel)->text() + ")");
     }
 
-    void selectionPutsRecordOneInTheGridButKeepsTheCounter()
+    // The user keeps their place: grid, labels, counter and the TLM report
+    // name one record after a chart is drawn.
+    void chartOperationsKeepTheRecordAtTheBrowsePosition()
     {
         StartedWindow w;
         w.decodeRun(9);
         MainWindow& window = *w.window;
         window.bottomLine()->browser()->setValue(5);
-        QCOMPARE(valueText(window, 0), QString("5"));
+        const auto showsRecordFive = [&] {
+            QCOMPARE(window.bottomLine()->counter()->text(), QString("#5 / 9"));
+            QCOMPARE(valueText(window, 0), QString("5"));
+            QCOMPARE(valueText(window, 3), QString::number(ExpectedValue(3, 5)));
+            QCOMPARE(window.recordLine()->rxTimeLabel()->text(), QString::fromStdString(RxTimeOf(5)));
+        };
         window.view().Option1_Click(3);
-        QCOMPARE(window.bottomLine()->counter()->text(), QString("#5 / 9"));
-        QCOMPARE(valueText(window, 0), QString("1"));
-        QCOMPARE(window.recordLine()->rxTimeLabel()->text(), QString::fromStdString(RxTimeOf(1)));
+        showsRecordFive();
+        w.keys->shift = KeyDownAndNewlyPressed;
+        window.view().Option1_Click(22);
+        QCOMPARE(window.chartArea()->chart()->seriesCount(), 3);
+        showsRecordFive();
+        window.chartArea()->styleBox()->toggle();
+        showsRecordFive();
+    }
+
+    // The widest value each channel can show (the extremes of its field in
+    // both beacon layouts) fits its box, measured with the box's font, and
+    // stands whole in the box's tooltip too.
+    void widestValuesFitTheirBoxes()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto extremes = [](int length, std::initializer_list<int> signedFields) {
+            mardo::test::BeaconBuilder beacon(length);
+            for (int index = 25; index <= length; ++index)
+                beacon.at(index) = 0xFF; // 65535 and 4294967295
+            for (int index : signedFields)
+                beacon.put32(index, 0x80000000u); // -2097152 degrees
+            return beacon;
+        };
+        window.state().beginFile();
+        w.decode(extremes(112, {45, 49, 53, 57, 61, 65}), RxTimeOf(1));
+        window.state().RxTimeText = RxTimeOf(2);
+        extremes(150, {65, 69, 73, 77, 81}).copyTo(window.state().Frame);
+        BeaconLayout150(window.state(), window);
+        window.refreshView();
+        QCOMPARE(window.state().RecordCount, 2);
+
+        QStringList shown;
+        for (int n : {1, 2}) {
+            window.view().ShowRecord(n);
+            for (int channel = 0; channel < ChannelCount; ++channel) {
+                QLineEdit* box = window.grid()->valueBox(channel);
+                const QString text = box->text();
+                shown << text;
+                const QString where = QString("record %1 channel %2 \"%3\"").arg(n).arg(channel).arg(text);
+                QVERIFY2(QFontMetrics(box->font()).horizontalAdvance(text) < LineEditTextRoom(*box), qPrintable(where));
+                // Nor does the box scroll to show the last digit.
+                box->end(false);
+                box->grab();
+                QVERIFY2(box->cursorPositionAt(QPoint(4, box->height() / 2)) == 0, qPrintable(where));
+                QCOMPARE(box->toolTip(), text);
+            }
+        }
+        for (const char* widest : {"4294967295", "-2097152.00", "65535", "65.535", "4.0000"})
+            QVERIFY2(shown.contains(widest), widest);
+        QVERIFY(window.grid()->valueBox(16)->font().pixelSize() >= 9); // still readable
     }
 
     void styleToggleRedrawsTheSelectedChannel()
@@ -305,23 +366,23 @@ class RecordViewTest : public QObject {
         StartedWindow w;
         MainWindow& window = *w.window;
 
-        // Lines are gathered and reach the box (as any widget search finds
-        // it) when events run and when a run ends, failed or not.
+        // The log keeps the lines as they come; the hidden box gets them when
+        // someone asks for it.
         auto* box = window.findChild<QPlainTextEdit*>("Text5");
         QVERIFY(box);
         window.appendLog("first line\r\n");
         window.letEventsRun();
-        QCOMPARE(box->toPlainText(), QString("first line\n"));
         window.setBusy(true);
         window.appendLog("second line\r\n");
         window.setBusy(false);
-        QCOMPARE(box->toPlainText(), QString("first line\nsecond line\n"));
+        QVERIFY(box->document()->isEmpty()); // nobody looked
+        QCOMPARE(window.decoderLog().lineCount(), std::size_t{2});
+        QCOMPARE(window.logBox()->toPlainText(), QString("first line\nsecond line\n"));
         window.appendLog("third line\r\n");
         QCOMPARE(window.logBox()->toPlainText(), QString("first line\nsecond line\nthird line\n"));
         window.appendLog("never shown\r\n");
         window.clearLog();
         QVERIFY(window.logBox()->toPlainText().isEmpty());
-        QVERIFY(!window.logBox()->document()->isUndoAvailable());
 
         window.showProgress("200");
         QCOMPARE(window.bottomLine()->counter()->text(), QString("200"));
@@ -352,14 +413,67 @@ class RecordViewTest : public QObject {
         QVERIFY(window.close());
     }
 
-    void pressLatchReportsANewPressOnce()
+    // The real key state: every press of Shift or the right button between
+    // two selections is seen, also when the key is down at both.
+    void groupModifierSeesEveryPress_data()
     {
-        PressLatch latch;
-        QCOMPARE(latch.query(false), KeyUp);
-        QCOMPARE(latch.query(true), std::int16_t(-32767));
-        QCOMPARE(latch.query(true), std::int16_t(-32768));
-        QCOMPARE(latch.query(false), KeyUp);
-        QCOMPARE(latch.query(true), std::int16_t(-32767));
+        QTest::addColumn<bool>("rightButton"); // else Shift
+        QTest::addColumn<QString>("steps");    // press, release, or a channel to click
+        QTest::addColumn<QList<int>>("series"); // series charted by each click
+        for (const bool right : {false, true}) {
+            const char* key = right ? "right button: " : "Shift: ";
+            const auto name = [key](const char* what) { return QByteArray(key) + what; };
+            QTest::newRow(name("press, select")) << right << "press 22" << QList<int>{3};
+            QTest::newRow(name("release, press, select again"))
+                << right << "press 22 release press 24" << QList<int>{3, 3};
+            QTest::newRow(name("keep holding, select again")) << right << "press 22 24" << QList<int>{3, 1};
+            QTest::newRow(name("pressed and released before the selection"))
+                << right << "press release 22" << QList<int>{1};
+            QTest::newRow(name("never pressed")) << right << "22 release 24" << QList<int>{1, 1};
+        }
+    }
+
+    void groupModifierSeesEveryPress()
+    {
+        QFETCH(bool, rightButton);
+        QFETCH(QString, steps);
+        QFETCH(QList<int>, series);
+        QTemporaryDir programDirectory;
+        MainWindow window; // the window system's key state
+        RunStartUp(window, programDirectory.path());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.state().beginFile();
+        for (int n = 1; n <= 3; ++n) {
+            window.state().RxTimeText = RxTimeOf(n);
+            mardo::test::BeaconOf(n).copyTo(window.state().Frame);
+            BeaconLayout112(window.state(), window);
+        }
+        window.refreshView();
+
+        QWidget* target = window.clientArea();
+        bool down = false;
+        QList<int> charted;
+        for (const QString& step : steps.split(' ')) {
+            if (step == "press" || step == "release") {
+                down = step == "press";
+                if (rightButton && down)
+                    QTest::mousePress(target, Qt::RightButton, {}, QPoint(5, 5));
+                else if (rightButton)
+                    QTest::mouseRelease(target, Qt::RightButton, {}, QPoint(5, 5));
+                else if (down)
+                    QTest::keyPress(target, Qt::Key_Shift);
+                else
+                    QTest::keyRelease(target, Qt::Key_Shift);
+                continue;
+            }
+            const Qt::KeyboardModifiers modifiers = down && !rightButton ? Qt::ShiftModifier : Qt::NoModifier;
+            QTest::mouseClick(window.grid()->selector(step.toInt()), Qt::LeftButton, modifiers, QPoint(5, 5));
+            charted << window.chartArea()->chart()->seriesCount();
+        }
+        if (rightButton && down)
+            QTest::mouseRelease(target, Qt::RightButton, {}, QPoint(5, 5));
+        QCOMPARE(charted, series);
     }
 };
 

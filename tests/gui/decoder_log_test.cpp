@@ -1,0 +1,128 @@
+// The decoder's log: kept as bytes, read by line, and shown in the
+// "Decoder Log" window of the File menu.
+
+#include "command_fixture.h"
+
+#include "app/decoder_log.h"
+#include "app/decoder_log_window.h"
+#include "tests/support/temp_dir.h"
+#include "view/record_line.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QtTest>
+
+#include <string>
+
+using namespace mardo;
+using namespace mardo::test;
+
+namespace {
+
+std::string frameLine(int n)
+{
+    return std::to_string(n) + " | len:  | 113\r\n";
+}
+
+} // namespace
+
+class DecoderLogTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Enough lines for several blocks, then more after the lines were read,
+    // and an unfinished last line.
+    void linesAreFoundAcrossBlocksAndAppends()
+    {
+        DecoderLog log;
+        std::string all;
+        constexpr int Lines = 150000; // about 3 MB
+        for (int n = 0; n < Lines; ++n) {
+            log.append(frameLine(n));
+            all += frameLine(n);
+        }
+        QCOMPARE(log.lineCount(), std::size_t{Lines});
+        for (int n : {0, 1, 52000, 70000, Lines - 1})
+            QCOMPARE(log.line(static_cast<std::size_t>(n)), frameLine(n).substr(0, frameLine(n).size() - 2));
+
+        log.append("kiss frames: ");
+        log.append("12\r\n");
+        log.append("unfinished");
+        all += "kiss frames: 12\r\nunfinished";
+        QCOMPARE(log.lineCount(), std::size_t{Lines + 2});
+        QCOMPARE(log.line(Lines), std::string_view("kiss frames: 12"));
+        QCOMPARE(log.line(Lines + 1), std::string_view("unfinished"));
+        QCOMPARE(log.text(), all);
+
+        const auto before = log.revision();
+        log.clear();
+        QVERIFY(log.revision() != before);
+        QCOMPARE(log.lineCount(), std::size_t{0});
+        QVERIFY(log.text().empty());
+    }
+
+    void searchIgnoresCaseAndWrapsRound()
+    {
+        DecoderLog log;
+        for (const char* line : {"kiss frames: 3\r\n", "0 | len:  | 113\r\n", "9 | len:  | 20 skipped\r\n",
+                                 "0 | len:  | 151\r\n"})
+            log.append(line);
+        QCOMPARE(log.find("LEN", 0), std::size_t{1});
+        QCOMPARE(log.find("len", 1), std::size_t{2});
+        QCOMPARE(log.find("len", 3), std::size_t{1});                 // round to the top
+        QCOMPARE(log.find("len", 1, true), std::size_t{3});           // backwards, round to the bottom
+        QCOMPARE(log.find("Skipped", 2), std::size_t{2});             // the line itself, last
+        QCOMPARE(log.find("no such text", 0), log.lineCount());       // none
+    }
+
+    void fileMenuShowsTheLogOfTheLastRun()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        TempDir dir;
+        const std::string path = dir.write("pass.kss", KissLogOf(Beacons(1, 3) + Beacons(40, 2, "T2YRC")));
+        ScriptTheOpenDialog(window).answers.push_back(Chosen({QString::fromStdString(path)}));
+        window.actions().MenuFileOpen->trigger();
+        QVERIFY(window.decoderLog().lineCount() > 5);
+
+        window.actions().MnuDecoderLog->trigger();
+        DecoderLogWindow* shown = window.decoderLogWindow();
+        QVERIFY(shown);
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->windowTitle(), QString("Decoder Log"));
+        QListView* lines = shown->lines();
+        QCOMPARE(lines->editTriggers(), QAbstractItemView::NoEditTriggers);
+        const auto rowText = [&](int row) { return lines->model()->index(row, 0).data().toString(); };
+        QCOMPARE(lines->model()->rowCount(), static_cast<int>(window.decoderLog().lineCount()));
+        QVERIFY2(rowText(0).startsWith("kiss frames: "), qPrintable(rowText(0)));
+
+        // Searching by typing and Return, letter case ignored.
+        QTest::keyClicks(shown->searchBox(), "LEN:");
+        QTest::keyClick(shown->searchBox(), Qt::Key_Return);
+        const int first = lines->currentIndex().row();
+        QVERIFY(first > 0);
+        QVERIFY(rowText(first).contains("len:"));
+        QVERIFY(shown->searchResult()->text().startsWith(QString("line %1 of ").arg(first + 1)));
+        shown->searchBox()->setText("no such text");
+        shown->findNext();
+        QCOMPARE(shown->searchResult()->text(), QString("not found"));
+        QCOMPARE(lines->currentIndex().row(), first);
+
+        // Another run while it is open: it shows that run's log.
+        QComboBox* satellites = window.recordLine()->satelliteList();
+        satellites->setCurrentIndex(1);
+        emit satellites->activated(1);
+        QCOMPARE(window.state().RecordCount, 2);
+        QCOMPARE(lines->model()->rowCount(), static_cast<int>(window.decoderLog().lineCount()));
+        QVERIFY(rowText(0).startsWith("kiss frames: "));
+
+        // Asked for again: the same window, not a second one.
+        window.actions().MnuDecoderLog->trigger();
+        QCOMPARE(window.findChildren<DecoderLogWindow*>().size(), 1);
+    }
+};
+
+QTEST_MAIN(DecoderLogTest)
+#include "decoder_log_test.moc"
