@@ -2,6 +2,8 @@
 
 #include "decoder_log.h"
 
+#include "view/latin1_text.h"
+
 #include <QAbstractListModel>
 #include <QClipboard>
 #include <QFontDatabase>
@@ -20,11 +22,6 @@ namespace mardo {
 
 namespace {
 
-QString latin1(std::string_view text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 } // namespace
 
 // The log's lines as rows, each made when the view asks for it.
@@ -41,7 +38,7 @@ public:
     {
         if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_)
             return {};
-        return latin1(log_.line(static_cast<std::size_t>(index.row())));
+        return Latin1Text(log_.line(static_cast<std::size_t>(index.row())));
     }
 
     void reload()
@@ -99,8 +96,7 @@ DecoderLogWindow::DecoderLogWindow(const DecoderLog& log, QWidget* parent)
         search_->setFocus();
         search_->selectAll();
     });
-    connect(new QShortcut(QKeySequence::FindNext, this), &QShortcut::activated, this,
-            &DecoderLogWindow::findNext);
+    connect(new QShortcut(QKeySequence::FindNext, this), &QShortcut::activated, this, &DecoderLogWindow::findNext);
     connect(new QShortcut(QKeySequence::FindPrevious, this), &QShortcut::activated, this,
             &DecoderLogWindow::findPrevious);
     auto* copy = new QShortcut(QKeySequence::Copy, lines_);

@@ -1,7 +1,7 @@
 #include "export_commands.h"
 
+#include "file_path_text.h"
 #include "main_window.h"
-#include "path_text.h"
 
 #include "core/file_error.h"
 #include "export/csv_export.h"
@@ -26,18 +26,17 @@ namespace {
 void writeBesideInput(MainWindow& window, std::string_view extension,
                       const std::function<void(const std::string& outPath)>& write)
 {
-    QLineEdit* status = window.bottomLine()->statusLine();
     const std::string& input = window.state().CurrentInputPath;
     if (input.empty()) {
-        status->setText("no input file");
+        window.showStatus("no input file");
         return;
     }
     const std::string outPath = ExportPathFor(input, extension);
     try {
         write(outPath);
-        status->setText(PathText(outPath) + " has been written");
+        window.showStatus(FilePathText(outPath) + " has been written");
     } catch (const FileError& error) {
-        status->setText(PathText(error.what()));
+        window.showStatus(FilePathText(error.what()));
     }
 }
 

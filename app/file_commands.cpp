@@ -1,8 +1,8 @@
 #include "file_commands.h"
 
+#include "file_path_text.h"
 #include "main_window.h"
 #include "open_file_dialog.h"
-#include "path_text.h"
 #include "program_texts.h"
 #include "sorted_path_list.h"
 
@@ -66,8 +66,8 @@ void FileCommands::open(InputReader reader, OpenFileDialog& dialog)
     }
     // A cancel decodes the files of the last confirmed choice again.
     for (const QString& path : list3->paths()) {
-        state.CurrentInputPath = PathBytes(path);
-        window_.bottomLine()->statusLine()->setText(path);
+        state.CurrentInputPath = FilePathBytes(path);
+        window_.showStatus(path);
         if (reader == InputReader::Kiss)
             window_.letEventsRun();
         if (!decodeCurrentInput(reader))
@@ -81,7 +81,7 @@ void FileCommands::changeSatellite()
         return;
     window_.clearLog();
     // Whatever an earlier run reported (beacons it ignored) is not this run's.
-    window_.bottomLine()->statusLine()->setText(PathText(window_.state().CurrentInputPath));
+    window_.showStatus(FilePathText(window_.state().CurrentInputPath));
     window_.setBusy(true);
     window_.letEventsRun();
     decodeCurrentInput(lastReader_);
@@ -100,11 +100,12 @@ bool FileCommands::decodeCurrentInput(InputReader reader)
             ReadSatnogsCsv(state.CurrentInputPath, state, window_);
         return true;
     } catch (const FileError& error) {
-        failure = PathText(error.what());
+        failure = FilePathText(error.what());
     } catch (const std::exception& error) {
-        failure = "could not read " + PathText(state.CurrentInputPath) + ": " + QString::fromLocal8Bit(error.what());
+        failure =
+            "could not read " + FilePathText(state.CurrentInputPath) + ": " + QString::fromLocal8Bit(error.what());
     }
-    window_.bottomLine()->statusLine()->setText(failure);
+    window_.showStatus(failure);
     window_.setBusy(false);
     return false;
 }

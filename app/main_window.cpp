@@ -12,6 +12,7 @@
 #include "view/channel_grid.h"
 #include "view/chart_area.h"
 #include "view/key_state.h"
+#include "view/latin1_text.h"
 #include "view/record_line.h"
 #include "view/record_view.h"
 #include "view/twips.h"
@@ -33,11 +34,6 @@
 namespace mardo {
 
 namespace {
-
-QString latin1(std::string_view text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QAction* makeAction(QObject* parent, const char* name, const char* caption)
 {
@@ -100,8 +96,7 @@ void MainWindow::buildMenus()
 
     QMenu* file = menuBar()->addMenu("File");
     file->setObjectName("MnuFile");
-    file->addActions(
-        {actions_.MenuFileOpen, actions_.MnuOpenServerlog, actions_.MnuDecoderLog, actions_.MenuFileExit});
+    file->addActions({actions_.MenuFileOpen, actions_.MnuOpenServerlog, actions_.MnuDecoderLog, actions_.MenuFileExit});
     QMenu* tlm = menuBar()->addMenu("TLM File");
     tlm->setObjectName("MnuSettings");
     tlm->addActions({actions_.WriteCSVFile, actions_.WriteTLMFile});
@@ -227,7 +222,7 @@ QPlainTextEdit* MainWindow::logBox() const
 {
     if (text5Revision_ != log_.revision()) {
         text5Revision_ = log_.revision();
-        QString lines = latin1(log_.text());
+        QString lines = Latin1Text(log_.text());
         lines.replace("\r\n", "\n");
         text5_->setPlainText(lines);
     }
@@ -247,7 +242,7 @@ void MainWindow::clearLog()
 
 void MainWindow::showProgress(std::string_view text)
 {
-    bottomLine_->counter()->setText(latin1(text));
+    bottomLine_->counter()->setText(Latin1Text(text));
 }
 
 void MainWindow::setBusy(bool busy)
@@ -282,15 +277,20 @@ void MainWindow::reportIgnoredBeacons(int count)
 {
     if (count <= 0)
         return;
-    bottomLine_->statusLine()->setText(QString("%1 %2 ignored: the store holds %3 records")
-                                           .arg(count)
-                                           .arg(count == 1 ? "beacon" : "beacons")
-                                           .arg(RecordStore::Capacity));
+    showStatus(QString("%1 %2 ignored: the store holds %3 records")
+                   .arg(count)
+                   .arg(count == 1 ? "beacon" : "beacons")
+                   .arg(RecordStore::Capacity));
+}
+
+void MainWindow::showStatus(const QString& text)
+{
+    bottomLine_->statusLine()->setText(text);
 }
 
 void MainWindow::showMessage(std::string_view text)
 {
-    QMessageBox box(QMessageBox::NoIcon, ProgramTitle, latin1(text), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::NoIcon, ProgramTitle, Latin1Text(text), QMessageBox::Ok, this);
     box.exec();
 }
 

@@ -76,6 +76,9 @@ public:
     // The File commands, the satellite change, the exports and the snapshot.
     WindowCommands& commands() const { return *commands_; }
 
+    // The status line Text4: each text replaces the one before.
+    void showStatus(const QString& text);
+
     // The Info command: the about box, created when closed, else to the front.
     void showInfo();
     // File > Decoder Log: the log in a window of its own, likewise.

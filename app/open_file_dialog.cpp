@@ -1,5 +1,7 @@
 #include "open_file_dialog.h"
 
+#include "view/latin1_text.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -31,8 +33,7 @@ OpenDialogAnswer QtOpenFileDialog::ask(QWidget* parent, const QString& filter)
 
 QString QtNameFilters(std::string_view pipeSeparated)
 {
-    const QStringList pieces =
-        QString::fromLatin1(pipeSeparated.data(), static_cast<qsizetype>(pipeSeparated.size())).split('|');
+    const QStringList pieces = Latin1Text(pipeSeparated).split('|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < pieces.size(); i += 2) {
         const QString& description = pieces[i];

@@ -37,7 +37,7 @@ void ApplySettingsLine(std::string_view line, StartupSettings& settings)
     if (equalsIgnoringCase(key, "IMAGE_PATH"))
         settings.ImageDirectory = std::string(value);
     else if (equalsIgnoringCase(key, "SCREENSHOT"))
-        settings.ScreenshotButtonVisible = equalsIgnoringCase(value, "YES");
+        settings.screenshotButtonVisible = equalsIgnoringCase(value, "YES");
 }
 
 void ApplySettingsText(std::string_view text, StartupSettings& settings)

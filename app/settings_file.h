@@ -9,7 +9,7 @@ namespace mardo {
 struct StartupSettings {
     // Prefix of the snapshot files; no separator is added after it.
     std::string ImageDirectory;
-    bool ScreenshotButtonVisible = true;
+    bool screenshotButtonVisible = true;
 };
 
 // One line of conf.ini: "KEY = value". Empty lines, lines starting with "#",

@@ -43,7 +43,7 @@ void RunStartUp(MainWindow& window, const QString& programDirectory)
     StartupSettings& settings = window.settings();
     settings.ImageDirectory = directoryPrefix(programDirectory);
     readSettingsFile(QDir(programDirectory).filePath("conf.ini"), settings);
-    window.bottomLine()->snapshotButton()->setVisible(settings.ScreenshotButtonVisible);
+    window.bottomLine()->snapshotButton()->setVisible(settings.screenshotButtonVisible);
 
     QComboBox* satellites = window.recordLine()->satelliteList();
     for (const char* callSign : SatelliteList)

@@ -1,6 +1,6 @@
 #include "window_snapshot_surface.h"
 
-#include "path_text.h"
+#include "file_path_text.h"
 #include "snapshot_canvas.h"
 
 #include "core/decoder_host.h"
@@ -71,15 +71,15 @@ std::string WindowSnapshotSurface::copyClientAreaAsBmp()
 
 void WindowSnapshotSurface::showStatus(std::string_view text)
 {
-    widgets_.statusLine.setText(PathText(text));
+    widgets_.statusLine.setText(FilePathText(text));
 }
 
 bool WindowSnapshotSurface::startDetached(const std::string& program, const std::vector<std::string>& arguments)
 {
     QStringList list;
     for (const std::string& argument : arguments)
-        list << PathText(argument);
-    return QProcess::startDetached(PathText(program), list);
+        list << FilePathText(argument);
+    return QProcess::startDetached(FilePathText(program), list);
 }
 
 void WindowSnapshotSurface::showConverterMissing()

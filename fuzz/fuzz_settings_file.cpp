@@ -49,7 +49,7 @@ mardo::StartupSettings reference(std::string_view text, mardo::StartupSettings s
         if (key == "IMAGE_PATH")
             settings.ImageDirectory = std::string(value);
         else if (key == "SCREENSHOT")
-            settings.ScreenshotButtonVisible = upper(value) == "YES";
+            settings.screenshotButtonVisible = upper(value) == "YES";
     }
     return settings;
 }
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const mardo::StartupSettings expected = reference(text, settings);
     mardo::ApplySettingsText(text, settings);
     if (settings.ImageDirectory != expected.ImageDirectory ||
-        settings.ScreenshotButtonVisible != expected.ScreenshotButtonVisible)
+        settings.screenshotButtonVisible != expected.screenshotButtonVisible)
         std::abort();
     if (settings.ImageDirectory.find('\n') != std::string::npos)
         std::abort(); // a value never spans lines

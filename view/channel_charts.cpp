@@ -1,9 +1,10 @@
 #include "channel_charts.h"
 
-#include "channel_chart.h"
 #include "channel_grid.h"
 #include "chart_area.h"
+#include "chart_plot.h"
 #include "chart_rules.h"
+#include "latin1_text.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -39,7 +40,7 @@ template <std::size_t N> void ChannelCharts::draw(const std::array<int, N>& chan
                 << record.Values.at(static_cast<std::size_t>(channels[series]));
         // Receive times are 8-bit text: each byte is its Latin-1 character.
         const std::string label = RowLabel(record.RxTime);
-        table.rowLabels << QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size()));
+        table.rowLabels << Latin1Text(label);
     }
 
     area_.chart()->showTable(table);
@@ -49,7 +50,7 @@ bool ChannelCharts::chartChannel(int channel)
 {
     if (state_.RecordCount == 0)
         return false;
-    ChannelChart& chart = *area_.chart();
+    ChartPlot& chart = *area_.chart();
     if (area_.styleBox()->isChecked()) {
         chart.setChartStyle(ChartStyle::Bars);
         chart.setSeriesPenTwips(BarsPenTwips);
@@ -65,7 +66,7 @@ bool ChannelCharts::chartChannelGroup(int first, int second, int third)
 {
     if (state_.RecordCount == 0)
         return false;
-    ChannelChart& chart = *area_.chart();
+    ChartPlot& chart = *area_.chart();
     for (int series = 1; series <= 3; ++series)
         chart.setSeriesColour(series, GroupColours.at(static_cast<std::size_t>(series - 1)));
     draw(std::array{first, second, third}, RowLabelSpacing(state_.RecordCount, GroupChartLabels));

@@ -1,5 +1,6 @@
 #include "channel_grid.h"
 
+#include "latin1_text.h"
 #include "twips.h"
 #include "ui_fonts.h"
 #include "window_colours.h"
@@ -113,11 +114,9 @@ void ChannelGrid::writeCatalogue()
 {
     for (int channel = 0; channel < ChannelCount; ++channel) {
         const ChannelInfo& info = ChannelCatalogue[static_cast<std::size_t>(channel)];
-        selector(channel)->setText(
-            QString::fromLatin1(info.caption.data(), static_cast<qsizetype>(info.caption.size())));
+        selector(channel)->setText(Latin1Text(info.caption));
         if (!info.unit.empty())
-            unitLabel(channel)->setText(
-                QString::fromLatin1(info.unit.data(), static_cast<qsizetype>(info.unit.size())));
+            unitLabel(channel)->setText(Latin1Text(info.unit));
     }
 }
 

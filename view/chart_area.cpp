@@ -1,6 +1,6 @@
 #include "chart_area.h"
 
-#include "channel_chart.h"
+#include "chart_plot.h"
 #include "twips.h"
 #include "ui_fonts.h"
 #include "window_colours.h"
@@ -15,7 +15,7 @@ ChartArea::ChartArea(QWidget* parent) : CaptionFrame({}, parent)
     setGeometry(TwipsRect(120, 3960, 10095, 5055));
     setFont(WindowFont(Px9_75pt, true));
 
-    chart_ = new ChannelChart(this);
+    chart_ = new ChartPlot(this);
     chart_->setGeometry(TwipsRect(120, 240, 9855, 4695));
     chart_->setFont(WindowFont());
 

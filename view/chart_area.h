@@ -6,7 +6,7 @@ class QCheckBox;
 
 namespace mardo {
 
-class ChannelChart;
+class ChartPlot;
 
 // The chart frame Frame1: the chart and the style check box Check1 "B"
 // (checked: bars, unchecked: lines). Its title names the selected channel.
@@ -15,11 +15,11 @@ class ChartArea : public CaptionFrame {
 public:
     explicit ChartArea(QWidget* parent = nullptr);
 
-    ChannelChart* chart() const { return chart_; }
+    ChartPlot* chart() const { return chart_; }
     QCheckBox* styleBox() const { return check1_; }
 
 private:
-    ChannelChart* chart_ = nullptr;
+    ChartPlot* chart_ = nullptr;
     QCheckBox* check1_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "chart_rules.h"
 #include "decimal_separator.h"
 #include "key_state.h"
+#include "latin1_text.h"
 #include "record_line.h"
 #include "window_colours.h"
 
@@ -23,11 +24,6 @@
 namespace mardo {
 
 namespace {
-
-QString latin1(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 void setBase(QLineEdit* box, const QColor& colour)
 {
@@ -63,14 +59,15 @@ void RecordView::ShowRecord(int n)
     for (int channel = 0; channel < ChannelCount; ++channel) {
         const auto index = static_cast<std::size_t>(channel);
         QLineEdit* box = w_.grid.valueBox(channel);
-        const QString text = latin1(ChannelValueText(record.Values.at(index), ChannelCatalogue.at(index).format, separator));
+        const QString text =
+            Latin1Text(ChannelValueText(record.Values.at(index), ChannelCatalogue.at(index).format, separator));
         box->setText(text);
         box->setCursorPosition(0); // should a value not fit, its first digits show
         box->setToolTip(text);
     }
-    w_.recordLine.pathLabel()->setText(latin1(record.PathText));
-    w_.recordLine.obcTimeLabel()->setText("OBC Time: " + latin1(record.ObcTime));
-    w_.recordLine.rxTimeLabel()->setText(latin1(record.RxTime));
+    w_.recordLine.pathLabel()->setText(Latin1Text(record.PathText));
+    w_.recordLine.obcTimeLabel()->setText("OBC Time: " + Latin1Text(record.ObcTime));
+    w_.recordLine.rxTimeLabel()->setText(Latin1Text(record.RxTime));
 }
 
 void RecordView::HScroll1_Change()

@@ -10,9 +10,9 @@
 #include "app/startup.h"
 #include "app/window_commands.h"
 #include "view/bottom_line.h"
-#include "view/channel_chart.h"
 #include "view/channel_grid.h"
 #include "view/chart_area.h"
+#include "view/chart_plot.h"
 #include "view/key_state.h"
 #include "view/record_line.h"
 
@@ -21,8 +21,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -107,7 +107,7 @@ struct ShownWindow {
         RunEventsUntil([] { return false; }, 200); // let the first frame settle
     }
 
-    ChannelChart& chart() const { return *window->chartArea()->chart(); }
+    ChartPlot& chart() const { return *window->chartArea()->chart(); }
 
     // Runs "Open Kissfile" ("Open SatNOGS CSV" for a .csv given in
     // WINDOW_BENCH_LOG) and waits for the chart; false when it never came.

@@ -8,7 +8,7 @@
 #include "command_fixture.h"
 #include "program_search_path.h"
 
-#include "app/path_text.h"
+#include "app/file_path_text.h"
 #include "tests/support/input_guard.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -149,7 +149,7 @@ bool pointerIsNormal()
 
 void open(MainWindow& window, Reader reader, const std::string& path)
 {
-    ScriptTheOpenDialog(window).answers.push_back(Chosen({PathText(path)}));
+    ScriptTheOpenDialog(window).answers.push_back(Chosen({FilePathText(path)}));
     (reader == Reader::Kiss ? window.actions().MenuFileOpen : window.actions().MnuOpenServerlog)->trigger();
 }
 
@@ -335,7 +335,7 @@ private slots:
         QFETCH(Row, row);
         TempDir dir;
         const Unlocked unlocked{dir};
-        const QString folderText = PathText(dir.path().string());
+        const QString folderText = FilePathText(dir.path().string());
         const auto expected = [&](const QString& text) { return text.contains("%1") ? text.arg(folderText) : text; };
         const std::string input = dir.file(row.setup(dir));
         const fs::path images = row.imageFolder == "." ? dir.path() : dir.path() / row.imageFolder.toStdString();
@@ -414,7 +414,7 @@ private slots:
         TempDir good;
         open(window, Reader::Kiss, good.write("good.kss", KissLogOf(Beacons(7, 2))));
         QCOMPARE(recordsOf(window), (std::vector<int>{7, 8}));
-        QCOMPARE(statusText(window), PathText(good.file("good.kss")));
+        QCOMPARE(statusText(window), FilePathText(good.file("good.kss")));
     }
 };
 

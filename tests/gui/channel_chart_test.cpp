@@ -4,10 +4,10 @@
 #include "gui_fixture.h"
 
 #include "view/bottom_line.h"
-#include "view/channel_chart.h"
 #include "view/channel_charts.h"
 #include "view/channel_grid.h"
 #include "view/chart_area.h"
+#include "view/chart_plot.h"
 #include "view/record_view.h"
 
 #include <QCheckBox>
@@ -21,7 +21,7 @@ using mardo::test::StartedWindow;
 
 namespace {
 
-QMap<double, QString> rowTicks(ChannelChart& chart)
+QMap<double, QString> rowTicks(ChartPlot& chart)
 {
     auto ticker = qSharedPointerDynamicCast<QCPAxisTickerText>(chart.xAxis->ticker());
     return ticker ? ticker->ticks() : QMap<double, QString>{};
@@ -40,12 +40,12 @@ void decodeWithRxTimes(StartedWindow& w, const QStringList& rxTimes)
 
 class ChannelChartTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void oneRowPerRecordWithItsTimeOfDay()
     {
         StartedWindow w;
         decodeWithRxTimes(w, {"17.02.2022 09:05:30", "17.02.2022 09:05:30", "17.02.2022", "17.02.2022 23:5", ""});
-        ChannelChart& chart = *w.window->chartArea()->chart();
+        ChartPlot& chart = *w.window->chartArea()->chart();
         QCOMPARE(chart.rowCount(), 5);
         QCOMPARE(chart.xAxis->range(), QCPRange(0.5, 5.5));
         const QMap<double, QString> expected{{1, "09:05:30"}, {2, "09:05:30"}, {3, ""}, {4, "23:5"}, {5, ""}};
@@ -84,7 +84,7 @@ class ChannelChartTest : public QObject {
         w.decodeRun(rows);
         if (group)
             w.window->view().ChartChannelGroup(21, 22, 23);
-        ChannelChart& chart = *w.window->chartArea()->chart();
+        ChartPlot& chart = *w.window->chartArea()->chart();
         QCOMPARE(chart.rowCount(), rows);
         QCOMPARE(chart.labelSpacing(), every);
 
@@ -106,7 +106,7 @@ class ChannelChartTest : public QObject {
     {
         StartedWindow w;
         w.decodeRun(100);
-        ChannelChart& chart = *w.window->chartArea()->chart();
+        ChartPlot& chart = *w.window->chartArea()->chart();
         const int labels = static_cast<int>(rowTicks(chart).size());
         const int pitch = QFontMetrics(chart.xAxis->tickLabelFont()).height();
         QVERIFY2(labels * pitch <= chart.width(), qPrintable(QString::number(labels)));
@@ -121,7 +121,7 @@ class ChannelChartTest : public QObject {
         StartedWindow w;
         w.decodeRun(4);
         w.window->view().ChartChannelGroup(23, 24, 25);
-        ChannelChart& chart = *w.window->chartArea()->chart();
+        ChartPlot& chart = *w.window->chartArea()->chart();
         QCOMPARE(chart.plottableCount(), 3);
         const QStringList expectedLegends{"Photo Diodel #3", "Photo Diodel #4", "Photo Diodel #5"};
         const QList<QColor> expectedColours{QColor(70, 130, 180), QColor(34, 139, 34), QColor(176, 48, 96)};
@@ -143,7 +143,7 @@ class ChannelChartTest : public QObject {
         MainWindow& window = *w.window;
         window.chartArea()->styleBox()->setChecked(false); // single chart in lines
         window.view().ChartChannelGroup(10, 11, 12);
-        ChannelChart& chart = *window.chartArea()->chart();
+        ChartPlot& chart = *window.chartArea()->chart();
         QCOMPARE(chart.plottableCount(), 3);
         for (int series = 0; series < 3; ++series) {
             const auto* line = qobject_cast<QCPGraph*>(chart.plottable(series));
@@ -180,7 +180,7 @@ class ChannelChartTest : public QObject {
         MainWindow& window = *w.window;
         window.chartArea()->styleBox()->setChecked(false);
         window.view().ChartChannelGroup(21, 22, 23);
-        ChannelChart& chart = *window.chartArea()->chart();
+        ChartPlot& chart = *window.chartArea()->chart();
         QCOMPARE(chart.plottableCount(), 3);
         for (int series = 0; series < 3; ++series) {
             QCOMPARE(chart.plottable(series)->pen().widthF(), chart.plottable(0)->pen().widthF());
@@ -204,7 +204,7 @@ class ChannelChartTest : public QObject {
         w.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.window));
         w.decodeRun(rows);
-        ChannelChart& chart = *w.window->chartArea()->chart();
+        ChartPlot& chart = *w.window->chartArea()->chart();
         chart.replot(QCustomPlot::rpImmediateRefresh);
         const double lastLabelled = rowTicks(chart).lastKey();
         const int halfLabel = QFontMetrics(chart.xAxis->tickLabelFont()).height() / 2;
@@ -215,7 +215,7 @@ class ChannelChartTest : public QObject {
     void emptyChartShowsAHintInsteadOfAxes()
     {
         StartedWindow w;
-        ChannelChart& chart = *w.window->chartArea()->chart();
+        ChartPlot& chart = *w.window->chartArea()->chart();
         QVERIFY(chart.hint().contains("File menu"));
         QVERIFY(!chart.xAxis->tickLabels() && !chart.yAxis->tickLabels());
 

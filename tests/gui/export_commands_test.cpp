@@ -3,7 +3,7 @@
 
 #include "command_fixture.h"
 
-#include "app/path_text.h"
+#include "app/file_path_text.h"
 #include "tests/support/temp_dir.h"
 #include "view/bottom_line.h"
 
@@ -72,7 +72,7 @@ private slots:
         window.actions().WriteCSVFile->trigger();
 
         const std::string csv = dir.file("pass.csv");
-        QCOMPARE(statusText(window), PathText(csv) + " has been written");
+        QCOMPARE(statusText(window), FilePathText(csv) + " has been written");
         const QStringList lines = linesOf(csv);
         QCOMPARE(lines.size(), 3 + 2); // header, three records, nothing after the last CR LF
         QVERIFY(lines[0].startsWith("time;Battery Voltage;5V Bus Voltage;"));
@@ -94,7 +94,7 @@ private slots:
         window.actions().WriteTLMFile->trigger();
 
         const std::string tlm = dir.file("pass.tlm");
-        QCOMPARE(statusText(window), PathText(tlm) + " has been written");
+        QCOMPARE(statusText(window), FilePathText(tlm) + " has been written");
         const QStringList lines = linesOf(tlm);
         QCOMPARE(lines[3], QString("T1OFK"));
         QCOMPARE(lines[5], QString("Battery Voltage     : 6 mV"));
@@ -114,7 +114,8 @@ private slots:
 
         exportAction(window, extension)->trigger();
 
-        QCOMPARE(statusText(window), "could not write " + PathText(dir.file("gone/pass." + extension.toStdString())) +
+        QCOMPARE(statusText(window), "could not write " +
+                                         FilePathText(dir.file("gone/pass." + extension.toStdString())) +
                                          ": No such file or directory");
     }
 };

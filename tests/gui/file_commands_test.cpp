@@ -3,7 +3,7 @@
 
 #include "command_fixture.h"
 
-#include "app/path_text.h"
+#include "app/file_path_text.h"
 #include "app/sorted_path_list.h"
 #include "tests/support/satnogs_export_forms.h"
 #include "tests/support/temp_dir.h"
@@ -13,8 +13,8 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -91,7 +91,7 @@ private slots:
 
         QCOMPARE(dialog.filters, QStringList{"Log Files (*.kss);;Text Files (*.txt);;All Files (*.*)"});
         QCOMPARE(window.fileList()->paths(), QStringList{path});
-        QCOMPARE(window.state().CurrentInputPath, PathBytes(path));
+        QCOMPARE(window.state().CurrentInputPath, FilePathBytes(path));
         QCOMPARE(window.state().RecordCount, 3);
         QCOMPARE(valueText(window, 0), QString("5"));
         QCOMPARE(window.bottomLine()->counter()->text(), QString("#1 / 3"));
@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(window.fileList()->paths(), (QStringList{a, b, c}));
         QCOMPARE(statusTexts(status), (QStringList{a, b, c}));
         // Each file starts from no records: the last one's remain.
-        QCOMPARE(window.state().CurrentInputPath, PathBytes(c));
+        QCOMPARE(window.state().CurrentInputPath, FilePathBytes(c));
         QCOMPARE(window.state().RecordCount, 2);
         QCOMPARE(valueText(window, 0), QString("20"));
     }
@@ -205,7 +205,7 @@ private slots:
             QCOMPARE(boxes.shown[0].title, QString("MARDO Telemetry Decoder"));
             QCOMPARE(boxes.shown[0].icon, QMessageBox::NoIcon);
             QCOMPARE(window.fileList()->paths(), QStringList{earlier});
-            QCOMPARE(window.state().CurrentInputPath, PathBytes(earlier));
+            QCOMPARE(window.state().CurrentInputPath, FilePathBytes(earlier));
         } else {
             QVERIFY(boxes.shown.empty());
             QCOMPARE(window.fileList()->paths().front(), many.front());
@@ -230,7 +230,7 @@ private slots:
 
         const QString failure = "could not read " + b + ": No such file or directory";
         QCOMPARE(statusTexts(status), (QStringList{a, b, failure}));
-        QCOMPARE(window.state().CurrentInputPath, PathBytes(b));
+        QCOMPARE(window.state().CurrentInputPath, FilePathBytes(b));
         QCOMPARE(window.state().RecordCount, 0);
         QVERIFY(pointerIsNormal());
         QVERIFY(window.isEnabled());
@@ -347,8 +347,7 @@ private slots:
         StartedWindow w;
         MainWindow& window = *w.window;
         TempDir dir;
-        const QString path =
-            qpath(dir.write("pass.kss", KissLogOf(Beacons(1, 1002) + Beacons(40, 3, "T2YRC"))));
+        const QString path = qpath(dir.write("pass.kss", KissLogOf(Beacons(1, 1002) + Beacons(40, 3, "T2YRC"))));
         ScriptTheOpenDialog(window).answers.push_back(Chosen({path}));
         const QString ignored = "2 beacons ignored: the store holds 1000 records";
 

@@ -6,9 +6,9 @@
 #include "app/snapshot_canvas.h"
 #include "app/sorted_path_list.h"
 #include "view/bottom_line.h"
-#include "view/channel_chart.h"
 #include "view/channel_grid.h"
 #include "view/chart_area.h"
+#include "view/chart_plot.h"
 #include "view/record_line.h"
 #include "view/ui_fonts.h"
 
@@ -37,7 +37,7 @@ class MainWindowTest : public QObject {
         return QRect(widget->mapTo(window.clientArea(), QPoint(0, 0)), widget->size());
     }
 
-  private slots:
+private slots:
     void fixedSizeWindowWithItsCaption()
     {
         StartedWindow w;
@@ -62,8 +62,8 @@ class MainWindowTest : public QObject {
             names << QString("Option1_%1").arg(i) << QString("Text1_%1").arg(i) << QString("Label2_%1").arg(i);
         for (const QString& name : names)
             QVERIFY2(w.window->findChild<QWidget*>(name), qPrintable(name));
-        for (const char* name :
-             {"MenuFileOpen", "MnuOpenServerlog", "MnuDecoderLog", "MenuFileExit", "WriteCSVFile", "WriteTLMFile", "MnuInfo"})
+        for (const char* name : {"MenuFileOpen", "MnuOpenServerlog", "MnuDecoderLog", "MenuFileExit", "WriteCSVFile",
+                                 "WriteTLMFile", "MnuInfo"})
             QVERIFY2(w.window->findChild<QAction*>(name), name);
     }
 
@@ -248,7 +248,8 @@ class MainWindowTest : public QObject {
                 texts << action->text();
             return texts;
         };
-        QCOMPARE(captions(bar->actions().at(0)->menu()), QStringList({"Open Kissfile", "Open SatNOGS CSV", "Decoder Log", "Exit"}));
+        QCOMPARE(captions(bar->actions().at(0)->menu()),
+                 QStringList({"Open Kissfile", "Open SatNOGS CSV", "Decoder Log", "Exit"}));
         QCOMPARE(captions(bar->actions().at(1)->menu()), QStringList({"Write CSV File", "Write TLM File"}));
         // Info is a command on the menu bar itself, not a menu.
         QCOMPARE(bar->actions().at(2), w.window->actions().MnuInfo);

@@ -4,9 +4,9 @@
 #include "gui_fixture.h"
 
 #include "view/bottom_line.h"
-#include "view/channel_chart.h"
 #include "view/channel_grid.h"
 #include "view/chart_area.h"
+#include "view/chart_plot.h"
 #include "view/record_line.h"
 #include "view/record_view.h"
 #include "view/ui_fonts.h"
@@ -37,7 +37,7 @@ QString valueText(const MainWindow& window, int channel)
 }
 
 // Legend texts of the chart's series, in series order.
-QStringList legends(ChannelChart& chart)
+QStringList legends(ChartPlot& chart)
 {
     QStringList names;
     for (int i = 0; i < chart.plottableCount(); ++i)
@@ -62,7 +62,7 @@ QColor base(const MainWindow& window, int channel)
 
 class RecordViewTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void endOfRunShowsRecordOneOfN()
     {
         StartedWindow w;
@@ -202,7 +202,7 @@ class RecordViewTest : public QObject {
         w.keys->rightButton = static_cast<std::int16_t>(rightButton);
         window.view().Option1_Click(channel);
 
-        ChannelChart& chart = *window.chartArea()->chart();
+        ChartPlot& chart = *window.chartArea()->chart();
         QCOMPARE(legends(chart), captionsOf(window, charted));
         for (int series = 0; series < charted.size(); ++series) {
             const auto* bars = qobject_cast<QCPBars*>(chart.plottable(series));
@@ -290,7 +290,7 @@ class RecordViewTest : public QObject {
         StartedWindow w;
         w.decodeRun(6);
         MainWindow& window = *w.window;
-        ChannelChart& chart = *window.chartArea()->chart();
+        ChartPlot& chart = *window.chartArea()->chart();
         QCheckBox* style = window.chartArea()->styleBox();
 
         w.keys->shift = KeyDownAndNewlyPressed;
@@ -320,7 +320,7 @@ class RecordViewTest : public QObject {
         window.state().RecordCount = 0; // a File command starting over
 
         window.chartArea()->styleBox()->setChecked(false);
-        ChannelChart& chart = *window.chartArea()->chart();
+        ChartPlot& chart = *window.chartArea()->chart();
         QCOMPARE(chart.rowCount(), 6);
         QVERIFY(qobject_cast<QCPBars*>(chart.plottable(0)));
         QCOMPARE(valueText(window, 0), QString("4"));
@@ -417,8 +417,8 @@ class RecordViewTest : public QObject {
     // two selections is seen, also when the key is down at both.
     void groupModifierSeesEveryPress_data()
     {
-        QTest::addColumn<bool>("rightButton"); // else Shift
-        QTest::addColumn<QString>("steps");    // press, release, or a channel to click
+        QTest::addColumn<bool>("rightButton");  // else Shift
+        QTest::addColumn<QString>("steps");     // press, release, or a channel to click
         QTest::addColumn<QList<int>>("series"); // series charted by each click
         for (const bool right : {false, true}) {
             const char* key = right ? "right button: " : "Shift: ";

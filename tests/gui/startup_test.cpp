@@ -44,7 +44,7 @@ struct StartedWith {
 
 class StartupTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void windowStartsReadyAndEmpty()
     {
         StartedWith started(QByteArray{});
@@ -119,7 +119,7 @@ class StartupTest : public QObject {
         settings.ImageDirectory = "/start/";
         ApplySettingsText("IMAGE_PATH=/x\ry/\r\nscreenshot=No", settings);
         QCOMPARE(settings.ImageDirectory, std::string("/x\ry/"));
-        QVERIFY(!settings.ScreenshotButtonVisible);
+        QVERIFY(!settings.screenshotButtonVisible);
     }
 };
 

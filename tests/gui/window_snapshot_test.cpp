@@ -4,7 +4,7 @@
 #include "command_fixture.h"
 #include "program_search_path.h"
 
-#include "app/path_text.h"
+#include "app/file_path_text.h"
 #include "tests/support/temp_dir.h"
 #include "view/bottom_line.h"
 #include "view/chart_area.h"
@@ -91,11 +91,11 @@ private slots:
         scene.button()->click();
 
         const std::string bmp = scene.shots + "pass 1;$(x).bmp";
-        QCOMPARE(scene.statusText(), PathText(scene.shots + "pass 1;$(x).png") + " converted and saved");
+        QCOMPARE(scene.statusText(), FilePathText(scene.shots + "pass 1;$(x).png") + " converted and saved");
         QVERIFY(!scene.styleBox()->isHidden());
         QVERIFY(!scene.button()->isHidden());
 
-        const QImage picture(PathText(bmp), "BMP");
+        const QImage picture(FilePathText(bmp), "BMP");
         QCOMPARE(picture.size(), QSize(MainWindow::ClientWidth, MainWindow::ClientHeight));
         const auto [with, without] = clientAreaWithAndWithout(scene);
         for (const QWidget* hidden : {scene.styleBox(), static_cast<QWidget*>(scene.button())}) {
@@ -104,9 +104,9 @@ private slots:
         }
 
         // One argument each, the path whole: no shell in between.
-        QTRY_VERIFY(QFile::exists(PathText(arguments)));
+        QTRY_VERIFY(QFile::exists(FilePathText(arguments)));
         QTRY_COMPARE(QString::fromStdString(ReadBytes(arguments)).split('\n'),
-                     (QStringList{"-out", "png", "-colors", "256", "-quiet", "-D", PathText(bmp), ""}));
+                     (QStringList{"-out", "png", "-colors", "256", "-quiet", "-D", FilePathText(bmp), ""}));
         QCOMPARE(ReadBytes(scene.input), KissLogOf(Beacons(1, 5)));
     }
 
@@ -123,8 +123,8 @@ private slots:
         QCOMPARE(boxes.shown[0].text, QString("nconvert.exe not found"));
         QCOMPARE(boxes.shown[0].title, QString("Error"));
         QCOMPARE(boxes.shown[0].icon, QMessageBox::Information);
-        QCOMPARE(scene.statusText(), PathText(bmp) + " saved");
-        QVERIFY(!QImage(PathText(bmp), "BMP").isNull());
+        QCOMPARE(scene.statusText(), FilePathText(bmp) + " saved");
+        QVERIFY(!QImage(FilePathText(bmp), "BMP").isNull());
         QVERIFY(!scene.button()->isHidden());
     }
 
@@ -138,7 +138,7 @@ private slots:
 
         scene.button()->click();
 
-        QCOMPARE(scene.statusText(), "could not write " + PathText((scene.dir.path() / "missing").string()) +
+        QCOMPARE(scene.statusText(), "could not write " + FilePathText((scene.dir.path() / "missing").string()) +
                                          "/pass 1;$(x).bmp: No such file or directory");
         QVERIFY(!scene.styleBox()->isHidden());
         QVERIFY(!scene.button()->isHidden());
@@ -155,7 +155,7 @@ private slots:
         scene.button()->click();
 
         QCOMPARE(ReadBytes(scene.input), KissLogOf(Beacons(1, 5)));
-        QCOMPARE(scene.statusText(), PathText(scene.dir.file("pass-snapshot.bmp")) + " saved");
+        QCOMPARE(scene.statusText(), FilePathText(scene.dir.file("pass-snapshot.bmp")) + " saved");
     }
 
     void withoutAnInputFileNothingIsSaved()

@@ -1,4 +1,4 @@
-#include "channel_chart.h"
+#include "chart_plot.h"
 
 #include "twips.h"
 #include "ui_fonts.h"
@@ -14,8 +14,8 @@ namespace mardo {
 namespace {
 
 // Series colours until a chart sets its own.
-const std::array<QColor, ChannelChart::MaxSeries> StartColours{QColor(40, 80, 200), QColor(200, 60, 40),
-                                                               QColor(230, 150, 0)};
+const std::array<QColor, ChartPlot::MaxSeries> StartColours{QColor(40, 80, 200), QColor(200, 60, 40),
+                                                            QColor(230, 150, 0)};
 
 // Space the row axis keeps free around each vertical label.
 constexpr int LabelGap = 2;
@@ -24,7 +24,7 @@ constexpr int AxisMargins = 70;
 
 } // namespace
 
-ChannelChart::ChannelChart(QWidget* parent) : QCustomPlot(parent), colours_(StartColours)
+ChartPlot::ChartPlot(QWidget* parent) : QCustomPlot(parent), colours_(StartColours)
 {
     setObjectName("MSChart1");
     setToolTip("graphical value");
@@ -79,7 +79,7 @@ ChannelChart::ChannelChart(QWidget* parent) : QCustomPlot(parent), colours_(Star
     clearTable("Open a KISS log or a SatNOGS export from the File menu to chart its telemetry.");
 }
 
-void ChannelChart::keepLowerRightClearFrom(int x)
+void ChartPlot::keepLowerRightClearFrom(int x)
 {
     // The last row's label is centred on its tick, half a label beside it.
     const int halfLabel = (QFontMetrics(xAxis->tickLabelFont()).height() + 1) / 2;
@@ -87,7 +87,7 @@ void ChannelChart::keepLowerRightClearFrom(int x)
     axisRect()->setMinimumMargins(QMargins(0, 0, right, 0));
 }
 
-void ChannelChart::showAxes(bool shown)
+void ChartPlot::showAxes(bool shown)
 {
     // Without data: the bare frame of the plot area, no ticks, numbers or grid.
     for (QCPAxis* axis : {xAxis, yAxis}) {
@@ -104,29 +104,29 @@ void ChannelChart::showAxes(bool shown)
     hint_->setVisible(!shown);
 }
 
-QString ChannelChart::hint() const
+QString ChartPlot::hint() const
 {
     return hint_->visible() ? hint_->text() : QString();
 }
 
-void ChannelChart::setSeriesColour(int series, const QColor& colour)
+void ChartPlot::setSeriesColour(int series, const QColor& colour)
 {
     colours_.at(static_cast<std::size_t>(series - 1)) = colour;
 }
 
-QColor ChannelChart::seriesColour(int series) const
+QColor ChartPlot::seriesColour(int series) const
 {
     return colours_.at(static_cast<std::size_t>(series - 1));
 }
 
-int ChannelChart::automaticSpacing(int rows) const
+int ChartPlot::automaticSpacing(int rows) const
 {
     const int pitch = QFontMetrics(xAxis->tickLabelFont()).height() + LabelGap;
     const int available = std::max(1, width() - AxisMargins);
     return std::max(1, (rows * pitch + available - 1) / available);
 }
 
-void ChannelChart::addSeries(const ChartTable& table, int index, QCPBarsGroup* group)
+void ChartPlot::addSeries(const ChartTable& table, int index, QCPBarsGroup* group)
 {
     const QColor colour = colours_.at(static_cast<std::size_t>(index));
     const double penWidth = std::max(1.0, std::round(static_cast<double>(seriesPenTwips_) / TwipsPerPixel));
@@ -154,7 +154,7 @@ void ChannelChart::addSeries(const ChartTable& table, int index, QCPBarsGroup* g
     plottable->setName(table.legends.value(index));
 }
 
-void ChannelChart::setValueRange(const ChartTable& table)
+void ChartPlot::setValueRange(const ChartTable& table)
 {
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -lowest;
@@ -178,7 +178,7 @@ void ChannelChart::setValueRange(const ChartTable& table)
     yAxis->setRange(lowest - (lowest < 0 || style_ == ChartStyle::Lines ? margin : 0), highest + margin);
 }
 
-void ChannelChart::showTable(const ChartTable& table)
+void ChartPlot::showTable(const ChartTable& table)
 {
     clearPlottables();
     rows_ = static_cast<int>(table.keys.size());
@@ -200,7 +200,7 @@ void ChannelChart::showTable(const ChartTable& table)
     replot(rpQueuedReplot);
 }
 
-void ChannelChart::clearTable(const QString& hint)
+void ChartPlot::clearTable(const QString& hint)
 {
     hint_->setText(hint);
     showAxes(false);

@@ -11,12 +11,12 @@ namespace mardo {
 
 // Paths travel through the decoding code as the file system's bytes; the
 // window shows them as text.
-inline std::string PathBytes(const QString& path)
+inline std::string FilePathBytes(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
 }
 
-inline QString PathText(std::string_view bytes)
+inline QString FilePathText(std::string_view bytes)
 {
     return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }

@@ -26,12 +26,12 @@ struct ChartTable {
 // for, it keeps its style, series colours and first-series pen from one
 // table to the next; a new table changes only the rows, series, legends and
 // labels.
-class ChannelChart : public QCustomPlot {
+class ChartPlot : public QCustomPlot {
     Q_OBJECT
 public:
     static constexpr int MaxSeries = 3;
 
-    explicit ChannelChart(QWidget* parent = nullptr);
+    explicit ChartPlot(QWidget* parent = nullptr);
 
     void setChartStyle(ChartStyle style) { style_ = style; }
     ChartStyle chartStyle() const { return style_; }
