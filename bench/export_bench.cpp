@@ -35,7 +35,7 @@ void fillStore(TelemetryState& state)
         seconds += 8 + random() % 32;
         const double sun = std::fmax(0.0, std::sin(2 * 3.141592653589793 * seconds / 5700));
         const bool longBeacon = random() % 10 < 4;
-        TelemetryRecord& r = state.Store.slot(n);
+        TelemetryRecord& r = state.store.slot(n);
         r = TelemetryRecord{};
         r.Values = {3900 + std::floor(250 * sun) + noise(15),
                     5010 + noise(20),
@@ -98,7 +98,7 @@ void CsvText(benchmark::State& state)
         text.clear();
         text += CsvHeaderLine();
         for (int n = 1; n <= records.RecordCount; ++n)
-            AppendCsvRecordLine(text, records.Store.slot(n), '.');
+            AppendCsvRecordLine(text, records.store.slot(n), '.');
         benchmark::DoNotOptimize(text.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(text.size() * state.iterations()));
@@ -123,7 +123,7 @@ void NumberText(benchmark::State& state)
     char text[GeneralNumberTextMaxLength];
     for (auto _ : state)
         for (int n = 1; n <= records.RecordCount; ++n)
-            for (double value : records.Store.slot(n).Values)
+            for (double value : records.store.slot(n).Values)
                 benchmark::DoNotOptimize(WriteGeneralNumberText(text, value, '.'));
     state.SetItemsProcessed(state.iterations() * records.RecordCount * ChannelCount);
 }
@@ -131,7 +131,7 @@ BENCHMARK(NumberText)->Name("GeneralNumberText/33000values")->Unit(benchmark::kM
 
 void TlmText(benchmark::State& state)
 {
-    const TelemetryRecord& record = store().Store.slot(500);
+    const TelemetryRecord& record = store().store.slot(500);
     for (auto _ : state) {
         std::string text = TlmReportText("T1OFK", RecordValueTexts(record, '.'));
         benchmark::DoNotOptimize(text.data());
@@ -141,7 +141,7 @@ BENCHMARK(TlmText)->Name("TlmReportText")->Unit(benchmark::kMicrosecond);
 
 void TlmFile(benchmark::State& state)
 {
-    const TelemetryRecord& record = store().Store.slot(500);
+    const TelemetryRecord& record = store().store.slot(500);
     const std::string path = scratchFile("mardo-bench-report.tlm");
     for (auto _ : state)
         WriteTlmReport(path, "T1OFK", RecordValueTexts(record, '.'), {});

@@ -118,10 +118,10 @@ template <class Host>
 void readerBenchmark(benchmark::State& state, Reader read, const std::string& path, InputCounts counts)
 {
     TelemetryState telemetry;
-    telemetry.RecordLimit = 0;
+    telemetry.recordLimit = 0;
     std::int64_t records = 0;
     double sum = 0;
-    telemetry.Sink = [&](int, const TelemetryRecord& record) {
+    telemetry.sink = [&](int, const TelemetryRecord& record) {
         ++records;
         sum += record.Values[0] + static_cast<double>(record.RxTime.size() + record.ObcTime.size());
     };
@@ -142,8 +142,8 @@ void registerKiss(const std::string& name, const std::string& path)
     benchmark::RegisterBenchmark(("KissReader/" + name).c_str(), readerBenchmark<QuietHost>, Reader{&ReadKissLog}, path,
                                  counts)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("KissReaderWithLog/" + name).c_str(), readerBenchmark<LoggingHost>, Reader{&ReadKissLog},
-                                 path, counts)
+    benchmark::RegisterBenchmark(("KissReaderWithLog/" + name).c_str(), readerBenchmark<LoggingHost>,
+                                 Reader{&ReadKissLog}, path, counts)
         ->Unit(benchmark::kMillisecond);
 }
 
@@ -152,8 +152,8 @@ void registerSatnogs(const std::string& name, const std::string& path)
     const InputCounts counts = countSatnogs(path);
     benchmark::RegisterBenchmark(("MemchrFloor/" + name).c_str(), floorBenchmark, path, '\n', counts)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("SatnogsReader/" + name).c_str(), readerBenchmark<QuietHost>, Reader{&ReadSatnogsCsv}, path,
-                                 counts)
+    benchmark::RegisterBenchmark(("SatnogsReader/" + name).c_str(), readerBenchmark<QuietHost>, Reader{&ReadSatnogsCsv},
+                                 path, counts)
         ->Unit(benchmark::kMillisecond);
 }
 

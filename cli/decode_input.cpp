@@ -118,8 +118,8 @@ private:
 
         TelemetryState state;
         state.CurrentInputPath = input_;
-        state.RecordLimit = options_.maxRecords;
-        state.Sink = [&](int n, const TelemetryRecord& record) {
+        state.recordLimit = options_.maxRecords;
+        state.sink = [&](int n, const TelemetryRecord& record) {
             if (lines)
                 lines->add(record);
             if (options_.tlmRecord == n)

@@ -171,10 +171,10 @@ void readFields(TelemetryRecord& record, const FrameBuffer& frame)
 template <const auto& Layout, int ChannelInfo::*Offset>
 void decodeMatchedBeacon(TelemetryState& state, DecoderHost& host)
 {
-    const bool streaming = static_cast<bool>(state.Sink);
-    const int limit = streaming ? state.RecordLimit : std::min(state.RecordLimit, RecordStore::Capacity);
+    const bool streaming = static_cast<bool>(state.sink);
+    const int limit = streaming ? state.recordLimit : std::min(state.recordLimit, RecordStore::Capacity);
     if (limit > 0 && state.RecordCount >= limit) {
-        ++state.IgnoredBeacons;
+        ++state.ignoredBeacons;
         return;
     }
 
@@ -182,8 +182,8 @@ void decodeMatchedBeacon(TelemetryState& state, DecoderHost& host)
     host.setBrowseMaximum(n);
 
     // Streamed records reuse one record, so its texts keep their memory.
-    TelemetryRecord& record = streaming ? state.StreamedRecord : state.Store.slot(n);
-    const FrameBuffer& frame = state.Frame;
+    TelemetryRecord& record = streaming ? state.streamedRecord : state.store.slot(n);
+    const FrameBuffer& frame = state.frame;
     assignPathText(record.PathText, frame);
     record.RxTime.assign(state.RxTimeText, 0, DateTimeTextLength);
     readFields<Layout, Offset>(record, frame);
@@ -191,13 +191,13 @@ void decodeMatchedBeacon(TelemetryState& state, DecoderHost& host)
     AssignUnixTimeText(record.ObcTime, static_cast<std::int64_t>(record.Values[ObcTimeChannel]));
 
     if (streaming)
-        state.Sink(n, record);
+        state.sink(n, record);
 }
 
 template <const auto& Layout, int ChannelInfo::*Offset> void decodeBeacon(TelemetryState& state, DecoderHost& host)
 {
     // Most frames of a log come from other satellites: compare before building any text.
-    if (IsBeaconOf(state.Frame, host.satelliteText()))
+    if (IsBeaconOf(state.frame, host.satelliteText()))
         decodeMatchedBeacon<Layout, Offset>(state, host);
 }
 

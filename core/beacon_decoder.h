@@ -14,7 +14,7 @@ class DecoderHost;
 constexpr int BeaconLength112 = 112;
 constexpr int BeaconLength150 = 150;
 
-// Decode the beacon in state.Frame (index 1 = first AX.25 byte) into the next
+// Decode the beacon in state.frame (index 1 = first AX.25 byte) into the next
 // record when its source call sign equals host.satelliteText(); any other
 // frame changes nothing.
 void BeaconLayout112(TelemetryState& state, DecoderHost& host);

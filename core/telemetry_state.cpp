@@ -7,7 +7,7 @@ namespace mardo {
 void ResetStoreAndGrid(TelemetryState& state, DecoderHost& host)
 {
     state.RecordCount = 0;
-    state.IgnoredBeacons = 0;
+    state.ignoredBeacons = 0;
     host.writeCatalogueToGrid();
 }
 

@@ -45,27 +45,27 @@ using RecordSink = std::function<void(int n, const TelemetryRecord& record)>;
 // Everything the decoding runs share. The window owns one; the command-line
 // decoder and the tests make their own.
 struct TelemetryState {
-    RecordStore Store;
+    RecordStore store;
     int RecordCount = 0; // records of the current file, also the last filled slot
-    FrameBuffer Frame{};
+    FrameBuffer frame{};
     std::string RxTimeText; // receive time of the frame being decoded
     std::string CurrentInputPath;
 
     // Beacons of the selected satellite that arrived after the store (or
-    // RecordLimit) was full; reset with RecordCount at the start of each file.
-    int IgnoredBeacons = 0;
+    // recordLimit) was full; reset with RecordCount at the start of each file.
+    int ignoredBeacons = 0;
     // At most this many records per file; 0 means no limit (only with a sink).
-    int RecordLimit = RecordStore::Capacity;
+    int recordLimit = RecordStore::Capacity;
     // When set, accepted records go here and the store is left alone.
-    RecordSink Sink;
-    // The record handed to Sink, refilled for each beacon.
-    TelemetryRecord StreamedRecord;
+    RecordSink sink;
+    // The record handed to sink, refilled for each beacon.
+    TelemetryRecord streamedRecord;
 
     // Starts a new file: no records yet, no beacon ignored.
     void beginFile()
     {
         RecordCount = 0;
-        IgnoredBeacons = 0;
+        ignoredBeacons = 0;
     }
 };
 

@@ -62,7 +62,7 @@ void WriteCsvExport(const std::string& outPath, const TelemetryState& state, cha
     AtomicFileWriter writer(outPath, state.CurrentInputPath);
     std::string buffer = CsvHeaderLine();
     for (int n = 1; n <= state.RecordCount; ++n) {
-        AppendCsvRecordLine(buffer, state.Store.slot(n), decimalSeparator);
+        AppendCsvRecordLine(buffer, state.store.slot(n), decimalSeparator);
         if (buffer.size() >= FlushSize) {
             writer.write(buffer);
             buffer.clear();

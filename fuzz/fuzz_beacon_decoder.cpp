@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     size -= callLength;
 
     const std::size_t length = wide ? mardo::BeaconLength150 : mardo::BeaconLength112;
-    std::memcpy(state.Frame.data() + 1, data, std::min(size, length));
+    std::memcpy(state.frame.data() + 1, data, std::min(size, length));
     if (state.RecordCount >= mardo::RecordStore::Capacity)
         state.beginFile();
     if (wide)

@@ -24,11 +24,11 @@ public:
 inline void RequireSameResult(const TelemetryState& a, const FuzzHost& hostA, const TelemetryState& b,
                               const FuzzHost& hostB)
 {
-    bool same = hostA.log == hostB.log && a.RecordCount == b.RecordCount && a.IgnoredBeacons == b.IgnoredBeacons &&
-                a.RxTimeText == b.RxTimeText && a.Frame == b.Frame;
+    bool same = hostA.log == hostB.log && a.RecordCount == b.RecordCount && a.ignoredBeacons == b.ignoredBeacons &&
+                a.RxTimeText == b.RxTimeText && a.frame == b.frame;
     for (int n = 1; same && n <= a.RecordCount; ++n) {
-        const TelemetryRecord& x = a.Store.slot(n);
-        const TelemetryRecord& y = b.Store.slot(n);
+        const TelemetryRecord& x = a.store.slot(n);
+        const TelemetryRecord& y = b.store.slot(n);
         same = x.Values == y.Values && x.PathText == y.PathText && x.RxTime == y.RxTime && x.ObcTime == y.ObcTime;
     }
     if (!same)
@@ -38,10 +38,10 @@ inline void RequireSameResult(const TelemetryState& a, const FuzzHost& hostA, co
 // What every run must leave: a record count within the store.
 inline void RequireSaneState(const TelemetryState& state)
 {
-    if (state.RecordCount < 0 || state.RecordCount > RecordStore::Capacity || state.IgnoredBeacons < 0)
+    if (state.RecordCount < 0 || state.RecordCount > RecordStore::Capacity || state.ignoredBeacons < 0)
         std::abort();
     for (int n = 1; n <= state.RecordCount; ++n)
-        if (state.Store.slot(n).RxTime.size() > 19)
+        if (state.store.slot(n).RxTime.size() > 19)
             std::abort();
 }
 

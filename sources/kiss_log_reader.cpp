@@ -2,8 +2,8 @@
 
 #include "busy_pointer.h"
 #include "input_file.h"
-#include "kiss_stream.h"
 #include "kiss_frame_splitter.h"
+#include "kiss_stream.h"
 
 #include "core/beacon_decoder.h"
 #include "core/date_time_text.h"
@@ -16,8 +16,8 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -164,7 +164,7 @@ private:
 
     void dataFrame(std::string_view frame)
     {
-        CopyFrameBytes(state_.Frame.data(), frame.data(), frame.size());
+        CopyFrameBytes(state_.frame.data(), frame.data(), frame.size());
         if (log_)
             logFrame(host_, static_cast<std::uint8_t>(frame[0]), frame.size());
         const bool layout112 = frame.size() == BeaconLength112 + 1;
@@ -185,17 +185,15 @@ private:
     // same bytes give the same call sign, and a log mostly repeats them.
     bool isSelectedSatellite()
     {
-        const std::uint8_t* const source = state_.Frame.data() + SourceCallIndex;
+        const std::uint8_t* const source = state_.frame.data() + SourceCallIndex;
         if (matchedSource_ && std::memcmp(source, matchedBytes_.data(), matchedBytes_.size()) == 0)
             return true;
-        if (!IsBeaconOf(state_.Frame, satellite_))
+        if (!IsBeaconOf(state_.frame, satellite_))
             return false;
         std::memcpy(matchedBytes_.data(), source, matchedBytes_.size());
         matchedSource_ = true;
         return true;
     }
-
-    static constexpr std::size_t SourceCallIndex = 8;
 
     TelemetryState& state_;
     DecoderHost& host_;
@@ -262,8 +260,8 @@ void readKiss(ByteSource* openedSource, const std::string& path, TelemetryState&
     DecodeKissStream(openedSource ? *openedSource : *file, chunk, state, host);
 
     busy.end();
-    if (state.IgnoredBeacons > 0)
-        host.reportIgnoredBeacons(state.IgnoredBeacons);
+    if (state.ignoredBeacons > 0)
+        host.reportIgnoredBeacons(state.ignoredBeacons);
     host.refreshView();
 }
 

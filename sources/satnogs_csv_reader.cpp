@@ -161,8 +161,8 @@ void putBytes(const EntryFrame& entry, std::size_t first, std::size_t last, std:
         frame[j] = groupByte(entry.digits.substr(2 * (j - 1), 2));
 }
 
-constexpr std::size_t SourceCallFirst = 8;
-constexpr std::size_t SourceCallLast = 13;
+constexpr std::size_t SourceCallFirst = SourceCallIndex;
+constexpr std::size_t SourceCallLast = SourceCallIndex + 5;
 
 // A line as decoding needs it, read ahead of its turn: its receive time,
 // its frame's size and, for a beacon, its bytes (from index 1) and their
@@ -263,17 +263,20 @@ void decodeEntry(const AheadLine& line, std::string_view satellite, TelemetrySta
     state.RxTimeText.assign(line.time.data(), line.timeLength);
     if (!line.beacon)
         return;
-    std::memcpy(&state.Frame[SourceCallFirst], &line.bytes[SourceCallFirst], SourceCallLast - SourceCallFirst + 1);
-    if (!IsBeaconOf(state.Frame, satellite))
+    std::memcpy(&state.frame[SourceCallFirst], &line.bytes[SourceCallFirst], SourceCallLast - SourceCallFirst + 1);
+    if (!IsBeaconOf(state.frame, satellite))
         return;
 
-    std::memcpy(&state.Frame[1], &line.bytes[1], line.stored);
+    std::memcpy(&state.frame[1], &line.bytes[1], line.stored);
     if (line.length == BeaconLength112)
         DecodeMatchedBeacon112(state, host);
     else
         DecodeMatchedBeacon150(state, host);
 }
 
+// No program code reads the frame buffer after a run; it is settled so that a
+// run leaves the decoding state exactly as reading front to back would, which
+// the reader tests and the fuzz harness compare with the KISS reader's rules.
 // The frame buffer as decoding every entry in full would leave it: each
 // index holds the byte of the first entry of the file that reaches it.
 // Entries come from the last to the first, so only their place is kept: an
@@ -353,7 +356,9 @@ void decodeSatnogsSource(ByteSource& source, std::size_t pieceSize, TelemetrySta
         remaining = entries;
     }
 
-    std::string satellite = host.satelliteText();
+    // User input waits while a file is read (letEventsRun repaints only), so
+    // the satellite stays the same for the whole file.
+    const std::string satellite = host.satelliteText();
     FrameBufferSettler settler;
     FrameDigestSet digests = digestsFor(source);
     LinesAhead reader(source, pieceSize, digests);
@@ -371,12 +376,11 @@ void decodeSatnogsSource(ByteSource& source, std::size_t pieceSize, TelemetrySta
             if (counted)
                 host.showProgress(std::to_string(remaining + 1));
             host.letEventsRun();
-            satellite = host.satelliteText(); // the window may have changed it meanwhile
         }
         settler.add(*line);
         decodeEntry(*line, satellite, state, host);
     }
-    settler.settle(source, state.Frame);
+    settler.settle(source, state.frame);
     host.reportSourceCounts(counts);
 }
 
@@ -422,8 +426,8 @@ void readSatnogs(ByteSource* openedSource, const std::string& path, TelemetrySta
     }
 
     busy.end();
-    if (state.IgnoredBeacons > 0)
-        host.reportIgnoredBeacons(state.IgnoredBeacons);
+    if (state.ignoredBeacons > 0)
+        host.reportIgnoredBeacons(state.ignoredBeacons);
     host.refreshView();
     if (failure)
         throw *failure;

@@ -33,7 +33,7 @@ template <std::size_t N> void ChannelCharts::draw(const std::array<int, N>& chan
         table.legends << grid_.selector(channel)->text();
 
     for (int row = 1; row <= rows; ++row) {
-        const TelemetryRecord& record = state_.Store.slot(row);
+        const TelemetryRecord& record = state_.store.slot(row);
         table.keys << row;
         for (std::size_t series = 0; series < N; ++series)
             table.columns[static_cast<qsizetype>(series)]

@@ -54,7 +54,7 @@ void RecordView::ShowRecord(int n)
         w_.recordLine.rxTimeLabel()->clear();
         return;
     }
-    const TelemetryRecord& record = state_.Store.slot(n);
+    const TelemetryRecord& record = state_.store.slot(n);
     const char separator = DecimalSeparator();
     for (int channel = 0; channel < ChannelCount; ++channel) {
         const auto index = static_cast<std::size_t>(channel);

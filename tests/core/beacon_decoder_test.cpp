@@ -19,13 +19,13 @@ struct Decoder {
 
     void decode(const BeaconBuilder& beacon)
     {
-        beacon.copyTo(state.Frame);
+        beacon.copyTo(state.frame);
         if (beacon.bytes().size() == BeaconLength112)
             BeaconLayout112(state, host);
         else
             BeaconLayout150(state, host);
     }
-    const TelemetryRecord& record(int n) const { return state.Store.slot(n); }
+    const TelemetryRecord& record(int n) const { return state.store.slot(n); }
 };
 
 TEST(BeaconDecoder, SatelliteFilterComparesTheTrimmedSourceCallExactly)
@@ -36,8 +36,8 @@ TEST(BeaconDecoder, SatelliteFilterComparesTheTrimmedSourceCallExactly)
         bool accepted;
     };
     const Case cases[] = {
-        {"T1OFK ", "T1OFK", true},   {"T1OFK ", "t1ofk", false},  {"T1OFK ", "T1OFK ", false},
-        {"T1OFK ", "T1OFK-0", false}, {" T2YRC", "T2YRC", true},   {"      ", "", true},
+        {"T1OFK ", "T1OFK", true},    {"T1OFK ", "t1ofk", false}, {"T1OFK ", "T1OFK ", false},
+        {"T1OFK ", "T1OFK-0", false}, {" T2YRC", "T2YRC", true},  {"      ", "", true},
         {"T1OFK ", "", false},        {"T8GBS ", "T1OFK", false},
     };
     for (const Case& c : cases) {
@@ -84,8 +84,8 @@ TEST(BeaconDecoder, AStreamedRecordGetsEachBeaconsOwnPathText)
     // the addresses whatever the text before it.
     Decoder d;
     std::vector<std::string> paths;
-    d.state.RecordLimit = 0;
-    d.state.Sink = [&](int, const TelemetryRecord& r) { paths.push_back(r.PathText); };
+    d.state.recordLimit = 0;
+    d.state.sink = [&](int, const TelemetryRecord& r) { paths.push_back(r.PathText); };
     BeaconBuilder beacon(112, "T1OFK", "ABCDEF");
     const std::pair<std::uint8_t, std::uint8_t> ssidBytes[] = {
         {0x7E, 0x7E}, {0x60, 0x60}, {0x60, 0x60}, {0x60, 0x74}, {0x7E, 0x60}};
@@ -115,14 +115,14 @@ TEST(BeaconDecoder, Layout112ReadsEveryChannelWithItsScale)
     BeaconBuilder b(112);
     for (int ch = 0; ch <= 9; ++ch)
         b.put16(25 + 2 * ch, static_cast<std::uint16_t>(1000 + ch));
-    b.put32(45, 0xFFFFF800u);        // -2 C
-    b.put32(49, 0x00006400u);        // 25 C
-    b.put32(65, 0x00001600u);        // 5.5 C in channel 15
-    b.put32(69, 1645094000u);        // on-board time
-    b.put32(73, 0xC0000000u);        // 3 GB free
+    b.put32(45, 0xFFFFF800u); // -2 C
+    b.put32(49, 0x00006400u); // 25 C
+    b.put32(65, 0x00001600u); // 5.5 C in channel 15
+    b.put32(69, 1645094000u); // on-board time
+    b.put32(73, 0xC0000000u); // 3 GB free
     for (int ch = 18; ch <= 26; ++ch)
         b.put32(77 + 4 * (ch - 18), static_cast<std::uint32_t>(ch * 11));
-    b.put32(97, 4294967295u);        // channel 23 sits between 22 and 24
+    b.put32(97, 4294967295u); // channel 23 sits between 22 and 24
     d.decode(b);
 
     const TelemetryRecord& r = d.record(1);
@@ -146,13 +146,13 @@ TEST(BeaconDecoder, Layout150ReadsEveryChannelWithItsScale)
 {
     Decoder d;
     BeaconBuilder b(150);
-    b.put32(25, 0);                  // on-board time 1970-01-01 00:00:00
+    b.put32(25, 0); // on-board time 1970-01-01 00:00:00
     b.put16(29, 4012);
     b.put16(53, 7000);
-    b.put16(55, 0x04D2);             // 1.234 mA
+    b.put16(55, 0x04D2); // 1.234 mA
     b.put16(63, 1);
     b.put32(65, 0xFFFFF800u);
-    b.put32(105, 1);                 // 2^-30 GB
+    b.put32(105, 1); // 2^-30 GB
     b.put16(113, 9);
     b.put16(115, 65535);
     b.put32(101, 77);
@@ -219,19 +219,19 @@ TEST(BeaconDecoder, BeaconsBeyondTheStoreAreCountedNotStored)
     for (int i = 1; i <= 1005; ++i)
         d.decode(BeaconBuilder(112).put16(25, static_cast<std::uint16_t>(i)));
     EXPECT_EQ(d.state.RecordCount, 1000);
-    EXPECT_EQ(d.state.IgnoredBeacons, 5);
+    EXPECT_EQ(d.state.ignoredBeacons, 5);
     EXPECT_EQ(d.host.browseMaximum, 1000);
     EXPECT_EQ(d.record(1000).Values[0], 1000);
     d.state.beginFile();
-    EXPECT_EQ(d.state.IgnoredBeacons, 0);
+    EXPECT_EQ(d.state.ignoredBeacons, 0);
 }
 
 TEST(BeaconDecoder, ASinkReceivesRecordsWithoutTheStoreLimit)
 {
     Decoder d;
     std::vector<double> seen;
-    d.state.RecordLimit = 0;
-    d.state.Sink = [&](int n, const TelemetryRecord& r) {
+    d.state.recordLimit = 0;
+    d.state.sink = [&](int n, const TelemetryRecord& r) {
         EXPECT_EQ(n, static_cast<int>(seen.size()) + 1);
         seen.push_back(r.Values[0]);
     };
@@ -243,12 +243,12 @@ TEST(BeaconDecoder, ASinkReceivesRecordsWithoutTheStoreLimit)
     EXPECT_EQ(d.record(1).Values[0], 0); // the store was left alone
 
     d.state.beginFile();
-    d.state.RecordLimit = 3;
+    d.state.recordLimit = 3;
     seen.clear();
     for (int i = 1; i <= 5; ++i)
         d.decode(BeaconBuilder(112));
     EXPECT_EQ(seen.size(), 3u);
-    EXPECT_EQ(d.state.IgnoredBeacons, 2);
+    EXPECT_EQ(d.state.ignoredBeacons, 2);
 }
 
 } // namespace

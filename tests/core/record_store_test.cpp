@@ -50,16 +50,16 @@ TEST(RecordStore, ResetDropsTheCountButKeepsTheSlots)
     TelemetryState state;
     mardo::test::RecordingHost host;
     for (int n = 1; n <= 500; ++n)
-        state.Store.slot(n).Values[0] = n;
+        state.store.slot(n).Values[0] = n;
     state.RecordCount = 500;
     state.RxTimeText = "kept";
-    state.Frame[5] = 7;
+    state.frame[5] = 7;
 
     ResetStoreAndGrid(state, host);
     EXPECT_EQ(state.RecordCount, 0);
     EXPECT_EQ(host.gridWrites, 1);
-    EXPECT_EQ(state.Store.slot(500).Values[0], 500);
+    EXPECT_EQ(state.store.slot(500).Values[0], 500);
     EXPECT_EQ(state.RxTimeText, "kept");
-    EXPECT_EQ(state.Frame[5], 7);
-    EXPECT_THROW(state.Store.slot(1001), std::out_of_range);
+    EXPECT_EQ(state.frame[5], 7);
+    EXPECT_THROW(state.store.slot(1001), std::out_of_range);
 }

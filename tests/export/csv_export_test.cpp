@@ -103,12 +103,12 @@ TEST(CsvExport, FileHoldsTheHeaderAndOneLinePerRecord)
     EXPECT_EQ(ReadBytes(out), CsvHeaderLine()) << "no records: the header alone";
 
     state.RecordCount = 2;
-    state.Store.slot(1).Values[0] = 1;
-    state.Store.slot(2).Values[0] = 2;
-    state.Store.slot(3).Values[0] = 3; // beyond RecordCount
+    state.store.slot(1).Values[0] = 1;
+    state.store.slot(2).Values[0] = 2;
+    state.store.slot(3).Values[0] = 3; // beyond RecordCount
     WriteCsvExport(out, state, '.');
     EXPECT_EQ(ReadBytes(out),
-              CsvHeaderLine() + CsvRecordLine(state.Store.slot(1), '.') + CsvRecordLine(state.Store.slot(2), '.'));
+              CsvHeaderLine() + CsvRecordLine(state.store.slot(1), '.') + CsvRecordLine(state.store.slot(2), '.'));
 }
 
 TEST(CsvExport, NeverOverwritesTheInput)

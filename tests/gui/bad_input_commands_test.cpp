@@ -110,7 +110,7 @@ std::vector<int> recordsOf(MainWindow& window)
 {
     std::vector<int> beacons;
     for (int n = 1; n <= window.state().RecordCount; ++n)
-        beacons.push_back(static_cast<int>(window.state().Store.slot(n).Values[0]));
+        beacons.push_back(static_cast<int>(window.state().store.slot(n).Values[0]));
     return beacons;
 }
 

@@ -305,9 +305,9 @@ private slots:
             window.actions().MnuOpenServerlog->trigger();
             std::vector<std::string> times;
             for (int n = 1; n <= window.state().RecordCount; ++n)
-                times.push_back(window.state().Store.slot(n).RxTime);
+                times.push_back(window.state().store.slot(n).RxTime);
             QVERIFY2(times == form.receiveTimes, form.name);
-            QCOMPARE(window.state().Store.slot(1).Values[0], form.batteryVoltages.front());
+            QCOMPARE(window.state().store.slot(1).Values[0], form.batteryVoltages.front());
         }
     }
 
@@ -424,7 +424,7 @@ private slots:
         // The change ran after the run, over the whole file.
         QCOMPARE(window.state().RecordCount, 125);
         for (int n : {1, 60, 125})
-            QCOMPARE(window.state().Store.slot(n).Values[0], ExpectedValue(0, 500 + n));
+            QCOMPARE(window.state().store.slot(n).Values[0], ExpectedValue(0, 500 + n));
         QVERIFY(!window.commands().commandRunning());
     }
 

@@ -18,7 +18,7 @@ namespace mardo::test {
 
 // Key states as a test sets them; remembers the order of the queries.
 class FakeKeyState : public KeyStateSource {
-  public:
+public:
     std::int16_t shift = KeyUp;
     std::int16_t rightButton = KeyUp;
     std::vector<int> queries;
@@ -97,7 +97,7 @@ struct StartedWindow {
     void decode(const BeaconBuilder& beacon, const std::string& rxTime)
     {
         window->state().RxTimeText = rxTime;
-        beacon.copyTo(window->state().Frame);
+        beacon.copyTo(window->state().frame);
         BeaconLayout112(window->state(), *window);
     }
 };

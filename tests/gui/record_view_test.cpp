@@ -259,7 +259,7 @@ private slots:
         window.state().beginFile();
         w.decode(extremes(112, {45, 49, 53, 57, 61, 65}), RxTimeOf(1));
         window.state().RxTimeText = RxTimeOf(2);
-        extremes(150, {65, 69, 73, 77, 81}).copyTo(window.state().Frame);
+        extremes(150, {65, 69, 73, 77, 81}).copyTo(window.state().frame);
         BeaconLayout150(window.state(), window);
         window.refreshView();
         QCOMPARE(window.state().RecordCount, 2);
@@ -358,7 +358,7 @@ private slots:
         w.decode(mardo::test::BeaconOf(1, "T1OFK"), RxTimeOf(1));
         w.decode(mardo::test::BeaconOf(2, "T2YRC"), RxTimeOf(2));
         QCOMPARE(window.state().RecordCount, 1);
-        QCOMPARE(window.state().Store.slot(1).Values[0], ExpectedValue(0, 2));
+        QCOMPARE(window.state().store.slot(1).Values[0], ExpectedValue(0, 2));
     }
 
     void hostCallsReachTheirControls()
@@ -446,7 +446,7 @@ private slots:
         window.state().beginFile();
         for (int n = 1; n <= 3; ++n) {
             window.state().RxTimeText = RxTimeOf(n);
-            mardo::test::BeaconOf(n).copyTo(window.state().Frame);
+            mardo::test::BeaconOf(n).copyTo(window.state().frame);
             BeaconLayout112(window.state(), window);
         }
         window.refreshView();

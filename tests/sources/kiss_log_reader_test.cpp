@@ -31,7 +31,7 @@ struct KissRun {
     void read(const std::string& bytes) { ReadKissLog(dir.write("log.kss", bytes), state, host); }
     std::string frameBytes(std::size_t count) const
     {
-        return std::string(reinterpret_cast<const char*>(state.Frame.data()), count);
+        return std::string(reinterpret_cast<const char*>(state.frame.data()), count);
     }
 };
 
@@ -100,7 +100,7 @@ TEST(KissLogReader, TimeStampFramesSetTheReceiveTime)
         EXPECT_EQ(run.state.RxTimeText, text);
         EXPECT_EQ(run.host.log, "kiss frames: 3\r\n0 | len:  | 113\r\n") << "a time stamp writes no log line";
         ASSERT_EQ(run.state.RecordCount, 1);
-        EXPECT_EQ(run.state.Store.slot(1).RxTime, text.substr(0, 19));
+        EXPECT_EQ(run.state.store.slot(1).RxTime, text.substr(0, 19));
     }
 }
 
@@ -131,7 +131,7 @@ TEST(KissLogReader, TheLastTimeStampHoldsWhateverFramesFollowIt)
         EXPECT_EQ(run.state.RxTimeText, c.receiveTime) << c.name;
         EXPECT_EQ(run.state.RecordCount, c.recordTime.empty() ? 0 : 1) << c.name;
         if (run.state.RecordCount == 1) {
-            EXPECT_EQ(run.state.Store.slot(1).RxTime, c.recordTime) << c.name;
+            EXPECT_EQ(run.state.store.slot(1).RxTime, c.recordTime) << c.name;
         }
     }
 }
@@ -143,7 +143,7 @@ TEST(KissLogReader, ReceiveTimeStartsEmptyInEachFile)
     ASSERT_FALSE(run.state.RxTimeText.empty());
     run.read(F + beacon112() + F);
     ASSERT_EQ(run.state.RecordCount, 1);
-    EXPECT_EQ(run.state.Store.slot(1).RxTime, "");
+    EXPECT_EQ(run.state.store.slot(1).RxTime, "");
 }
 
 TEST(KissLogReader, DataFramesAreDecodedByLengthWhateverTheirType)
@@ -188,7 +188,7 @@ TEST(KissLogReader, TextTimeStampsOfAnyLengthSetTheReceiveTime)
         EXPECT_EQ(run.state.RxTimeText, text.substr(0, 255)) << text.size();
         EXPECT_EQ(run.host.log, "kiss frames: 4\r\n0 | len:  | 113\r\n") << text.size();
         ASSERT_EQ(run.state.RecordCount, 1);
-        EXPECT_EQ(run.state.Store.slot(1).RxTime, time);
+        EXPECT_EQ(run.state.store.slot(1).RxTime, time);
     }
     // Without "UTC" a long stamp is binary and too long: skipped.
     KissRun binary;
@@ -234,14 +234,14 @@ TEST(KissLogReader, MalformedFramesAreSkippedWithALogLineAndReadingGoesOn)
                             "0 | len:  | 113\r\n");
     EXPECT_EQ(run.state.RxTimeText, "kept UTC");
     ASSERT_EQ(run.state.RecordCount, 1);
-    EXPECT_EQ(run.state.Store.slot(1).Values[0], 4100);
+    EXPECT_EQ(run.state.store.slot(1).Values[0], 4100);
     EXPECT_EQ(run.host.refreshes, 1);
 
     // 256 bytes still fit the frame buffer.
     KissRun fits;
     fits.read(F + std::string(256, '\x01') + F);
     EXPECT_EQ(fits.host.log, "kiss frames: 2\r\n1 | len:  | 256\r\n");
-    EXPECT_EQ(fits.state.Frame[255], 1);
+    EXPECT_EQ(fits.state.frame[255], 1);
 }
 
 TEST(KissLogReader, FramesAcrossChunkBoundariesAndHugeFramesAreHandled)
@@ -257,8 +257,8 @@ TEST(KissLogReader, FramesAcrossChunkBoundariesAndHugeFramesAreHandled)
     KissRun run;
     run.read(F + filler + F + escaped + F + huge + F + beacon112(4200) + F);
     ASSERT_EQ(run.state.RecordCount, 2);
-    EXPECT_EQ(run.state.Store.slot(1).Values[0], 0x00C0);
-    EXPECT_EQ(run.state.Store.slot(2).Values[0], 4200);
+    EXPECT_EQ(run.state.store.slot(1).Values[0], 0x00C0);
+    EXPECT_EQ(run.state.store.slot(2).Values[0], 4200);
     const auto skipped = [](char type, std::size_t length) {
         return std::to_string(int(type)) + " | len:  | " + std::to_string(length) +
                " | longer than 256 bytes, skipped\r\n";
@@ -289,8 +289,8 @@ TEST(KissLogReader, UnreadableFileThrowsWithTheViewLeftAsItWas)
 TEST(KissLogReader, ClosingStepsRunInOrderAndReportIgnoredBeacons)
 {
     KissRun run;
-    run.state.RecordLimit = 1;
-    run.state.Sink = [](int, const TelemetryRecord&) {};
+    run.state.recordLimit = 1;
+    run.state.sink = [](int, const TelemetryRecord&) {};
     run.read(F + beacon112() + F + beacon112() + F + beacon112() + F);
     const std::vector<std::string> expected = {"busy", "events", "normal", "ignored 2", "refresh"};
     EXPECT_EQ(run.host.events, expected);
@@ -322,15 +322,15 @@ TEST(KissLogReader, AHostWithoutLogGetsTheSameRecordsAndNoLogLine)
     ASSERT_GT(logged.state.RecordCount, 1);
     ASSERT_EQ(state.RecordCount, logged.state.RecordCount);
     for (int n = 1; n <= state.RecordCount; ++n) {
-        const TelemetryRecord& a = state.Store.slot(n);
-        const TelemetryRecord& b = logged.state.Store.slot(n);
+        const TelemetryRecord& a = state.store.slot(n);
+        const TelemetryRecord& b = logged.state.store.slot(n);
         EXPECT_EQ(a.Values, b.Values) << n;
         EXPECT_EQ(a.PathText, b.PathText) << n;
         EXPECT_EQ(a.RxTime, b.RxTime) << n;
         EXPECT_EQ(a.ObcTime, b.ObcTime) << n;
     }
     EXPECT_EQ(state.RxTimeText, logged.state.RxTimeText);
-    EXPECT_EQ(state.Frame, logged.state.Frame);
+    EXPECT_EQ(state.frame, logged.state.frame);
 }
 
 } // namespace

@@ -52,7 +52,7 @@ struct SatnogsRun {
     {
         std::vector<double> values;
         for (int n = 1; n <= state.RecordCount; ++n)
-            values.push_back(state.Store.slot(n).Values[0]);
+            values.push_back(state.store.slot(n).Values[0]);
         return values;
     }
 };
@@ -74,7 +74,7 @@ TEST(SatnogsCsvReader, DecodesEveryLineFromTheLastToTheFirst)
         EXPECT_EQ(run.batteryVoltages(), (std::vector<double>{3, 2, 1})) << name;
         EXPECT_EQ(run.host.log, "records from SatNOGS: 3\r\nafter removing duplicates: 3\r\n") << name;
         EXPECT_EQ(run.state.RxTimeText, "2022-02-17 11:00:00") << "the first line is visited last: " << name;
-        EXPECT_EQ(run.state.Store.slot(1).RxTime, "2022-02-17 11:20:00") << name;
+        EXPECT_EQ(run.state.store.slot(1).RxTime, "2022-02-17 11:20:00") << name;
     }
 }
 
@@ -85,7 +85,7 @@ TEST(SatnogsCsvReader, ReadsTheExportFormsAndEachBeaconOnce)
         run.read(form.text);
         std::vector<std::string> times;
         for (int n = 1; n <= run.state.RecordCount; ++n)
-            times.push_back(run.state.Store.slot(n).RxTime);
+            times.push_back(run.state.store.slot(n).RxTime);
         EXPECT_EQ(times, form.receiveTimes) << form.name;
         EXPECT_EQ(run.batteryVoltages(), form.batteryVoltages) << form.name;
         EXPECT_EQ(run.host.log, "records from SatNOGS: " + std::to_string(form.lines) +
@@ -124,9 +124,9 @@ TEST(SatnogsCsvReader, AnOverLongLineIsSkippedAndTheLinesAroundItDecode)
         run.host.wantsLogLines = log;
         run.read(text);
         EXPECT_EQ(run.batteryVoltages(), (std::vector<double>{2, 1}));
-        EXPECT_EQ(run.state.Store.slot(1).RxTime, "2022-02-17 11:10:00");
+        EXPECT_EQ(run.state.store.slot(1).RxTime, "2022-02-17 11:10:00");
         // Frame buffer bytes past the beacons come from the long line's digits.
-        EXPECT_EQ(run.state.Frame[255], 0xCC);
+        EXPECT_EQ(run.state.frame[255], 0xCC);
     }
 }
 
@@ -149,9 +149,9 @@ TEST(SatnogsCsvReader, ABigExportIsReadInPiecesFromItsEnd)
     ASSERT_GT(text.size(), std::size_t{3} << 20);
 
     SatnogsRun run;
-    run.state.RecordLimit = 0;
+    run.state.recordLimit = 0;
     std::vector<double> voltages;
-    run.state.Sink = [&](int, const TelemetryRecord& record) { voltages.push_back(record.Values[0]); };
+    run.state.sink = [&](int, const TelemetryRecord& record) { voltages.push_back(record.Values[0]); };
     run.read(text);
     EXPECT_EQ(voltages, expected);
     EXPECT_EQ(run.host.log, "records from SatNOGS: 14015\r\nafter removing duplicates: 14001\r\n");
@@ -160,7 +160,7 @@ TEST(SatnogsCsvReader, ABigExportIsReadInPiecesFromItsEnd)
     const std::vector<std::uint8_t> first = beacon(0).bytes();
     std::copy(first.begin(), first.end(), frame.begin() + 1);
     std::fill(frame.begin() + 113, frame.begin() + 241, 0xEE);
-    EXPECT_EQ(run.state.Frame, frame);
+    EXPECT_EQ(run.state.frame, frame);
     EXPECT_EQ(run.state.RxTimeText, "2022-02-17 10:00:00");
 }
 
@@ -178,8 +178,8 @@ TEST(SatnogsCsvReader, AHostWithoutLogGetsTheSameRecordsAndNoCounts)
     QuietHost host;
     ReadSatnogsCsv(path, state, host);
     ASSERT_EQ(state.RecordCount, 250);
-    EXPECT_EQ(state.Store.slot(1).Values[0], 249);
-    EXPECT_EQ(state.Store.slot(250).Values[0], 0);
+    EXPECT_EQ(state.store.slot(1).Values[0], 249);
+    EXPECT_EQ(state.store.slot(250).Values[0], 0);
     EXPECT_TRUE(host.log.empty());
     EXPECT_TRUE(host.progress.empty());
     const std::vector<std::string> steps = {"busy", "events", "events", "normal", "refresh"};
@@ -218,8 +218,8 @@ TEST(SatnogsCsvReader, FramesLongerThanTheBufferAreCutNotDecoded)
     SatnogsRun run;
     run.read("2022-02-17 11:00:00|" + std::string(2 * 400, 'A') + "\r\n");
     EXPECT_EQ(run.state.RecordCount, 0);
-    EXPECT_EQ(run.state.Frame[255], 0xAA);
-    EXPECT_EQ(run.state.Frame[0], 0) << "index 0 is left alone";
+    EXPECT_EQ(run.state.frame[255], 0xAA);
+    EXPECT_EQ(run.state.frame[0], 0) << "index 0 is left alone";
 }
 
 TEST(SatnogsCsvReader, FrameBufferEndsAsIfEveryLineWereDecodedInFull)
@@ -239,7 +239,7 @@ TEST(SatnogsCsvReader, FrameBufferEndsAsIfEveryLineWereDecodedInFull)
     SatnogsRun run;
     run.read(line("2022-02-17 10:00:00", a) + "\r\n" + line("2022-02-17 10:00:01", b) + "\r\n" + c + "\r\n");
     ASSERT_EQ(run.state.RecordCount, 1);
-    EXPECT_EQ(run.state.Store.slot(1).Values[0], 0xBBBB);
+    EXPECT_EQ(run.state.store.slot(1).Values[0], 0xBBBB);
 
     FrameBuffer expected{};
     for (std::size_t i = 0; i < a.bytes().size(); ++i)
@@ -248,7 +248,7 @@ TEST(SatnogsCsvReader, FrameBufferEndsAsIfEveryLineWereDecodedInFull)
         expected[i] = 0xBB;
     for (std::size_t i = 151; i <= 200; ++i)
         expected[i] = 0xCC;
-    EXPECT_EQ(run.state.Frame, expected);
+    EXPECT_EQ(run.state.frame, expected);
     EXPECT_EQ(run.state.RxTimeText, "2022-02-17 10:00:00");
 }
 
@@ -266,8 +266,8 @@ TEST(SatnogsCsvReader, EveryByteValueIsReadInAnyCase)
     for (const std::string& digits : {upper, hex(bytes, true), mixed}) {
         SatnogsRun run;
         run.read("2022-02-17 10:00:00|" + digits + "\r\n");
-        for (std::size_t i = 1; i < run.state.Frame.size(); ++i)
-            ASSERT_EQ(run.state.Frame[i], bytes[i - 1]) << "byte " << i << " of " << digits.substr(0, 16);
+        for (std::size_t i = 1; i < run.state.frame.size(); ++i)
+            ASSERT_EQ(run.state.frame[i], bytes[i - 1]) << "byte " << i << " of " << digits.substr(0, 16);
     }
 }
 
@@ -283,7 +283,7 @@ TEST(SatnogsCsvReader, AGroupThatIsNotTwoDigitsIsReadAsHexadecimalText)
         SatnogsRun run;
         run.read(text + "\r\n");
         ASSERT_EQ(run.state.RecordCount, 1) << group;
-        EXPECT_EQ(run.state.Store.slot(1).Values[0], 0x1200 + value) << group;
+        EXPECT_EQ(run.state.store.slot(1).Values[0], 0x1200 + value) << group;
     }
 }
 
