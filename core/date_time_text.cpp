@@ -2,11 +2,13 @@
 
 #include "digit_pairs.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace mardo {
 
@@ -133,6 +135,19 @@ std::string MillisecondDigits(std::uint64_t milliseconds)
     char digits[3];
     WriteThreeDigits(digits, static_cast<unsigned>(milliseconds % 1000));
     return {digits, 3};
+}
+
+void AssignMillisecondTimeText(std::string& out, std::uint64_t milliseconds)
+{
+    constexpr std::string_view Utc = " UTC";
+    constexpr std::size_t Tail = 1 + 3 + Utc.size();
+    const std::uint64_t seconds = milliseconds / 1000;
+    const bool dated = seconds <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+    out.resize(dated ? DateTimeTextLength + Tail : Tail);
+    char* at = dated ? WriteUnixTimeText(out.data(), static_cast<std::int32_t>(seconds)) : out.data();
+    *at++ = '.';
+    at = WriteThreeDigits(at, static_cast<unsigned>(milliseconds % 1000));
+    std::copy(Utc.begin(), Utc.end(), at);
 }
 
 } // namespace mardo

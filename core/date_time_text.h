@@ -39,6 +39,11 @@ char* WriteUnixTimeText(char* out, std::int32_t seconds);
 // 32-bit range: the decoders call it for every record.
 void AssignUnixTimeText(std::string& out, std::int64_t seconds);
 
+// Milliseconds since 1970 as a binary KISS time stamp reads:
+// "dd.MM.yyyy HH:mm:ss.mmm UTC"; only ".mmm UTC" when the seconds leave the
+// signed 32-bit range.
+void AssignMillisecondTimeText(std::string& out, std::uint64_t milliseconds);
+
 // n (0 to 999) as three digits.
 char* WriteThreeDigits(char* out, unsigned n);
 

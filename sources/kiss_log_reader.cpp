@@ -65,21 +65,6 @@ std::uint64_t binaryTimeStamp(std::string_view bytes)
     return milliseconds;
 }
 
-// "dd.MM.yyyy HH:mm:ss.mmm UTC"; only ".mmm UTC" when the seconds leave the
-// signed 32-bit range.
-void assignBinaryTimeStamp(std::string& out, std::uint64_t milliseconds)
-{
-    constexpr std::string_view Utc = " UTC";
-    constexpr std::size_t Tail = 1 + 3 + Utc.size();
-    const std::uint64_t seconds = milliseconds / 1000;
-    const bool dated = seconds <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
-    out.resize(dated ? DateTimeTextLength + Tail : Tail);
-    char* at = dated ? WriteUnixTimeText(out.data(), static_cast<std::int32_t>(seconds)) : out.data();
-    *at++ = '.';
-    at = WriteThreeDigits(at, static_cast<unsigned>(milliseconds % 1000));
-    std::copy(Utc.begin(), Utc.end(), at);
-}
-
 // "UTC" anywhere in the frame. A plain loop beats a general search on a few
 // bytes, and text stamps end in "UTC": the search starts at the end.
 bool containsUtc(std::string_view frame)
@@ -133,7 +118,7 @@ public:
     {
         if (stampPending_) {
             stampPending_ = false;
-            assignBinaryTimeStamp(state_.RxTimeText, stampMilliseconds_);
+            AssignMillisecondTimeText(state_.RxTimeText, stampMilliseconds_);
         }
     }
 

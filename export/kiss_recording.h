@@ -1,0 +1,43 @@
+#pragma once
+
+#include "sources/kiss_stream_reader.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mardo {
+
+// A live stream kept as a KISS log: every frame as it arrived, each data
+// frame after a binary time stamp (type 9, eight bytes, milliseconds since
+// 1970, most significant first) of its arrival, so the file reads back with
+// the receive times of the live run. Each frame goes to the file in one
+// write when it arrives; the file is synced at most once a second, so a
+// killed program loses at most the last second.
+class KissRecording : public KissFrameObserver {
+public:
+    // Creates the file; never opens one that exists. Throws FileError(Write).
+    explicit KissRecording(std::string path);
+    ~KissRecording() override;
+    KissRecording(const KissRecording&) = delete;
+    KissRecording& operator=(const KissRecording&) = delete;
+
+    // Throws FileError(Write) when the file cannot take the frame.
+    void frameArrived(std::string_view frame, std::uint64_t arrivalMilliseconds) override;
+    // Syncs what was written; throws FileError(Write).
+    void close();
+
+    const std::string& path() const { return path_; }
+
+private:
+    void writeAll(std::string_view bytes);
+
+    std::string path_;
+    int fd_ = -1;
+    std::string buffer_;
+    std::chrono::steady_clock::time_point lastSync_;
+    bool unsynced_ = false;
+};
+
+} // namespace mardo

@@ -1,0 +1,72 @@
+#include "kiss_stream_reader.h"
+
+#include "core/beacon_decoder.h"
+#include "core/date_time_text.h"
+
+#include <string>
+
+namespace mardo {
+
+namespace {
+
+constexpr std::uint8_t TimeStampType = 9;
+
+void logFrame(DecoderHost& host, std::uint8_t type, std::size_t length, std::string_view remark = {})
+{
+    host.appendLog(std::to_string(type) + " | len:  | " + std::to_string(length) + std::string(remark) + "\r\n");
+}
+
+} // namespace
+
+// The satellite is asked once: a live run keeps it to the end.
+KissStreamReader::KissStreamReader(TelemetryState& state, DecoderHost& host, KissFrameObserver* observer)
+    : state_(state), host_(host), observer_(observer), satellite_(host.satelliteText())
+{
+}
+
+void KissStreamReader::feed(const char* bytes, std::size_t size, std::uint64_t arrivalMilliseconds)
+{
+    splitter_.feed(bytes, size, [&](const KissFrameView& view) { frame(view, arrivalMilliseconds); });
+}
+
+void KissStreamReader::reconnected()
+{
+    splitter_ = KissFrameSplitter{};
+}
+
+SourceCounts KissStreamReader::counts() const
+{
+    SourceCounts counts = counts_;
+    counts.bytesAfterLastFrame = splitter_.bytesAfterLastFend();
+    return counts;
+}
+
+void KissStreamReader::frame(const KissFrameView& view, std::uint64_t arrivalMilliseconds)
+{
+    ++counts_.frames;
+    const auto type = static_cast<std::uint8_t>(view.bytes[0]);
+    if (!view.fits()) {
+        if (host_.wantsLog())
+            logFrame(host_, type, view.length, " | longer than 256 bytes, skipped");
+        return;
+    }
+    if (observer_)
+        observer_->frameArrived(view.bytes, arrivalMilliseconds);
+    if (type == TimeStampType) {
+        ++counts_.timeStamps;
+        return;
+    }
+    CopyFrameBytes(state_.frame.data(), view.bytes.data(), view.bytes.size());
+    if (host_.wantsLog())
+        logFrame(host_, type, view.length);
+    const bool layout112 = view.length == BeaconLength112 + 1;
+    if ((!layout112 && view.length != BeaconLength150 + 1) || !IsBeaconOf(state_.frame, satellite_))
+        return;
+    AssignMillisecondTimeText(state_.RxTimeText, arrivalMilliseconds);
+    if (layout112)
+        DecodeMatchedBeacon112(state_, host_);
+    else
+        DecodeMatchedBeacon150(state_, host_);
+}
+
+} // namespace mardo

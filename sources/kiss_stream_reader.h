@@ -1,0 +1,51 @@
+#pragma once
+
+#include "kiss_frame_splitter.h"
+
+#include "core/decoder_host.h"
+#include "core/telemetry_state.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace mardo {
+
+// Wants every frame a live stream brings, as it arrives (a recording).
+class KissFrameObserver {
+public:
+    virtual ~KissFrameObserver() = default;
+    // One frame, escapes undone, type byte first; arrival in milliseconds since 1970 UTC.
+    virtual void frameArrived(std::string_view frame, std::uint64_t arrivalMilliseconds) = 0;
+};
+
+// Decodes a KISS byte stream as it arrives from a TNC or modem, in pieces of
+// any size. Each data frame's receive time is its arrival, written as a
+// binary time stamp reads; time-stamp frames from the peer are passed on to
+// the observer but set no time. Records go wherever the state sends them
+// (its sink), log lines to the host. A frame longer than the frame buffer is
+// logged and skipped; reading goes on.
+class KissStreamReader {
+public:
+    KissStreamReader(TelemetryState& state, DecoderHost& host, KissFrameObserver* observer = nullptr);
+
+    // Bytes that arrived at arrivalMilliseconds.
+    void feed(const char* bytes, std::size_t size, std::uint64_t arrivalMilliseconds);
+    // A new connection: the bytes of a frame cut off by the old one are dropped.
+    void reconnected();
+
+    // Frames and time stamps so far, and the bytes of an unfinished frame.
+    SourceCounts counts() const;
+
+private:
+    void frame(const KissFrameView& frame, std::uint64_t arrivalMilliseconds);
+
+    TelemetryState& state_;
+    DecoderHost& host_;
+    KissFrameObserver* observer_;
+    const std::string satellite_;
+    KissFrameSplitter splitter_;
+    SourceCounts counts_;
+};
+
+} // namespace mardo
