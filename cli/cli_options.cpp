@@ -104,6 +104,14 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
         } else if (argument == "--log") {
             noValue();
             options.log = true;
+        } else if (argument == "--kiss-tcp") {
+            options.kissTcp = value();
+            ParseHostPort(*options.kissTcp);
+        } else if (argument == "--record") {
+            options.recordOut = value();
+        } else if (argument == "--reconnect") {
+            noValue();
+            options.reconnect = true;
         } else if (argument == "--quiet") {
             noValue();
             options.quiet = true;
@@ -114,6 +122,15 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
 
     if (options.help || options.version)
         return options;
+    if (options.kissTcp) {
+        if (!options.inputs.empty())
+            throw UsageError("--kiss-tcp reads from the server: no input file too");
+        if (options.tlmRecord)
+            throw UsageError("--kiss-tcp writes no TLM report");
+        return options;
+    }
+    if (options.recordOut || options.reconnect)
+        throw UsageError(std::string(options.recordOut ? "--record" : "--reconnect") + " needs --kiss-tcp HOST:PORT");
     if (options.inputs.empty())
         throw UsageError("no input file given (see --help)");
     if (options.tlmOut && !options.tlmRecord)
@@ -139,6 +156,18 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
     return options;
 }
 
+HostPort ParseHostPort(const std::string& text)
+{
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || !parseNumber(text.substr(colon + 1), 1) ||
+        *parseNumber(text.substr(colon + 1), 1) > 65535)
+        throw UsageError("--kiss-tcp needs HOST:PORT (port 1 to 65535), not '" + text + "'");
+    std::string host = text.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') // [::1]:8001
+        host = host.substr(1, host.size() - 2);
+    return {host, text.substr(colon + 1)};
+}
+
 InputFormat FormatOf(const CliOptions& options, const std::string& input)
 {
     if (options.format)
@@ -157,6 +186,7 @@ InputFormat FormatOf(const CliOptions& options, const std::string& input)
 std::string HelpText()
 {
     return R"(Usage: mardo-decode [OPTIONS] INPUT...
+       mardo-decode --kiss-tcp HOST:PORT [--csv OUT] [--record FILE.kss] [--reconnect]
 
 Decodes the telemetry beacons of one MARDO satellite from KISS logs (.kss,
 .kiss) and SatNOGS CSV exports (.csv) and writes the CSV export of each input,
@@ -178,6 +208,13 @@ Options:
   --max-records N     keep at most N records per input, as the window does
                       (default 1000; 0: no limit)
   --decimal-comma     write decimal numbers with "," instead of "."
+  --kiss-tcp HOST:PORT  decode live from a KISS TCP server (Dire Wolf: 8001,
+                      gr-satellites: 8100): one CSV row per beacon as it
+                      arrives, to standard output or to --csv OUT (a new file)
+  --record FILE       keep every frame received, with its arrival time, as a
+                      KISS log (a new file; reconnections append to it)
+  --reconnect         retry a refused or dropped connection after 1, 2, 4 ...
+                      30 s; without it the run ends when the server closes
   --log               copy the readers' diagnostic log to standard error
   --quiet             no summary line per input on standard error
   --help              show this text
@@ -188,6 +225,8 @@ An output is never written over an input file. A file named like its input
 never replace each other: an input whose output file another input of the run
 has written is not decoded (exit status 1); standard output takes the texts of
 several inputs one after the other.
+
+A live run ends at Ctrl-C or SIGTERM with whole files and exit status 0.
 
 Exit status: 0 success, 1 an input could not be read or an output could not
 be written (or has no record N), 2 a usage error.

@@ -23,6 +23,10 @@ struct CliOptions {
     bool help = false;
     bool version = false;
     std::vector<std::string> inputs;
+    // Live reception: "HOST:PORT" of a KISS TCP server instead of inputs.
+    std::optional<std::string> kissTcp;
+    std::optional<std::string> recordOut; // the live stream kept as a KISS log
+    bool reconnect = false;               // retry a refused or dropped connection
 
     // The CSV is written unless only a TLM report was asked for.
     bool wantsCsv() const { return csvOut.has_value() || !tlmRecord.has_value(); }
@@ -36,6 +40,14 @@ public:
 
 // Parses the arguments after the program name. Throws UsageError.
 CliOptions ParseCliOptions(const std::vector<std::string>& arguments);
+
+// HOST:PORT split at its last colon; throws UsageError when either is missing
+// or the port is not 1 to 65535.
+struct HostPort {
+    std::string host;
+    std::string port;
+};
+HostPort ParseHostPort(const std::string& text);
 
 // An input that stands for standard input.
 constexpr std::string_view StandardInput = "-";

@@ -2,6 +2,7 @@
 
 #include "cli_options.h"
 #include "decode_input.h"
+#include "kiss_tcp_run.h"
 
 #include "export/pending_files.h"
 
@@ -42,6 +43,9 @@ int main(int argc, char** argv)
         std::puts("mardo-decode " MARDO_VERSION);
         return 0;
     }
+
+    if (options.kissTcp)
+        return RunKissTcp(options);
 
     // Each input on its own: a failing one does not stop the others.
     int status = 0;

@@ -26,7 +26,7 @@ std::string SummaryLine(const InputSummary& summary)
         for (std::size_t i = 0; i < summary.outputs.size(); ++i)
             line += (i == 0 ? " " : ", ") + summary.outputs[i];
     }
-    if (kiss && counts.timeStamps == 0 && summary.records > 0)
+    if (kiss && !summary.live && counts.timeStamps == 0 && summary.records > 0)
         line += "; no time-stamp frame: the receive times are empty";
     if (kiss && counts.bytesAfterLastFrame > 0)
         line += "; " + counted(static_cast<long long>(counts.bytesAfterLastFrame), "byte", "bytes") +

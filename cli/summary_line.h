@@ -17,6 +17,7 @@ struct InputSummary {
     std::string satellite;
     SourceCounts counts;
     std::vector<std::string> outputs; // written, in order; "standard output" for "-"
+    bool live = false; // from a KISS server: the receive times are the arrival times
 };
 
 // "pass.kss: 20 records of T1OFK from 143 frames -> pass.csv", with what the

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "cli_options.h"
+
+namespace mardo::cli {
+
+// mardo-decode --kiss-tcp: decodes what the KISS server at options.kissTcp
+// sends until it closes (or, with --reconnect, until Ctrl-C or SIGTERM), one
+// CSV line per beacon as it arrives, every frame into the recording. Returns
+// the exit status: 0, or 1 when an output cannot be written or the server
+// cannot be reached without --reconnect.
+int RunKissTcp(const CliOptions& options);
+
+} // namespace mardo::cli
