@@ -33,6 +33,13 @@ TEST(CliOptions, ReadsBothValueFormsAndEndsOptionsAtDoubleDash)
     EXPECT_TRUE(options.quiet);
     EXPECT_FALSE(options.log);
     EXPECT_EQ(options.inputs, (std::vector<std::string>{"a.txt", "--log", "-"}));
+
+    const CliOptions live = ParseCliOptions({"--kiss-tcp=[::1]:8100", "--record", "r.kss", "--reconnect"});
+    EXPECT_EQ(live.kissTcp, "[::1]:8100");
+    EXPECT_EQ(live.recordOut, "r.kss");
+    EXPECT_TRUE(live.reconnect);
+    EXPECT_EQ(ParseHostPort(*live.kissTcp).host, "::1");
+    EXPECT_EQ(ParseHostPort(*live.kissTcp).port, "8100");
 }
 
 TEST(CliOptions, RefusesWhatCannotRun)
@@ -54,6 +61,13 @@ TEST(CliOptions, RefusesWhatCannotRun)
         {{"--csv", "-", "-"}, "needs --format"},
         {{"--format", "kiss", "-"}, "needs --csv OUT"},
         {{"--csv", "x", "--tlm", "1", "--tlm-out", "x", "a.kss"}, "name the same file"},
+        {{"--kiss-tcp", "localhost"}, "needs HOST:PORT"},
+        {{"--kiss-tcp", ":8001"}, "needs HOST:PORT"},
+        {{"--kiss-tcp", "localhost:65536"}, "needs HOST:PORT"},
+        {{"--kiss-tcp", "localhost:8001", "a.kss"}, "no input file too"},
+        {{"--kiss-tcp", "localhost:8001", "--tlm", "1"}, "no TLM report"},
+        {{"--record", "r.kss", "a.kss"}, "--record needs --kiss-tcp"},
+        {{"--reconnect", "a.kss"}, "--reconnect needs --kiss-tcp"},
     };
     for (const Case& c : cases) {
         try {
