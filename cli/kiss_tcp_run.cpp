@@ -35,8 +35,8 @@ std::uint64_t nowMilliseconds()
                                           .count());
 }
 
-// CSV lines, each in one write when its record arrives: the file always ends
-// on a whole line. A file is new; standard output is written as it is.
+// CSV lines, written as their records arrive, whole lines at a time: the
+// file always ends on a whole line. A file is new; standard output is written as it is.
 class LiveCsv {
 public:
     explicit LiveCsv(const std::optional<std::string>& out)
@@ -87,9 +87,7 @@ public:
             recording_ = std::make_unique<KissRecording>(*options.recordOut);
         state_.recordLimit = 0;
         state_.sink = [this](int, const TelemetryRecord& record) {
-            line_.clear();
-            AppendCsvRecordLine(line_, record, options_.decimalSeparator);
-            csv_.write(line_);
+            AppendCsvRecordLine(lines_, record, options_.decimalSeparator);
             ++records_;
         };
         reader_.emplace(state_, host_, recording_.get());
@@ -160,6 +158,9 @@ private:
             if (got <= 0)
                 return;
             reader_->feed(buffer.data(), static_cast<std::size_t>(got), nowMilliseconds());
+            // The rows of what arrived together in one write, each row whole.
+            csv_.write(lines_);
+            lines_.clear();
         }
     }
 
@@ -191,7 +192,7 @@ private:
     std::unique_ptr<KissRecording> recording_;
     TelemetryState state_;
     std::optional<KissStreamReader> reader_;
-    std::string line_;
+    std::string lines_; // rows of the piece being decoded
     long long records_ = 0;
 };
 

@@ -45,6 +45,9 @@ KissRecording::KissRecording(std::string path) : path_(std::move(path))
 KissRecording::~KissRecording()
 {
     if (fd_ >= 0) {
+        if (!pending_.empty()) { // the whole frames of a piece cut short by a failure elsewhere
+            [[maybe_unused]] const ssize_t ignored = ::write(fd_, pending_.data(), pending_.size());
+        }
         ::fdatasync(fd_);
         ::close(fd_);
     }
@@ -52,19 +55,25 @@ KissRecording::~KissRecording()
 
 void KissRecording::frameArrived(std::string_view frame, std::uint64_t arrivalMilliseconds)
 {
-    buffer_.clear();
     if (!frame.empty() && static_cast<std::uint8_t>(frame[0]) != TimeStampType) {
         char stamp[9];
         stamp[0] = static_cast<char>(TimeStampType);
         for (int i = 0; i < 8; ++i)
             stamp[1 + i] = static_cast<char>((arrivalMilliseconds >> (8 * (7 - i))) & 0xFF);
-        appendEscaped(buffer_, {stamp, sizeof stamp});
-        buffer_ += static_cast<char>(KissFend);
+        appendEscaped(pending_, {stamp, sizeof stamp});
+        pending_ += static_cast<char>(KissFend);
     }
-    appendEscaped(buffer_, frame);
-    buffer_ += static_cast<char>(KissFend);
-    // Stamp and frame in one write: the file never ends between them.
-    writeAll(buffer_);
+    appendEscaped(pending_, frame);
+    pending_ += static_cast<char>(KissFend);
+}
+
+void KissRecording::segmentEnded()
+{
+    if (pending_.empty())
+        return;
+    // One write: the file never ends between a stamp and its frame.
+    writeAll(pending_);
+    pending_.clear();
     unsynced_ = true;
     const auto now = std::chrono::steady_clock::now();
     if (now - lastSync_ >= std::chrono::seconds(1)) {
@@ -79,6 +88,7 @@ void KissRecording::close()
 {
     if (fd_ < 0)
         return;
+    segmentEnded();
     const int synced = unsynced_ ? ::fdatasync(fd_) : 0;
     const int error = synced != 0 ? errno : 0;
     const int closed = ::close(fd_);

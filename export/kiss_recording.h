@@ -23,8 +23,9 @@ public:
     KissRecording(const KissRecording&) = delete;
     KissRecording& operator=(const KissRecording&) = delete;
 
-    // Throws FileError(Write) when the file cannot take the frame.
     void frameArrived(std::string_view frame, std::uint64_t arrivalMilliseconds) override;
+    // Throws FileError(Write) when the file cannot take the frames.
+    void segmentEnded() override;
     // Syncs what was written; throws FileError(Write).
     void close();
 
@@ -35,7 +36,7 @@ private:
 
     std::string path_;
     int fd_ = -1;
-    std::string buffer_;
+    std::string pending_; // frames of the current piece, escaped
     std::chrono::steady_clock::time_point lastSync_;
     bool unsynced_ = false;
 };

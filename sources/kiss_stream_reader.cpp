@@ -27,6 +27,8 @@ KissStreamReader::KissStreamReader(TelemetryState& state, DecoderHost& host, Kis
 void KissStreamReader::feed(const char* bytes, std::size_t size, std::uint64_t arrivalMilliseconds)
 {
     splitter_.feed(bytes, size, [&](const KissFrameView& view) { frame(view, arrivalMilliseconds); });
+    if (observer_)
+        observer_->segmentEnded();
 }
 
 void KissStreamReader::reconnected()

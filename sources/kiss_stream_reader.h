@@ -17,6 +17,9 @@ public:
     virtual ~KissFrameObserver() = default;
     // One frame, escapes undone, type byte first; arrival in milliseconds since 1970 UTC.
     virtual void frameArrived(std::string_view frame, std::uint64_t arrivalMilliseconds) = 0;
+    // After the frames of one piece of bytes: what arrived together may be
+    // written together.
+    virtual void segmentEnded() {}
 };
 
 // Decodes a KISS byte stream as it arrives from a TNC or modem, in pieces of

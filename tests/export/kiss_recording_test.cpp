@@ -78,13 +78,18 @@ TEST(KissRecording, ReadsBackAsTheLiveRunDecodedIt)
         {
             KissRecording recording(file);
             KissStreamReader reader(live.state, live.host, &recording);
+            std::size_t written = 0;
             for (const auto& [bytes, arrival] : segments) {
                 if (bytes.empty())
                     reader.reconnected();
                 else
                     reader.feed(bytes.data(), bytes.size(), arrival);
+                const std::size_t size = readFile(file).size();
+                EXPECT_GE(size, written);
+                written = size;
             }
             recording.close();
+            EXPECT_EQ(readFile(file).size(), written) << "each piece's frames reach the file when it is decoded";
         }
         ASSERT_FALSE(live.lines.empty()) << satellite;
 
