@@ -127,6 +127,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
             throw UsageError("--kiss-tcp reads from the server: no input file too");
         if (options.tlmRecord)
             throw UsageError("--kiss-tcp writes no TLM report");
+        if (options.recordOut && options.recordOut == options.csvOut)
+            throw UsageError("--csv and --record name the same file '" + *options.recordOut + "'");
         return options;
     }
     if (options.recordOut || options.reconnect)

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -201,6 +202,10 @@ private:
 int RunKissTcp(const CliOptions& options)
 {
     try {
+        // Both outputs are new files: neither is made when the other exists.
+        for (const std::optional<std::string>& out : {options.recordOut, options.csvOut})
+            if (out && *out != "-" && std::filesystem::exists(*out))
+                throw FileError(FileError::Kind::Write, *out, std::strerror(EEXIST));
         LiveRun run(options);
         return run.run();
     } catch (const FileError& error) {

@@ -66,6 +66,7 @@ TEST(CliOptions, RefusesWhatCannotRun)
         {{"--kiss-tcp", "localhost:65536"}, "needs HOST:PORT"},
         {{"--kiss-tcp", "localhost:8001", "a.kss"}, "no input file too"},
         {{"--kiss-tcp", "localhost:8001", "--tlm", "1"}, "no TLM report"},
+        {{"--kiss-tcp", "localhost:8001", "--csv", "x", "--record", "x"}, "name the same file 'x'"},
         {{"--record", "r.kss", "a.kss"}, "--record needs --kiss-tcp"},
         {{"--reconnect", "a.kss"}, "--reconnect needs --kiss-tcp"},
     };

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -163,12 +164,15 @@ TEST(KissTcp, RefusedConnectionsAndExistingFilesEndTheRun)
     dir.write("kept.kss", "kept");
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{"--csv", "kept.csv"}, std::vector<std::string>{"--record", "kept.kss"}}) {
-        std::vector<std::string> arguments = {"--kiss-tcp", server.address()};
+        // The other output would be new: it is not made either.
+        std::vector<std::string> arguments = {"--kiss-tcp", server.address(), "--csv", "new.csv", "--record", "new.kss"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         const DecoderRun run = RunDecoder(dir.path(), arguments);
         EXPECT_EQ(run.status, 1) << options[0];
         EXPECT_NE(run.err.find("could not write " + options[1] + ": File exists"), std::string::npos) << run.err;
         EXPECT_EQ(readFile(dir.file(options[1])), "kept");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("new.csv")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("new.kss")));
     }
 }
 
