@@ -10,7 +10,7 @@ top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev libqcustomplot-dev
-    libgtest-dev libbenchmark-dev time
+    libgtest-dev libbenchmark-dev time direwolf
     xvfb xauth xdotool fonts-dejavu-core fonts-liberation
 )
 if [ "$preset" = fuzz ]; then

@@ -3,6 +3,7 @@
 // a fixed time.
 
 #include "kiss_server.h"
+#include "live_decoder.h"
 #include "run_decoder.h"
 #include "tests/support/beacon_builder.h"
 #include "tests/support/kiss_bytes.h"
@@ -26,99 +27,9 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using namespace mardo::test;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-bool waitUntil(const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-// mardo-decode started in the background, its output and errors in files.
-class LiveDecoder {
-public:
-    LiveDecoder(const TempDir& dir, std::vector<std::string> arguments)
-        : out_(dir.file("stdout")), err_(dir.file("stderr"))
-    {
-        arguments.insert(arguments.begin(), MARDO_DECODE);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (::posix_spawn(&pid_, MARDO_DECODE, &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~LiveDecoder()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    void signal(int number) const { ::kill(pid_, number); }
-    // The exit status, or 128 + the signal that ended it.
-    int wait()
-    {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    std::string out() const { return readFile(out_); }
-    std::string err() const { return readFile(err_); }
-
-private:
-    pid_t pid_ = -1;
-    std::string out_;
-    std::string err_;
-};
-
-std::size_t lineCount(const std::string& text)
-{
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
-// The CSV without its first column, the receive time: a live run receives
-// at other times than the file's time stamps say.
-std::string withoutTimes(const std::string& csv)
-{
-    std::string out;
-    std::istringstream lines(csv);
-    for (std::string line; std::getline(lines, line);)
-        out += line.substr(line.find(';')) + "\n";
-    return out;
-}
-
-std::string decodedFile(const TempDir& dir, const std::string& path)
-{
-    const DecoderRun run = RunDecoder(dir.path(), {"--csv", "-", path});
-    EXPECT_EQ(run.status, 0) << run.err;
-    return run.out;
-}
 
 std::string beacon(std::uint16_t voltage)
 {

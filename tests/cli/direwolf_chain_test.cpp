@@ -1,0 +1,167 @@
+// Beacons through two real Dire Wolf instances, with no sound card: A takes
+// KISS frames from the test and modulates them into a FIFO, B demodulates
+// that audio from its standard input and serves KISS on TCP, where
+// mardo-decode --kiss-tcp listens. Every wait is for what comes out.
+
+#include "kiss_server.h"
+#include "live_decoder.h"
+#include "tests/support/beacon_builder.h"
+#include "tests/support/kiss_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using namespace mardo::test;
+namespace fs = std::filesystem;
+
+// A process of its own, killed and reaped at the end.
+class Child {
+public:
+    Child(const std::vector<std::string>& command, int standardInput, const std::string& log)
+    {
+        std::vector<std::string> arguments = command;
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (standardInput >= 0)
+            posix_spawn_file_actions_adddup2(&actions, standardInput, STDIN_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (::posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A short folder: Dire Wolf cuts audio device names at 29 characters.
+class ShortFolder {
+public:
+    ShortFolder()
+    {
+        char name[] = "/tmp/mdwXXXXXX";
+        path_ = ::mkdtemp(name) ? name : "";
+    }
+    ~ShortFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+int connectTo(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+std::string config(const std::string& device, int kissPort, bool transmitter)
+{
+    std::string text = "ADEVICE " + device + "\nARATE 44100\nACHANNELS 1\nCHANNEL 0\nMYCALL N0CALL\nMODEM 9600\n"
+                       "KISSPORT " + std::to_string(kissPort) + "\nAGWPORT 0\n";
+    if (transmitter)
+        text += "DWAIT 0\nPERSIST 255\nSLOTTIME 1\nFULLDUP ON\nTXDELAY 30\nTXTAIL 10\n";
+    return text;
+}
+
+bool sendAll(int fd, const std::string& bytes)
+{
+    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+TEST(DirewolfChain, BeaconsComeOutOfMardoDecodeByteExact)
+{
+    ASSERT_EQ(std::system("command -v direwolf >/dev/null"), 0) << "scripts/setup.sh installs direwolf";
+    TempDir dir;
+    ShortFolder audio;
+    ASSERT_FALSE(audio.path().empty());
+    const std::string fifo = audio.path() + "/a.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int portA = RefusingPort(), portB = RefusingPort();
+    const std::string configA = dir.write("a.conf", config("stdin file:" + fifo, portA, true));
+    const std::string configB = dir.write("b.conf", config("stdin null", portB, false));
+
+    int silence[2];
+    ASSERT_EQ(::pipe(silence), 0); // A's own standard input: open, silent
+    Child a({"direwolf", "-c", configA, "-t", "0"}, silence[0], dir.file("a.log"));
+    Child b({"sh", "-c", "exec direwolf -c \"$0\" -t 0 - < \"$1\"", configB, fifo}, -1, dir.file("b.log"));
+    ::close(silence[0]);
+    ASSERT_TRUE(a.started() && b.started());
+
+    int toA = -1;
+    ASSERT_TRUE(waitUntil([&] { return (toA = connectTo(portA)) >= 0; })) << readFile(dir.file("a.log"));
+    LiveDecoder decoder(dir, {"--kiss-tcp", "127.0.0.1:" + std::to_string(portB), "--reconnect", "--csv", "live.csv",
+                              "--record", "live.kss"});
+
+    // Until B hands frames to the decoder, a frame that is no beacon goes
+    // round; it lands in the recording, not in the CSV.
+    const std::string probe = KissDataFrame(BeaconBuilder(20, "N0CALL").bytes());
+    ASSERT_TRUE(waitUntil([&] {
+        sendAll(toA, Fend + probe + Fend);
+        return waitUntil([&] { return readFile(dir.file("live.kss")).size() > 1; }, std::chrono::seconds(2));
+    })) << readFile(dir.file("b.log"));
+
+    // Beacons of both layouts and all byte values, 50 at a time: A drops UI
+    // frames when more than 100 wait.
+    std::vector<std::string> beacons;
+    for (int i = 0; i < 120; ++i) {
+        BeaconBuilder beacon(i % 3 == 0 ? 150 : 112);
+        for (int at = 17; at <= (i % 3 == 0 ? 150 : 112); ++at)
+            beacon.at(at) = static_cast<std::uint8_t>(i * 7 + at * 13);
+        beacons.push_back(KissDataFrame(beacon.bytes()));
+    }
+    for (std::size_t first = 0; first < beacons.size(); first += 50) {
+        const std::size_t last = std::min(beacons.size(), first + 50);
+        std::string window;
+        for (std::size_t i = first; i < last; ++i)
+            window += Fend + beacons[i] + Fend;
+        ASSERT_TRUE(sendAll(toA, window));
+        ASSERT_TRUE(waitUntil([&] { return lineCount(readFile(dir.file("live.csv"))) == 1 + last; }))
+            << "rows: " << lineCount(readFile(dir.file("live.csv"))) << "\n" << decoder.err();
+    }
+    decoder.signal(SIGTERM);
+    ASSERT_EQ(decoder.wait(), 0) << decoder.err();
+    ::close(toA);
+    ::close(silence[1]);
+
+    const std::string recording = readFile(dir.file("live.kss"));
+    for (const std::string& beacon : beacons)
+        EXPECT_NE(recording.find(Fend + beacon + Fend), std::string::npos) << "every beacon arrives byte-exact";
+    const std::string live = readFile(dir.file("live.csv"));
+    EXPECT_EQ(withoutTimes(live), withoutTimes(decodedFile(dir, dir.write("sent.kss", KissStream(beacons)))));
+    EXPECT_EQ(decodedFile(dir, dir.file("live.kss")), live);
+}
+
+} // namespace
