@@ -26,21 +26,8 @@ namespace fs = std::filesystem;
 class Child {
 public:
     Child(const std::vector<std::string>& command, int standardInput, const std::string& log)
+        : pid_(Spawn(command, {"", standardInput, log, log}))
     {
-        std::vector<std::string> arguments = command;
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (standardInput >= 0)
-            posix_spawn_file_actions_adddup2(&actions, standardInput, STDIN_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (::posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
     }
     ~Child()
     {

@@ -49,6 +49,43 @@ inline bool waitUntil(const std::function<bool()>& done,
     return true;
 }
 
+// Where a spawned process runs and what its standard files are; an empty
+// path or -1 leaves one as it is, an equal error path shares the output file.
+struct SpawnFiles {
+    std::string folder;
+    int input = -1;
+    std::string output;
+    std::string error;
+};
+
+// Starts arguments[0] (searched on PATH); -1 when it cannot be started.
+inline pid_t Spawn(std::vector<std::string> arguments, const SpawnFiles& files)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!files.folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, files.folder.c_str());
+    if (files.input >= 0)
+        posix_spawn_file_actions_adddup2(&actions, files.input, STDIN_FILENO);
+    if (!files.output.empty())
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, files.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    if (!files.error.empty() && files.error == files.output)
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    else if (!files.error.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, files.error.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 // mardo-decode started in the background, its output and errors in files.
 class LiveDecoder {
 public:
@@ -56,18 +93,7 @@ public:
         : out_(dir.file("stdout")), err_(dir.file("stderr"))
     {
         arguments.insert(arguments.begin(), MARDO_DECODE);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (::posix_spawn(&pid_, MARDO_DECODE, &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = Spawn(arguments, {dir.path().string(), -1, out_, err_});
     }
     ~LiveDecoder()
     {
