@@ -122,7 +122,7 @@ TEST(KissLogReader, BinaryStampsAcrossMidnight)
     run.read(KissStream(frames));
     ASSERT_EQ(run.state.RecordCount, 5);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(run.state.Store.slot(i + 1).RxTime, stamps[i].second) << i;
+        EXPECT_EQ(run.state.store.slot(i + 1).RxTime, stamps[i].second) << i;
     EXPECT_EQ(run.state.RxTimeText, "18.02.2022 00:00:00.001 UTC");
 }
 
