@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace mardo;
@@ -102,6 +103,27 @@ TEST(KissLogReader, TimeStampFramesSetTheReceiveTime)
         ASSERT_EQ(run.state.RecordCount, 1);
         EXPECT_EQ(run.state.store.slot(1).RxTime, text.substr(0, 19));
     }
+}
+
+// Binary stamps share the date text of their day: a stamp of another day,
+// later or earlier, must bring its own.
+TEST(KissLogReader, BinaryStampsAcrossMidnight)
+{
+    const std::pair<std::uint64_t, std::string> stamps[] = {
+        {1645142399999, "17.02.2022 23:59:59"}, {1645142400000, "18.02.2022 00:00:00"},
+        {1645228799000, "18.02.2022 23:59:59"}, {1645092672345, "17.02.2022 10:11:12"},
+        {1645142400001, "18.02.2022 00:00:00"}};
+    std::vector<std::string> frames;
+    for (const auto& stamp : stamps) {
+        frames.push_back(KissBinaryTimeStamp(stamp.first));
+        frames.push_back(beacon112());
+    }
+    KissRun run;
+    run.read(KissStream(frames));
+    ASSERT_EQ(run.state.RecordCount, 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(run.state.store.slot(i + 1).RxTime, stamps[i].second) << i;
+    EXPECT_EQ(run.state.RxTimeText, "18.02.2022 00:00:00.001 UTC");
 }
 
 TEST(KissLogReader, TheLastTimeStampHoldsWhateverFramesFollowIt)
