@@ -277,10 +277,15 @@ void MainWindow::reportIgnoredBeacons(int count)
 {
     if (count <= 0)
         return;
-    showStatus(QString("%1 %2 ignored: the store holds %3 records")
-                   .arg(count)
-                   .arg(count == 1 ? "beacon" : "beacons")
-                   .arg(RecordStore::Capacity));
+    const QString beacons = QString("%1 %2 ignored: ").arg(count).arg(count == 1 ? "beacon" : "beacons");
+    if (!settings_.maxRecords) {
+        showStatus(beacons + QString("the store holds %1 records").arg(RecordStore::Capacity));
+        return;
+    }
+    const int limit = state_.recordLimit;
+    showStatus(beacons + QString("MAX_RECORDS = %1 in conf.ini keeps %1 %2 (0 keeps every beacon)")
+                             .arg(limit)
+                             .arg(limit == 1 ? "record" : "records"));
 }
 
 void MainWindow::showStatus(const QString& text)

@@ -1,6 +1,7 @@
 #include "settings_file.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace mardo {
 
@@ -23,6 +24,16 @@ bool equalsIgnoringCase(std::string_view text, std::string_view upperCase)
            });
 }
 
+std::optional<int> wholeNumber(std::string_view text)
+{
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || text.front() == '-' || error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
 
 void ApplySettingsLine(std::string_view line, StartupSettings& settings)
@@ -38,6 +49,10 @@ void ApplySettingsLine(std::string_view line, StartupSettings& settings)
         settings.ImageDirectory = std::string(value);
     else if (equalsIgnoringCase(key, "SCREENSHOT"))
         settings.screenshotButtonVisible = equalsIgnoringCase(value, "YES");
+    else if (equalsIgnoringCase(key, "MAX_RECORDS")) {
+        if (const auto limit = wholeNumber(value))
+            settings.maxRecords = limit;
+    }
 }
 
 void ApplySettingsText(std::string_view text, StartupSettings& settings)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,12 +11,16 @@ struct StartupSettings {
     // Prefix of the snapshot files; no separator is added after it.
     std::string ImageDirectory;
     bool screenshotButtonVisible = true;
+    // MAX_RECORDS: records kept per file, 0 for every beacon; unset keeps the
+    // store's own size.
+    std::optional<int> maxRecords;
 };
 
 // One line of conf.ini: "KEY = value". Empty lines, lines starting with "#",
 // lines without "=" and unknown keys change nothing. Keys and the SCREENSHOT
 // value are matched without regard to case; the IMAGE_PATH value keeps its
-// case, since it names a folder on a case-sensitive file system.
+// case, since it names a folder on a case-sensitive file system. A MAX_RECORDS
+// value that is not a whole number from 0 up changes nothing.
 void ApplySettingsLine(std::string_view line, StartupSettings& settings);
 
 // The whole file, line by line (CR LF or LF line ends); the last line of a key wins.

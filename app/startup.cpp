@@ -44,6 +44,7 @@ void RunStartUp(MainWindow& window, const QString& programDirectory)
     settings.ImageDirectory = directoryPrefix(programDirectory);
     readSettingsFile(QDir(programDirectory).filePath("conf.ini"), settings);
     window.bottomLine()->snapshotButton()->setVisible(settings.screenshotButtonVisible);
+    window.state().recordLimit = settings.maxRecords.value_or(RecordStore::Capacity);
 
     QComboBox* satellites = window.recordLine()->satelliteList();
     for (const char* callSign : SatelliteList)

@@ -172,7 +172,7 @@ template <const auto& Layout, int ChannelInfo::*Offset>
 void decodeMatchedBeacon(TelemetryState& state, DecoderHost& host)
 {
     const bool streaming = static_cast<bool>(state.sink);
-    const int limit = streaming ? state.recordLimit : std::min(state.recordLimit, RecordStore::Capacity);
+    const int limit = state.recordLimit;
     if (limit > 0 && state.RecordCount >= limit) {
         ++state.ignoredBeacons;
         return;
@@ -182,7 +182,7 @@ void decodeMatchedBeacon(TelemetryState& state, DecoderHost& host)
     host.setBrowseMaximum(n);
 
     // Streamed records reuse one record, so its texts keep their memory.
-    TelemetryRecord& record = streaming ? state.streamedRecord : state.store.slot(n);
+    TelemetryRecord& record = streaming ? state.streamedRecord : state.store.grownSlot(n);
     const FrameBuffer& frame = state.frame;
     assignPathText(record.PathText, frame);
     record.RxTime.assign(state.RxTimeText, 0, DateTimeTextLength);

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,19 +25,44 @@ struct TelemetryRecord {
 // The frame being decoded; index 1 holds the first byte of the AX.25 frame.
 using FrameBuffer = std::array<std::uint8_t, 256>;
 
-// Record slots 1 to Capacity, allocated once and never freed.
+// Record slots 1 to N in chunks of ChunkSize: the first chunk is allocated
+// with the store, later ones as records arrive, so a store that grows never
+// moves the records it already holds. Chunks are never freed.
 class RecordStore {
 public:
+    // The store's size unless conf.ini asks for more (or for no limit).
     static constexpr int Capacity = 1000;
+    static constexpr int ChunkSize = 1000;
 
-    RecordStore() : slots_(Capacity) {}
+    RecordStore() { addChunk(); }
 
-    // n is 1-based; out-of-range numbers are a programming error.
-    TelemetryRecord& slot(int n) { return slots_.at(static_cast<std::size_t>(n - 1)); }
-    const TelemetryRecord& slot(int n) const { return slots_.at(static_cast<std::size_t>(n - 1)); }
+    // n is 1-based; a slot that was never allocated is a programming error.
+    TelemetryRecord& slot(int n) { return chunkOf(n)[indexInChunk(n)]; }
+    const TelemetryRecord& slot(int n) const { return chunkOf(n)[indexInChunk(n)]; }
+
+    // Slot n, allocating the chunks up to it first.
+    TelemetryRecord& grownSlot(int n)
+    {
+        while (n > allocatedSlots())
+            addChunk();
+        return slot(n);
+    }
+
+    int allocatedSlots() const { return static_cast<int>(chunks_.size()) * ChunkSize; }
 
 private:
-    std::vector<TelemetryRecord> slots_;
+    using Chunk = std::array<TelemetryRecord, ChunkSize>;
+
+    void addChunk() { chunks_.push_back(std::make_unique<Chunk>()); }
+    static std::size_t indexInChunk(int n) { return static_cast<std::size_t>((n - 1) % ChunkSize); }
+    Chunk& chunkOf(int n) const
+    {
+        if (n < 1)
+            throw std::out_of_range("record number below 1");
+        return *chunks_.at(static_cast<std::size_t>((n - 1) / ChunkSize));
+    }
+
+    std::vector<std::unique_ptr<Chunk>> chunks_;
 };
 
 // Called for every accepted beacon instead of storing it, so a caller can
@@ -54,7 +81,7 @@ struct TelemetryState {
     // Beacons of the selected satellite that arrived after the store (or
     // recordLimit) was full; reset with RecordCount at the start of each file.
     int ignoredBeacons = 0;
-    // At most this many records per file; 0 means no limit (only with a sink).
+    // At most this many records per file; 0 means no limit.
     int recordLimit = RecordStore::Capacity;
     // When set, accepted records go here and the store is left alone.
     RecordSink sink;

@@ -38,9 +38,14 @@ template <std::size_t N> void ChannelCharts::draw(const std::array<int, N>& chan
         for (std::size_t series = 0; series < N; ++series)
             table.columns[static_cast<qsizetype>(series)]
                 << record.Values.at(static_cast<std::size_t>(channels[series]));
+        // Only rows with a tick show their label: the others stay empty, so a
+        // chart of a million rows builds a few dozen texts.
+        if (labelSpacing > 0 && (row - 1) % labelSpacing != 0) {
+            table.rowLabels << QString();
+            continue;
+        }
         // Receive times are 8-bit text: each byte is its Latin-1 character.
-        const std::string label = RowLabel(record.RxTime);
-        table.rowLabels << Latin1Text(label);
+        table.rowLabels << Latin1Text(RowLabel(record.RxTime));
     }
 
     area_.chart()->showTable(table);

@@ -1,5 +1,6 @@
 #include "chart_plot.h"
 
+#include "column_strokes.h"
 #include "twips.h"
 #include "ui_fonts.h"
 
@@ -132,7 +133,13 @@ void ChartPlot::addSeries(const ChartTable& table, int index, QCPBarsGroup* grou
     const double penWidth = std::max(1.0, std::round(static_cast<double>(seriesPenTwips_) / TwipsPerPixel));
     const QVector<double>& values = table.columns.at(index);
     QCPAbstractPlottable* plottable = nullptr;
-    if (style_ == ChartStyle::Bars) {
+    if (style_ == ChartStyle::Bars && table.keys.size() > StrokedBarsAbove) {
+        auto* strokes = new ColumnStrokes(xAxis, yAxis);
+        strokes->setData(table.keys.value(0, 1), values);
+        strokes->setBrush(colour);
+        strokes->setAntialiased(false);
+        plottable = strokes;
+    } else if (style_ == ChartStyle::Bars) {
         auto* bars = new QCPBars(xAxis, yAxis);
         const int seriesCount = static_cast<int>(table.columns.size());
         bars->setWidth(seriesCount > 1 ? 0.8 / seriesCount : 0.7);
@@ -148,6 +155,8 @@ void ChartPlot::addSeries(const ChartTable& table, int index, QCPBarsGroup* grou
         graph->setLineStyle(QCPGraph::lsLine);
         graph->setData(table.keys, values, true);
         graph->setAntialiased(true);
+        // Many rows per pixel column are drawn as their extremes there.
+        graph->setAdaptiveSampling(true);
         plottable = graph;
     }
     plottable->setPen(QPen(colour, penWidth));

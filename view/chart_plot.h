@@ -30,6 +30,8 @@ class ChartPlot : public QCustomPlot {
     Q_OBJECT
 public:
     static constexpr int MaxSeries = 3;
+    // Bars of more rows are drawn as one stroke per pixel column.
+    static constexpr int StrokedBarsAbove = 4000;
 
     explicit ChartPlot(QWidget* parent = nullptr);
 

@@ -46,7 +46,7 @@ RecordView::RecordView(TelemetryState& state, RecordViewWidgets widgets, KeyStat
 
 void RecordView::ShowRecord(int n)
 {
-    const bool isRecord = n >= 1 && n <= state_.RecordCount && n <= RecordStore::Capacity;
+    const bool isRecord = n >= 1 && n <= state_.RecordCount;
     if (!isRecord) {
         clearValueBoxes();
         w_.recordLine.pathLabel()->clear();

@@ -2,7 +2,9 @@
 # Builds the benchmark preset (Release, build-bench) and runs the window
 # benchmarks offscreen on a generated KISS log of 1000 T1OFK beacons.
 # Extra arguments go to the benchmark, e.g. --benchmark_filter=BrowseStep.
-# WINDOW_BENCH_LOG=FILE decodes FILE instead (a .csv as a SatNOGS export).
+# WINDOW_BENCH_LOG=FILE decodes FILE instead (a .csv as a SatNOGS export);
+# WINDOW_BENCH_MAX_RECORDS=N writes MAX_RECORDS = N into the window's conf.ini
+# and WINDOW_BENCH_RECORDS=N is the record count such a run must end with.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)

@@ -68,6 +68,15 @@ private:
     QString path_;
 };
 
+// The records a run keeps: the 1000 beacons of the generated log, or
+// WINDOW_BENCH_RECORDS for a log given in WINDOW_BENCH_LOG.
+int ExpectedRecords()
+{
+    bool ok = false;
+    const int given = qEnvironmentVariableIntValue("WINDOW_BENCH_RECORDS", &ok);
+    return ok ? given : Beacons;
+}
+
 // The generated KISS log of 1000 T1OFK beacons: from WINDOW_BENCH_LOG when
 // set, else made once into a temporary folder.
 QString WindowLog()
@@ -101,6 +110,12 @@ struct ShownWindow {
         auto owned = std::make_unique<BenchKeys>();
         keys = owned.get();
         window = std::make_unique<MainWindow>(std::move(owned));
+        // WINDOW_BENCH_MAX_RECORDS=N puts MAX_RECORDS = N into conf.ini.
+        if (const QByteArray limit = qgetenv("WINDOW_BENCH_MAX_RECORDS"); !limit.isEmpty()) {
+            QFile settings(programDirectory.filePath("conf.ini"));
+            if (settings.open(QIODevice::WriteOnly))
+                settings.write("MAX_RECORDS = " + limit + "\r\n");
+        }
         RunStartUp(*window, programDirectory.path());
         window->commands().setOpenDialog(std::make_unique<FixedAnswerDialog>(WindowLog()));
         window->show();
@@ -222,7 +237,7 @@ void DecodeRunToChart(benchmark::State& state)
             return;
         }
     }
-    if (shown.window->state().RecordCount != Beacons || shown.chart().rowCount() != Beacons)
+    if (shown.window->state().RecordCount != ExpectedRecords() || shown.chart().rowCount() != ExpectedRecords())
         state.SkipWithError("the run did not chart every beacon");
     state.counters["log_lines"] = static_cast<double>(shown.window->decoderLog().lineCount());
 }
@@ -308,7 +323,7 @@ void ChannelSelection(benchmark::State& state)
             return;
         }
     }
-    if (shown.chart().seriesCount() != (group ? 3 : 1) || shown.chart().rowCount() != Beacons)
+    if (shown.chart().seriesCount() != (group ? 3 : 1) || shown.chart().rowCount() != ExpectedRecords())
         state.SkipWithError("the selection did not chart what it should");
 }
 BENCHMARK(ChannelSelection)
@@ -329,7 +344,7 @@ void BrowseStep(benchmark::State& state)
     PaintWatch counter(*shown.window->bottomLine()->counter());
     for (auto _ : state) {
         counter.arm();
-        browser->setValue(browser->value() % Beacons + 1);
+        browser->setValue(browser->value() % ExpectedRecords() + 1);
         if (!RunEventsUntil([&] { return counter.painted(); })) {
             state.SkipWithError("the counter was never painted");
             return;

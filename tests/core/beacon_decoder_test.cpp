@@ -226,6 +226,29 @@ TEST(BeaconDecoder, BeaconsBeyondTheStoreAreCountedNotStored)
     EXPECT_EQ(d.state.ignoredBeacons, 0);
 }
 
+TEST(BeaconDecoder, AStoreWithoutLimitGrowsWithoutMovingItsRecords)
+{
+    Decoder d;
+    d.state.recordLimit = 0;
+    d.decode(BeaconBuilder(112).put16(25, 1));
+    const TelemetryRecord* first = &d.record(1);
+    for (int i = 2; i <= 2500; ++i)
+        d.decode(BeaconBuilder(112).put16(25, static_cast<std::uint16_t>(i)));
+    EXPECT_EQ(d.state.RecordCount, 2500);
+    EXPECT_EQ(d.state.ignoredBeacons, 0);
+    EXPECT_EQ(d.host.browseMaximum, 2500);
+    EXPECT_EQ(&d.record(1), first);
+    for (int n : {1, 1000, 1001, 2000, 2001, 2500})
+        EXPECT_EQ(d.record(n).Values[0], n) << n;
+    EXPECT_THROW(d.record(3001), std::out_of_range);
+
+    // A second file reuses the slots: none is allocated twice.
+    d.state.beginFile();
+    d.decode(BeaconBuilder(112).put16(25, 7));
+    EXPECT_EQ(&d.record(1), first);
+    EXPECT_EQ(d.state.store.allocatedSlots(), 3000);
+}
+
 TEST(BeaconDecoder, ASinkReceivesRecordsWithoutTheStoreLimit)
 {
     Decoder d;

@@ -8,6 +8,7 @@
 #include "view/channel_grid.h"
 #include "view/chart_area.h"
 #include "view/chart_plot.h"
+#include "view/column_strokes.h"
 #include "view/record_view.h"
 
 #include <QCheckBox>
@@ -210,6 +211,65 @@ private slots:
         const int halfLabel = QFontMetrics(chart.xAxis->tickLabelFont()).height() / 2;
         const int labelRight = chart.x() + static_cast<int>(chart.xAxis->coordToPixel(lastLabelled)) + halfLabel;
         QVERIFY2(labelRight < w.window->chartArea()->styleBox()->x(), qPrintable(QString::number(labelRight)));
+    }
+
+    void barsOfManyRowsAreOneStrokePerPixelColumn()
+    {
+        // 100,000 rows alternating 1000 and 1010 mV, with a dip to 100 in
+        // row 1 and a peak of 5000 in row 50,000.
+        StartedWindow w("MAX_RECORDS = 0\r\n");
+        MainWindow& window = *w.window;
+        constexpr int Rows = 100000;
+        constexpr int PeakRow = 50000;
+        window.state().beginFile();
+        for (int n = 1; n <= Rows; ++n) {
+            const int value = n == 1 ? 100 : n == PeakRow ? 5000 : 1000 + n % 2 * 10;
+            w.decode(mardo::test::BeaconBuilder(BeaconLength112).put16(25, static_cast<std::uint16_t>(value)),
+                     "17.02.2022 10:00:00");
+        }
+        window.refreshView();
+
+        ChartPlot& chart = *window.chartArea()->chart();
+        QCOMPARE(chart.rowCount(), Rows);
+        QCOMPARE(chart.labelSpacing(), 2000); // the row rule holds at any count
+        QCOMPARE(rowTicks(chart).size(), Rows / 2000);
+        QCOMPARE(chart.plottableCount(), 1);
+        auto* strokes = dynamic_cast<ColumnStrokes*>(chart.plottable(0));
+        QVERIFY(strokes);
+        QCOMPARE(strokes->rowCount(), Rows);
+
+        const QImage picture = chart.toPixmap().toImage();
+        const auto columnOf = [&](int row) { return static_cast<int>(std::floor(chart.xAxis->coordToPixel(row))); };
+        const int first = columnOf(1);
+        const int peak = columnOf(PeakRow);
+        const std::vector<ColumnStrokes::Stroke> drawn = strokes->strokes();
+        QCOMPARE(static_cast<int>(drawn.size()), columnOf(Rows) - first + 1);
+        QVERIFY(drawn.size() > 100 && drawn.size() < Rows / 10);
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            const ColumnStrokes::Stroke& stroke = drawn[i];
+            QCOMPARE(stroke.column, first + static_cast<int>(i));
+            QCOMPARE(stroke.lowest, i == 0 ? 100.0 : 1000.0);
+            QCOMPARE(stroke.highest, stroke.column == peak ? 5000.0 : 1010.0);
+        }
+
+        // Drawn from zero: the peak's column is coloured at 3000 mV, its
+        // neighbours are not; the columns inside the axes are coloured at 500 mV.
+        const QRgb colour = strokes->brush().color().rgb();
+        const auto pixel = [&](int x, int y) { return picture.pixelColor(x, y).rgb(); };
+        const int at3000 = static_cast<int>(chart.yAxis->coordToPixel(3000));
+        const int at500 = static_cast<int>(chart.yAxis->coordToPixel(500));
+        QCOMPARE(pixel(peak, at3000), colour);
+        QVERIFY(pixel(peak - 2, at3000) != colour);
+        QVERIFY(pixel(peak + 2, at3000) != colour);
+        for (int column : {first + 1, peak - 1, columnOf(Rows) - 1})
+            QCOMPARE(pixel(column, at500), colour);
+
+        // Lines keep one graph of every row, sampled by the plot.
+        window.chartArea()->styleBox()->setChecked(false);
+        const auto* line = qobject_cast<QCPGraph*>(chart.plottable(0));
+        QVERIFY(line);
+        QCOMPARE(line->data()->size(), Rows);
+        QVERIFY(line->adaptiveSampling());
     }
 
     void emptyChartShowsAHintInsteadOfAxes()

@@ -6,8 +6,10 @@
 #include "app/file_path_text.h"
 #include "tests/support/temp_dir.h"
 #include "view/bottom_line.h"
+#include "view/channel_grid.h"
 
 #include <QAction>
+#include <QProcess>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QtTest>
@@ -80,6 +82,33 @@ private slots:
         QVERIFY2(lines[1].startsWith(QString::fromStdString(RxTimeOf(5)) + ";5;1005;2005;"), qPrintable(lines[1]));
         QVERIFY2(lines[3].startsWith(QString::fromStdString(RxTimeOf(7)) + ";7;1007;"), qPrintable(lines[3]));
         QVERIFY(lines[4].isEmpty());
+    }
+
+    void withoutARecordLimitEveryBeaconIsBrowsedAndWritten()
+    {
+        StartedWindow w("MAX_RECORDS = 0\r\n");
+        MainWindow& window = *w.window;
+        TempDir dir;
+        const std::string input = dir.write("pass.kss", KissLogOf(Beacons(1, 1500)));
+        openKissLog(window, input);
+        QCOMPARE(window.state().RecordCount, 1500);
+        QVERIFY2(!statusText(window).contains("ignored"), qPrintable(statusText(window)));
+
+        QScrollBar* browser = window.bottomLine()->browser();
+        QCOMPARE(browser->maximum(), 1500);
+        browser->setValue(1500);
+        QCOMPARE(window.grid()->valueBox(1)->text(), QString("2500"));
+
+        window.actions().WriteCSVFile->trigger();
+        QCOMPARE(statusText(window), FilePathText(dir.file("pass.csv")) + " has been written");
+
+        QProcess decoder;
+        decoder.start(MARDO_DECODE, {"--max-records", "0", "--quiet", "--csv", "-", QString::fromStdString(input)});
+        QVERIFY(decoder.waitForFinished(-1));
+        QCOMPARE(decoder.exitCode(), 0);
+        const QByteArray expected = decoder.readAllStandardOutput();
+        QCOMPARE(linesOf(dir.file("pass.csv")).size(), 1500 + 2);
+        QVERIFY(QByteArray::fromStdString(ReadBytes(dir.file("pass.csv"))) == expected);
     }
 
     void tlmReportPrintsTheRecordOnScreen()

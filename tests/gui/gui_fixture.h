@@ -8,6 +8,7 @@
 #include "tests/support/beacon_builder.h"
 #include "view/key_state.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -73,8 +74,14 @@ struct StartedWindow {
     FakeKeyState* keys = nullptr;
     MainWindow* window = nullptr;
 
-    StartedWindow()
+    // conf.ini in the program folder holds confIni (no file when it is null).
+    explicit StartedWindow(const QByteArray& confIni = QByteArray())
     {
+        if (!confIni.isNull()) {
+            QFile file(programDirectory.filePath("conf.ini"));
+            if (!file.open(QIODevice::WriteOnly) || file.write(confIni) != confIni.size())
+                qFatal("cannot write conf.ini");
+        }
         auto fake = std::make_unique<FakeKeyState>();
         keys = fake.get();
         window = new MainWindow(std::move(fake));

@@ -1,9 +1,10 @@
 // Start-up: the grid, the satellite list, the snapshot canvas and conf.ini.
 
-#include "gui_fixture.h"
+#include "command_fixture.h"
 
 #include "app/settings_file.h"
 #include "app/snapshot_canvas.h"
+#include "tests/support/temp_dir.h"
 #include "view/bottom_line.h"
 #include "view/record_line.h"
 
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace mardo;
@@ -101,6 +103,52 @@ private slots:
         const std::string expected = imageDirectory.isEmpty() ? started.programPrefix() : imageDirectory.toStdString();
         QCOMPARE(started.window.settings().ImageDirectory, expected);
         QCOMPARE(!started.window.bottomLine()->snapshotButton()->isHidden(), buttonShown);
+    }
+
+    void recordLimitFromSettings_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // null: no conf.ini
+        QTest::addColumn<int>("beacons");        // in the file opened
+        QTest::addColumn<int>("records");        // kept
+        QTest::addColumn<QString>("ignored");    // the status; empty: nothing ignored
+
+        QTest::newRow("missing key: the store of 1000")
+            << QByteArray() << 1002 << 1000 << "2 beacons ignored: the store holds 1000 records";
+        QTest::newRow("other keys only") << QByteArray("SCREENSHOT=NO\r\n") << 1001 << 1000
+                                         << "1 beacon ignored: the store holds 1000 records";
+        QTest::newRow("MAX_RECORDS = 1") << QByteArray("MAX_RECORDS = 1\r\n") << 3 << 1
+                                         << "2 beacons ignored: MAX_RECORDS = 1 in conf.ini keeps 1 record (0 "
+                                            "keeps every beacon)";
+        QTest::newRow("more than the store") << QByteArray("max_records=1200\n") << 1203 << 1200
+                                             << "3 beacons ignored: MAX_RECORDS = 1200 in conf.ini keeps 1200 "
+                                                "records (0 keeps every beacon)";
+        QTest::newRow("0 keeps every beacon") << QByteArray("MAX_RECORDS=0\r\n") << 1002 << 1002 << "";
+        QTest::newRow("negative changes nothing") << QByteArray("MAX_RECORDS=-1\r\n") << 1001 << 1000
+                                                  << "1 beacon ignored: the store holds 1000 records";
+        QTest::newRow("not a number changes nothing") << QByteArray("MAX_RECORDS=5x\r\nMAX_RECORDS=\r\n") << 1001
+                                                      << 1000 << "1 beacon ignored: the store holds 1000 records";
+        QTest::newRow("last line wins") << QByteArray("MAX_RECORDS=0\r\nMAX_RECORDS=2\r\n") << 2 << 2 << "";
+    }
+    void recordLimitFromSettings()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, beacons);
+        QFETCH(int, records);
+        QFETCH(QString, ignored);
+        StartedWith started(content);
+        MainWindow& window = started.window;
+        test::TempDir dir;
+        const std::string input = dir.write("pass.kss", test::KissLogOf(test::Beacons(1, beacons)));
+        test::ScriptTheOpenDialog(window).answers.push_back(test::Chosen({QString::fromStdString(input)}));
+        window.actions().MenuFileOpen->trigger();
+
+        QCOMPARE(window.state().RecordCount, records);
+        QCOMPARE(window.bottomLine()->browser()->maximum(), records);
+        const QString status = window.bottomLine()->statusLine()->text();
+        if (ignored.isEmpty())
+            QVERIFY2(!status.contains("ignored"), qPrintable(status));
+        else
+            QCOMPARE(status, ignored);
     }
 
     void defaultImageDirectoryEndsWithOneSeparator()

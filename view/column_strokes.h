@@ -1,0 +1,47 @@
+#pragma once
+
+#include <qcustomplot.h>
+
+#include <QVector>
+
+#include <vector>
+
+namespace mardo {
+
+// Bars of more rows than the plot has pixel columns: every pixel column gets
+// one stroke from zero over the lowest and highest value of its rows, so the
+// chart keeps the shape of its bars at the cost of one line per column.
+class ColumnStrokes : public QCPAbstractPlottable {
+    Q_OBJECT
+public:
+    struct Stroke {
+        int column;     // pixel column of the plot
+        double lowest;  // of the rows drawn in it
+        double highest;
+    };
+
+    ColumnStrokes(QCPAxis* keyAxis, QCPAxis* valueAxis);
+
+    // Row i of values sits at key firstKey + i.
+    void setData(double firstKey, const QVector<double>& values);
+    int rowCount() const { return static_cast<int>(values_.size()); }
+
+    // The strokes for the axes as they stand, left to right; rows without a
+    // finite value draw nothing.
+    std::vector<Stroke> strokes() const;
+
+    double selectTest(const QPointF& pos, bool onlySelectable, QVariant* details = nullptr) const override;
+    QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth) const override;
+    QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth,
+                           const QCPRange& inKeyRange = QCPRange()) const override;
+
+protected:
+    void draw(QCPPainter* painter) override;
+    void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
+
+private:
+    double firstKey_ = 1;
+    QVector<double> values_;
+};
+
+} // namespace mardo
