@@ -40,7 +40,7 @@ struct RunLimits {
     // sanitizer builds, which reserve far more address space than that.
     int memoryKiB = 0;
     // A file given to standard input, through a pipe or as the file itself.
-    std::string standardInput;
+    std::string standardInput = {};
     bool piped = true;
 };
 
