@@ -174,7 +174,17 @@ public:
     }
 
 private:
-    void put(std::uint8_t byte) { putRun(&byte, 1); }
+    // One byte stored directly: a run of one through CopyFrameBytes would
+    // leave the compiler guessing at its 16-byte branch.
+    void put(std::uint8_t byte)
+    {
+        if (length_ < bytes_.size()) {
+            bytes_[length_++] = byte;
+            return;
+        }
+        ++length_;
+        notePastBytes(&byte, 1);
+    }
 
     void putRun(const std::uint8_t* run, std::size_t count)
     {
