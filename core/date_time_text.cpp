@@ -137,14 +137,30 @@ std::string MillisecondDigits(std::uint64_t milliseconds)
     return {digits, 3};
 }
 
-void AssignMillisecondTimeText(std::string& out, std::uint64_t milliseconds)
+void MillisecondTimeText::assign(std::string& out, std::uint64_t milliseconds)
 {
     constexpr std::string_view Utc = " UTC";
     constexpr std::size_t Tail = 1 + 3 + Utc.size();
+    constexpr std::uint64_t Day = 86400;
     const std::uint64_t seconds = milliseconds / 1000;
     const bool dated = seconds <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
     out.resize(dated ? DateTimeTextLength + Tail : Tail);
-    char* at = dated ? WriteUnixTimeText(out.data(), static_cast<std::int32_t>(seconds)) : out.data();
+    char* at = out.data();
+    if (dated) {
+        const std::uint64_t day = seconds / Day;
+        if (day != day_) {
+            WriteUnixTimeText(dayText_.data(), static_cast<std::int32_t>(day * Day));
+            day_ = day;
+        }
+        const auto rest = static_cast<unsigned>(seconds - day * Day);
+        std::memcpy(at, dayText_.data(), DateLength);
+        PutTwoDigits(at + DateLength, rest / 3600);
+        at[DateLength + 2] = ':';
+        PutTwoDigits(at + DateLength + 3, rest / 60 % 60);
+        at[DateLength + 5] = ':';
+        PutTwoDigits(at + DateLength + 6, rest % 60);
+        at += DateTimeTextLength;
+    }
     *at++ = '.';
     at = WriteThreeDigits(at, static_cast<unsigned>(milliseconds % 1000));
     std::copy(Utc.begin(), Utc.end(), at);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -41,8 +43,17 @@ void AssignUnixTimeText(std::string& out, std::int64_t seconds);
 
 // Milliseconds since 1970 as a binary KISS time stamp reads:
 // "dd.MM.yyyy HH:mm:ss.mmm UTC"; only ".mmm UTC" when the seconds leave the
-// signed 32-bit range.
-void AssignMillisecondTimeText(std::string& out, std::uint64_t milliseconds);
+// signed 32-bit range. Stamps come in order, mostly of one day: the date part
+// is written again only when the day changes.
+class MillisecondTimeText {
+public:
+    void assign(std::string& out, std::uint64_t milliseconds);
+
+private:
+    static constexpr std::size_t DateLength = 11; // "dd.MM.yyyy "
+    std::uint64_t day_ = std::numeric_limits<std::uint64_t>::max();
+    std::array<char, DateTimeTextLength> dayText_{};
+};
 
 // n (0 to 999) as three digits.
 char* WriteThreeDigits(char* out, unsigned n);

@@ -66,46 +66,6 @@ std::uint64_t binaryTimeStamp(std::string_view bytes)
     return milliseconds;
 }
 
-// "dd.MM.yyyy HH:mm:ss.mmm UTC"; only ".mmm UTC" when the seconds leave the
-// signed 32-bit range. Stamps come a few seconds apart, so the date part of
-// the last day is kept and only the time of day is written anew.
-class BinaryStampText {
-public:
-    void assign(std::string& out, std::uint64_t milliseconds)
-    {
-        constexpr std::string_view Utc = " UTC";
-        constexpr std::size_t Tail = 1 + 3 + Utc.size();
-        constexpr std::uint64_t Day = 86400;
-        const std::uint64_t seconds = milliseconds / 1000;
-        const bool dated = seconds <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
-        out.resize(dated ? DateTimeTextLength + Tail : Tail);
-        char* at = out.data();
-        if (dated) {
-            const std::uint64_t day = seconds / Day;
-            if (day != day_) {
-                WriteUnixTimeText(dayText_.data(), static_cast<std::int32_t>(day * Day));
-                day_ = day;
-            }
-            const auto rest = static_cast<unsigned>(seconds - day * Day);
-            std::memcpy(at, dayText_.data(), DateLength);
-            PutTwoDigits(at + DateLength, rest / 3600);
-            at[DateLength + 2] = ':';
-            PutTwoDigits(at + DateLength + 3, rest / 60 % 60);
-            at[DateLength + 5] = ':';
-            PutTwoDigits(at + DateLength + 6, rest % 60);
-            at += DateTimeTextLength;
-        }
-        *at++ = '.';
-        at = WriteThreeDigits(at, static_cast<unsigned>(milliseconds % 1000));
-        std::copy(Utc.begin(), Utc.end(), at);
-    }
-
-private:
-    static constexpr std::size_t DateLength = 11; // "dd.MM.yyyy "
-    std::uint64_t day_ = std::numeric_limits<std::uint64_t>::max();
-    std::array<char, DateTimeTextLength> dayText_{};
-};
-
 // "UTC" anywhere in the frame. A plain loop beats a general search on a few
 // bytes, and text stamps end in "UTC": the search starts at the end.
 bool containsUtc(std::string_view frame)
@@ -228,7 +188,7 @@ private:
     bool matchedSource_ = false;
     std::array<std::uint8_t, 6> matchedBytes_{};
     bool stampPending_ = false;
-    BinaryStampText stampText_;
+    MillisecondTimeText stampText_;
     std::uint64_t stampMilliseconds_ = 0;
     SourceCounts counts_;
 };

@@ -64,7 +64,7 @@ void KissStreamReader::frame(const KissFrameView& view, std::uint64_t arrivalMil
     const bool layout112 = view.length == BeaconLength112 + 1;
     if ((!layout112 && view.length != BeaconLength150 + 1) || !IsBeaconOf(state_.frame, satellite_))
         return;
-    AssignMillisecondTimeText(state_.RxTimeText, arrivalMilliseconds);
+    arrivalText_.assign(state_.RxTimeText, arrivalMilliseconds);
     if (layout112)
         DecodeMatchedBeacon112(state_, host_);
     else

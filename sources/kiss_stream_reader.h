@@ -2,6 +2,7 @@
 
 #include "kiss_frame_splitter.h"
 
+#include "core/date_time_text.h"
 #include "core/decoder_host.h"
 #include "core/telemetry_state.h"
 
@@ -47,6 +48,7 @@ private:
     DecoderHost& host_;
     KissFrameObserver* observer_;
     const std::string satellite_;
+    MillisecondTimeText arrivalText_;
     KissFrameSplitter splitter_;
     SourceCounts counts_;
 };
