@@ -6,6 +6,7 @@
 #include "tcp_connection.h"
 
 #include "core/file_error.h"
+#include "export/append_only_file.h"
 #include "export/csv_export.h"
 #include "export/kiss_recording.h"
 #include "sources/kiss_stream_reader.h"
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -38,51 +38,19 @@ std::uint64_t nowMilliseconds()
 
 // CSV lines, written as their records arrive, whole lines at a time: the
 // file always ends on a whole line. A file is new; standard output is written as it is.
-class LiveCsv {
-public:
-    explicit LiveCsv(const std::optional<std::string>& out)
-        : path_(out && *out != "-" ? *out : "standard output")
-    {
-        if (path_ == "standard output") {
-            fd_ = STDOUT_FILENO;
-        } else {
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
-            if (fd_ < 0)
-                throw FileError(FileError::Kind::Write, path_, std::strerror(errno));
-        }
-        write(CsvHeaderLine());
-    }
-    ~LiveCsv()
-    {
-        if (fd_ != STDOUT_FILENO)
-            ::close(fd_);
-    }
-    LiveCsv(const LiveCsv&) = delete;
-    LiveCsv& operator=(const LiveCsv&) = delete;
-
-    void write(std::string_view line)
-    {
-        while (!line.empty()) {
-            const ssize_t written = ::write(fd_, line.data(), line.size());
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written < 0)
-                throw FileError(FileError::Kind::Write, path_, std::strerror(errno));
-            line.remove_prefix(static_cast<std::size_t>(written));
-        }
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-};
+AppendOnlyFile openLiveCsv(const std::optional<std::string>& out)
+{
+    AppendOnlyFile csv =
+        out && *out != "-" ? AppendOnlyFile(*out) : AppendOnlyFile::StandardOutput("standard output");
+    csv.write(CsvHeaderLine());
+    return csv;
+}
 
 class LiveRun {
 public:
     LiveRun(const CliOptions& options)
         : options_(options), address_(ParseHostPort(*options.kissTcp)), host_(options.satellite, options.log),
-          csv_(options.csvOut)
+          csv_(openLiveCsv(options.csvOut))
     {
         if (options.recordOut)
             recording_ = std::make_unique<KissRecording>(*options.recordOut);
@@ -189,7 +157,7 @@ private:
     HostPort address_;
     CliHost host_;
     StopSignal stop_;
-    LiveCsv csv_;
+    AppendOnlyFile csv_;
     std::unique_ptr<KissRecording> recording_;
     TelemetryState state_;
     std::optional<KissStreamReader> reader_;

@@ -3,10 +3,7 @@
 #include "core/file_error.h"
 #include "sources/kiss_frame_splitter.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <utility>
 
 namespace mardo {
 
@@ -32,24 +29,21 @@ void appendEscaped(std::string& out, std::string_view bytes)
 
 } // namespace
 
-KissRecording::KissRecording(std::string path) : path_(std::move(path))
+KissRecording::KissRecording(std::string path) : file_(std::move(path))
 {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
-    if (fd_ < 0)
-        throw FileError(FileError::Kind::Write, path_, std::strerror(errno));
     lastSync_ = std::chrono::steady_clock::now();
     // The first frame needs a FEND before it; every frame ends with one.
-    writeAll(std::string(1, static_cast<char>(KissFend)));
+    file_.write(std::string(1, static_cast<char>(KissFend)));
 }
 
 KissRecording::~KissRecording()
 {
-    if (fd_ >= 0) {
-        if (!pending_.empty()) { // the whole frames of a piece cut short by a failure elsewhere
-            [[maybe_unused]] const ssize_t ignored = ::write(fd_, pending_.data(), pending_.size());
-        }
-        ::fdatasync(fd_);
-        ::close(fd_);
+    if (!file_.isOpen())
+        return;
+    try { // the whole frames of a piece cut short by a failure elsewhere
+        file_.write(pending_);
+        file_.sync();
+    } catch (const FileError&) {
     }
 }
 
@@ -72,13 +66,12 @@ void KissRecording::segmentEnded()
     if (pending_.empty())
         return;
     // One write: the file never ends between a stamp and its frame.
-    writeAll(pending_);
+    file_.write(pending_);
     pending_.clear();
     unsynced_ = true;
     const auto now = std::chrono::steady_clock::now();
     if (now - lastSync_ >= std::chrono::seconds(1)) {
-        if (::fdatasync(fd_) != 0)
-            throw FileError(FileError::Kind::Write, path_, std::strerror(errno));
+        file_.sync();
         lastSync_ = now;
         unsynced_ = false;
     }
@@ -86,28 +79,13 @@ void KissRecording::segmentEnded()
 
 void KissRecording::close()
 {
-    if (fd_ < 0)
+    if (!file_.isOpen())
         return;
     segmentEnded();
-    const int synced = unsynced_ ? ::fdatasync(fd_) : 0;
-    const int error = synced != 0 ? errno : 0;
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (synced != 0 || closed != 0)
-        throw FileError(FileError::Kind::Write, path_, std::strerror(synced != 0 ? error : errno));
-}
-
-void KissRecording::writeAll(std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileError(FileError::Kind::Write, path_, std::strerror(errno));
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    if (unsynced_)
+        file_.sync();
+    unsynced_ = false;
+    file_.close();
 }
 
 } // namespace mardo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "append_only_file.h"
+
 #include "sources/kiss_stream_reader.h"
 
 #include <chrono>
@@ -29,13 +31,10 @@ public:
     // Syncs what was written; throws FileError(Write).
     void close();
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return file_.path(); }
 
 private:
-    void writeAll(std::string_view bytes);
-
-    std::string path_;
-    int fd_ = -1;
+    AppendOnlyFile file_;
     std::string pending_; // frames of the current piece, escaped
     std::chrono::steady_clock::time_point lastSync_;
     bool unsynced_ = false;

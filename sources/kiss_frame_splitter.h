@@ -104,6 +104,10 @@ inline KissCopy CopyToFend(const char* at, const char* end, std::uint8_t* out, s
     }
 }
 
+// The most bytes of one frame the splitter keeps: a recording takes frames
+// longer than the frame buffer whole up to this length.
+constexpr std::size_t KissKeptFrameBytes = 4096;
+
 // A frame as the splitter hands it over: its bytes, escapes undone, at most as
 // many as the frame buffer holds; length counts them all.
 struct KissFrameView {
@@ -111,13 +115,16 @@ struct KissFrameView {
     std::size_t length = 0;
     // For a frame that does not fit: "UTC" occurs in it, reaching past bytes.
     bool utcPastBytes = false;
+    // The same frame up to KissKeptFrameBytes: whole unless length is larger.
+    std::string_view kept;
 
     bool fits() const { return length <= std::tuple_size_v<FrameBuffer>; }
+    bool keptWhole() const { return kept.size() == length; }
 };
 
-// One KISS frame, escapes undone as its bytes arrive. Only the bytes that fit
-// into the frame buffer are kept; a longer frame is only measured, so a file
-// without FEND bytes cannot make it grow.
+// One KISS frame, escapes undone as its bytes arrive. Its first
+// KissKeptFrameBytes are kept; a longer frame is only measured past them, so
+// a file without FEND bytes cannot make it grow.
 class KissFrame {
 public:
     void start()
@@ -169,8 +176,11 @@ public:
     std::uint64_t rawBytes() const { return rawBytes_; }
     KissFrameView view() const
     {
-        return {{reinterpret_cast<const char*>(bytes_.data()), std::min(length_, bytes_.size())}, length_,
-                utcPastBytes_};
+        const auto* const data = reinterpret_cast<const char*>(bytes_.data());
+        const std::size_t kept = std::min(length_, bytes_.size());
+        const bool past = length_ > BufferBytes && (utcPastBytes_ || HasUtc(bytes_.data() + BufferBytes - 2,
+                                                                              kept - BufferBytes + 2));
+        return {{data, std::min(length_, BufferBytes)}, length_, past, {data, kept}};
     }
 
 private:
@@ -198,8 +208,8 @@ private:
             notePastBytes(run + kept, count - kept);
     }
 
-    // Bytes past the frame buffer are only looked at for "UTC": a text time
-    // stamp of any length sets the receive time.
+    // Bytes past those kept are only looked at for "UTC": a text time stamp
+    // of any length sets the receive time.
     void notePastBytes(const std::uint8_t* run, std::size_t count)
     {
         if (length_ - count == bytes_.size()) // the first bytes past: the last two kept come before them
@@ -210,7 +220,9 @@ private:
         }
     }
 
-    std::array<std::uint8_t, std::tuple_size_v<FrameBuffer>> bytes_{};
+    static constexpr std::size_t BufferBytes = std::tuple_size_v<FrameBuffer>;
+
+    std::array<std::uint8_t, KissKeptFrameBytes> bytes_{};
     std::size_t length_ = 0;
     std::uint64_t rawBytes_ = 0;
     bool escapePending_ = false;
@@ -271,8 +283,8 @@ public:
 
 private:
     static constexpr std::size_t Capacity = std::tuple_size_v<FrameBuffer>;
-    // Frames up to this many bytes are copied in one pass; longer ones are
-    // only measured past the frame buffer (KissFrame).
+    // Frames up to this many bytes are copied in one pass; longer ones go
+    // through KissFrame.
     static constexpr std::size_t CopyLimit = 2 * Capacity;
 
     static const std::uint8_t* raw(const char* bytes) { return reinterpret_cast<const std::uint8_t*>(bytes); }
@@ -280,7 +292,8 @@ private:
     KissFrameView copiedView(std::size_t length) const
     {
         const bool past = length > Capacity && HasUtc(copied_.data() + Capacity - 2, length - Capacity + 2);
-        return {{reinterpret_cast<const char*>(copied_.data()), std::min(length, Capacity)}, length, past};
+        const auto* const data = reinterpret_cast<const char*>(copied_.data());
+        return {{data, std::min(length, Capacity)}, length, past, {data, length}};
     }
 
     KissFrame frame_;

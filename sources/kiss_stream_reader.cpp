@@ -48,8 +48,15 @@ void KissStreamReader::frame(const KissFrameView& view, std::uint64_t arrivalMil
     ++counts_.frames;
     const auto type = static_cast<std::uint8_t>(view.bytes[0]);
     if (!view.fits()) {
+        // Not decoded, but recorded: whole up to the bytes the splitter keeps.
+        if (observer_)
+            observer_->frameArrived(view.kept, arrivalMilliseconds);
         if (host_.wantsLog())
-            logFrame(host_, type, view.length, " | longer than 256 bytes, skipped");
+            logFrame(host_, type, view.length,
+                     view.keptWhole() || !observer_
+                         ? " | longer than 256 bytes, skipped"
+                         : " | longer than 256 bytes, skipped; recorded cut to its first " +
+                               std::to_string(view.kept.size()) + " bytes");
         return;
     }
     if (observer_)

@@ -28,7 +28,8 @@ public:
 // binary time stamp reads; time-stamp frames from the peer are passed on to
 // the observer but set no time. Records go wherever the state sends them
 // (its sink), log lines to the host. A frame longer than the frame buffer is
-// logged and skipped; reading goes on.
+// logged and skipped, reading goes on; the observer still gets it, whole up to
+// KissKeptFrameBytes, cut past them (the log says so).
 class KissStreamReader {
 public:
     KissStreamReader(TelemetryState& state, DecoderHost& host, KissFrameObserver* observer = nullptr);

@@ -57,7 +57,14 @@ TEST(KissRecording, ReadsBackAsTheLiveRunDecodedIt)
     const std::string t1Long = KissDataFrame(BeaconBuilder(150).put16(25, 3999).bytes(), 0x10);
     const std::string t2 = KissDataFrame(BeaconBuilder(112, "T2YRC").put16(25, 4100).bytes());
     const std::string other = KissDataFrame(std::vector<std::uint8_t>(20, 0xC0));
-    const std::string tooLong = KissDataFrame(std::vector<std::uint8_t>(300, 0x41));
+    // Longer than the frame buffer, with bytes that travel escaped: kept
+    // whole. Past the kept bytes a frame is recorded cut.
+    std::vector<std::uint8_t> longBytes(999);
+    for (std::size_t i = 0; i < longBytes.size(); ++i)
+        longBytes[i] = static_cast<std::uint8_t>(i * 7);
+    const std::string tooLong = KissDataFrame(longBytes);
+    const std::string cutRaw = std::string(1, '\0') + std::string(4095, 'a') + "tail";
+    const std::string cut = KissEscape(cutRaw);
     const std::string peerStamp = KissTextTimeStamp("2000-01-01 00:00:00 UTC");
     // Segments as they arrive, with the arrival in milliseconds; "" stands for a reconnection.
     const std::vector<std::pair<std::string, std::uint64_t>> segments = {
@@ -65,7 +72,8 @@ TEST(KissRecording, ReadsBackAsTheLiveRunDecodedIt)
         {t2.substr(30) + F + peerStamp + F + other + F, 1645092673001},
         {t1Long.substr(0, 70), 1645092673999},
         {"", 0},
-        {F + tooLong + F + t1Long + F + t1, 1645092680123},
+        {F + tooLong.substr(0, 400), 1645092680100},
+        {tooLong.substr(400) + F + cut + F + t1Long + F + t1, 1645092680123},
         {F + t2 + F + t1 + F, 1645176000007},
     };
 
@@ -92,6 +100,11 @@ TEST(KissRecording, ReadsBackAsTheLiveRunDecodedIt)
             EXPECT_EQ(readFile(file).size(), written) << "each piece's frames reach the file when it is decoded";
         }
         ASSERT_FALSE(live.lines.empty()) << satellite;
+        EXPECT_NE(live.host.log.find("0 | len:  | 1000 | longer than 256 bytes, skipped\r\n"), std::string::npos);
+        EXPECT_NE(live.host.log.find(
+                      "0 | len:  | 4100 | longer than 256 bytes, skipped; recorded cut to its first 4096 bytes\r\n"),
+                  std::string::npos)
+            << live.host.log;
 
         Records replay(satellite);
         ReadKissLog(file, replay.state, replay.host);
@@ -100,12 +113,16 @@ TEST(KissRecording, ReadsBackAsTheLiveRunDecodedIt)
         EXPECT_EQ(readFile(file).back(), Fend) << "the file ends on a whole frame";
     }
 
-    // Every frame that fits is kept, whatever its satellite or kind: the
-    // peer's stamp, the other frame, both satellites' beacons.
+    // Every frame is kept, whatever its satellite, kind or length: the peer's
+    // stamp, the other frame, both satellites' beacons.
     const std::string bytes = readFile(path);
     for (const std::string& frame : {t1, t1Long, t2, other, peerStamp})
         EXPECT_NE(bytes.find(F + frame + F), std::string::npos);
-    EXPECT_EQ(bytes.find(tooLong), std::string::npos);
+    EXPECT_NE(bytes.find(F + KissBinaryTimeStamp(1645092680123) + F + tooLong + F), std::string::npos)
+        << "a 1000-byte frame is kept byte-exact";
+    EXPECT_NE(bytes.find(F + KissBinaryTimeStamp(1645092680123) + F + cutRaw.substr(0, 4096) + F),
+              std::string::npos);
+    EXPECT_EQ(bytes.find("tail"), std::string::npos);
     EXPECT_NE(bytes.find(F + KissBinaryTimeStamp(1645176000007) + F + t1 + F), std::string::npos)
         << "a data frame follows the time stamp of its arrival";
 }

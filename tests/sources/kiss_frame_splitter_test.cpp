@@ -16,6 +16,7 @@ struct Frame {
     std::string bytes; // escapes undone, at most 256
     std::size_t length;
     bool utcPastBytes = false;
+    std::string kept; // the same, at most 4096
     bool operator==(const Frame&) const = default;
 };
 
@@ -26,12 +27,19 @@ std::vector<Frame> split(const std::string& stream, std::size_t chunkSize, std::
     for (std::size_t at = 0; at < stream.size(); at += chunkSize) {
         const std::string chunk = stream.substr(at, chunkSize); // its own buffer, as a read gives it
         splitter.feed(chunk.data(), chunk.size(), [&](const KissFrameView& frame) {
-            frames.push_back({std::string(frame.bytes), frame.length, frame.utcPastBytes});
+            frames.push_back({std::string(frame.bytes), frame.length, frame.utcPastBytes, std::string(frame.kept)});
         });
     }
     if (bytesAfter)
         *bytesAfter = splitter.bytesAfterLastFend();
     return frames;
+}
+
+// What the splitter tells of a frame of these bytes (escapes undone).
+Frame unescaped(const std::string& bytes)
+{
+    const bool past = bytes.size() > 256 && bytes.find("UTC", 254) != std::string::npos;
+    return {bytes.substr(0, 256), bytes.size(), past, bytes.substr(0, 4096)};
 }
 
 // The frame as the escapes are described, one byte after the other.
@@ -42,8 +50,7 @@ Frame reference(const std::string& raw)
         const bool escape = raw[i] == '\xDB' && i + 1 < raw.size() && (raw[i + 1] == '\xDC' || raw[i + 1] == '\xDD');
         bytes += escape ? (raw[++i] == '\xDC' ? '\xC0' : '\xDB') : raw[i];
     }
-    const bool past = bytes.size() > 256 && bytes.find("UTC", 254) != std::string::npos;
-    return {bytes.substr(0, 256), bytes.size(), past};
+    return unescaped(bytes);
 }
 
 TEST(KissFrameSplitter, TheSameFramesWhereverTheChunksEnd)
@@ -58,21 +65,20 @@ TEST(KissFrameSplitter, TheSameFramesWhereverTheChunksEnd)
     const std::string stream = "lost" + F + "\xDB\xDC" + "abc" + F + F + "x\xDB\xDDy" + F + "\xDBQ" + F + "end\xDB" +
                                F + long300 + F + "\xDB\xDD\xDC" + F + "k\xDB\xDC" + m40 + F + "lost too";
     const std::vector<Frame> expected = {
-        {"\xC0"
-         "abc",
-         4},
-        {"x\xDBy", 3},
-        {"\xDBQ", 2},
-        {"end\xDB", 4},
-        {std::string(256, 'L'), 300},
-        {"\xDB\xDC", 2},
-        {"k\xC0" + m40, 42},
+        unescaped("\xC0"
+                  "abc"),
+        unescaped("x\xDBy"),
+        unescaped("\xDBQ"),
+        unescaped("end\xDB"),
+        {std::string(256, 'L'), 300, false, long300},
+        unescaped("\xDB\xDC"),
+        unescaped("k\xC0" + m40),
     };
     for (std::size_t chunk = 1; chunk <= stream.size(); ++chunk)
         ASSERT_EQ(split(stream, chunk), expected) << "chunks of " << chunk << " bytes";
 }
 
-TEST(KissFrameSplitter, EscapesOfLongFramesCountButAreNotKept)
+TEST(KissFrameSplitter, EscapesOfLongFramesAreUndoneInTheKeptBytes)
 {
     // 200 escaped FENDs: 400 raw bytes, 200 frame bytes; 300 escaped: 300 bytes.
     std::string escaped;
@@ -82,15 +88,16 @@ TEST(KissFrameSplitter, EscapesOfLongFramesCountButAreNotKept)
     for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, stream.size()}) {
         const std::vector<Frame> frames = split(stream, chunk);
         ASSERT_EQ(frames.size(), 2u);
-        EXPECT_EQ(frames[0], (Frame{std::string(200, '\xC0'), 200}));
-        EXPECT_EQ(frames[1], (Frame{std::string(256, '\xC0'), 300}));
+        EXPECT_EQ(frames[0], unescaped(std::string(200, '\xC0')));
+        EXPECT_EQ(frames[1], (Frame{std::string(256, '\xC0'), 300, false, std::string(300, '\xC0')}));
     }
 }
 
 TEST(KissFrameSplitter, EscapedFramesOfAnyLengthComeOutAsDescribed)
 {
-    // Frames of 1 to 700 raw bytes, dense with escapes and with "UTC" in
-    // every place, the buffer's end included; cut into chunks of many sizes.
+    // Frames of 1 to 700 raw bytes, a few up to 9000, dense with escapes and
+    // with "UTC" in every place, the ends of the frame buffer and of the kept
+    // bytes included; cut into chunks of many sizes.
     std::uint32_t seed = 11;
     auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
     const std::string alphabet = "\xDB\xDC\xDDUTCa";
@@ -98,7 +105,7 @@ TEST(KissFrameSplitter, EscapedFramesOfAnyLengthComeOutAsDescribed)
     std::vector<Frame> expected;
     for (int f = 0; f < 300; ++f) {
         std::string raw;
-        const std::size_t length = 1 + next() % (f % 3 == 0 ? 700 : 200);
+        const std::size_t length = 1 + next() % (f % 40 == 0 ? 9000 : f % 3 == 0 ? 700 : 200);
         while (raw.size() < length)
             raw += next() % 4 == 0 ? std::string("UTC") : std::string(1, alphabet[next() % alphabet.size()]);
         stream += raw + static_cast<char>(Fend);
