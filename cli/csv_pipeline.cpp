@@ -36,7 +36,7 @@ CsvPipeline::~CsvPipeline()
 void CsvPipeline::add(const TelemetryRecord& record)
 {
     Line& line = filling_.emplace_back();
-    const std::string& time = record.RxTime;
+    const std::string_view time = record.RxTime;
     if (time.size() <= line.time.size()) {
         std::copy(time.begin(), time.end(), line.time.begin());
         line.timeLength = static_cast<std::uint8_t>(time.size());

@@ -110,7 +110,7 @@ char* putSsid(char* out, int ssid)
 }
 
 // "DEST  -0 -> SRC   -0", written into out's own memory.
-void assignPathText(std::string& out, const FrameBuffer& frame)
+void assignPathText(RecordText& out, const FrameBuffer& frame)
 {
     const int destinationSsid = ssidOf(frame[DestinationSsid]);
     const int sourceSsid = ssidOf(frame[SourceSsid]);

@@ -113,16 +113,6 @@ char* WriteUnixTimeText(char* out, std::int32_t seconds)
     return out + DateTimeTextLength;
 }
 
-void AssignUnixTimeText(std::string& out, std::int64_t seconds)
-{
-    if (seconds < std::numeric_limits<std::int32_t>::min() || seconds > std::numeric_limits<std::int32_t>::max()) {
-        out.clear();
-        return;
-    }
-    out.resize(DateTimeTextLength);
-    WriteUnixTimeText(out.data(), static_cast<std::int32_t>(seconds));
-}
-
 char* WriteThreeDigits(char* out, unsigned n)
 {
     out[0] = static_cast<char>('0' + n / 100);

@@ -37,9 +37,17 @@ std::string MillisecondDigits(std::uint64_t milliseconds);
 // Writes the 19 characters to out and returns the end.
 char* WriteUnixTimeText(char* out, std::int32_t seconds);
 
-// The same text assigned to out in its own memory, empty beyond the signed
-// 32-bit range: the decoders call it for every record.
-void AssignUnixTimeText(std::string& out, std::int64_t seconds);
+// The same text assigned to out (a std::string or a record's text) in its own
+// memory, empty beyond the signed 32-bit range: the decoders call it for every record.
+template <class Text> void AssignUnixTimeText(Text& out, std::int64_t seconds)
+{
+    if (seconds < std::numeric_limits<std::int32_t>::min() || seconds > std::numeric_limits<std::int32_t>::max()) {
+        out.clear();
+        return;
+    }
+    out.resize(DateTimeTextLength);
+    WriteUnixTimeText(out.data(), static_cast<std::int32_t>(seconds));
+}
 
 // Milliseconds since 1970 as a binary KISS time stamp reads:
 // "dd.MM.yyyy HH:mm:ss.mmm UTC"; only ".mmm UTC" when the seconds leave the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "channel_catalogue.h"
+#include "record_text.h"
 
 #include <array>
 #include <cstdint>
@@ -17,9 +18,9 @@ class DecoderHost;
 // One decoded beacon.
 struct TelemetryRecord {
     std::array<double, ChannelCount> Values{};
-    std::string PathText; // "DEST  -0 -> SRC   -0"
-    std::string RxTime;   // at most 19 characters of the receive time
-    std::string ObcTime;  // channel 16 as date-time text, empty when out of range
+    RecordText PathText; // "DEST  -0 -> SRC   -0"
+    RecordText RxTime;   // at most 19 characters of the receive time
+    RecordText ObcTime;  // channel 16 as date-time text, empty when out of range
 };
 
 // The frame being decoded; index 1 holds the first byte of the AX.25 frame.
