@@ -13,6 +13,8 @@
 #include "view/record_view.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QDir>
 #include <QCheckBox>
 #include <QFile>
 #include <QImage>
@@ -335,6 +337,46 @@ private slots:
         chart.xAxis->setRange(Feb17 - 1, Feb17 + 6); // records 1 and 6
         QCOMPARE(chart.statistics(0).count, 2);
         QCOMPARE(chart.statistics(0).mean, (ExpectedValue(0, 1) + ExpectedValue(0, 6)) / 2);
+    }
+
+    // The picture of the README: three passes over two days on the time
+    // axis, zoomed to the last two, a record hovered.
+    void zoomedTimeChartPicture()
+    {
+        QStringList rxTimes;
+        const QDateTime passes[] = {QDateTime(QDate(2022, 2, 17), QTime(9, 12, 0), QTimeZone::utc()),
+                                    QDateTime(QDate(2022, 2, 17), QTime(20, 40, 0), QTimeZone::utc()),
+                                    QDateTime(QDate(2022, 2, 18), QTime(10, 5, 0), QTimeZone::utc())};
+        for (const QDateTime& start : passes)
+            for (int beacon = 0; beacon < 40; ++beacon)
+                rxTimes << start.addSecs(beacon * 15).toString("dd.MM.yyyy HH:mm:ss");
+        StartedWindow w;
+        decodeWithRxTimes(w, rxTimes);
+        ChartPlot& chart = chartOf(w);
+        ChartExplorer& explorer = *w.window->chartExplorer();
+        explorer.timeAction()->trigger();
+        chart.replot();
+        wheel(chart, middleOf(chart, passes[2].toSecsSinceEpoch()), 2);
+        chart.replot();
+        click(chart, middleOf(chart, passes[1].addSecs(20 * 15).toSecsSinceEpoch()));
+        QCOMPARE(w.window->bottomLine()->browser()->value(), 61);
+        const double hovered = passes[2].addSecs(25 * 15).toSecsSinceEpoch();
+        hover(chart, pointAt(chart, hovered, ExpectedValue(0, 106) * 0.8));
+        QCOMPARE(explorer.hoveredRow(), 106);
+        QVERIFY(chart.xAxis->range().contains(passes[1].toSecsSinceEpoch()));
+        QVERIFY(!chart.xAxis->range().contains(passes[0].toSecsSinceEpoch()));
+
+        const QString file = QStringLiteral(MARDO_SCREENSHOT_DIR "/chart-time-axis.png");
+        QVERIFY(QDir().mkpath(MARDO_SCREENSHOT_DIR));
+        const QImage picture = w.window->grab().toImage();
+        QVERIFY(picture.save(file, "PNG"));
+        // The label is in the picture: its pale fill beside the hovered point
+        // (to its left, this near the right edge).
+        const QPoint inLabel = w.window->chartArea()->chart()->mapTo(
+            w.window, pointAt(chart, hovered, ExpectedValue(0, 106) * 0.8).toPoint() + QPoint(-20, 0));
+        const QColor fill = picture.pixelColor(inLabel);
+        QVERIFY2(fill.red() == 255 && fill.green() == 255 && fill.blue() >= 238 && fill.blue() <= 245,
+                 qPrintable(fill.name()));
     }
 
     void statisticsOfValues()
