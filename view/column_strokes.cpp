@@ -19,17 +19,30 @@ std::vector<ColumnStrokes::Stroke> ColumnStrokes::strokes() const
 {
     std::vector<Stroke> result;
     const QCPAxis* keys = keyAxis();
-    if (!keys)
+    if (!keys || values_.isEmpty())
         return result;
-    // Keys rise by one a row, so the rows of one column follow each other.
+    // Keys rise by one a row, so the rows in view follow each other and the
+    // rows of one column too. Only those are visited: a zoomed chart of a
+    // million rows costs what it shows.
     const double left = keys->range().lower;
     const double right = keys->range().upper;
-    for (int row = 0; row < static_cast<int>(values_.size()); ++row) {
-        const double key = firstKey_ + row;
+    const auto first = static_cast<qsizetype>(std::max(0.0, std::ceil(left - firstKey_)));
+    const auto last = static_cast<qsizetype>(
+        std::min(static_cast<double>(values_.size() - 1), std::floor(right - firstKey_)));
+    // A plain bottom axis maps keys by the same formula as coordToPixel,
+    // without its call and checks for every row.
+    const bool plain = keys->axisType() == QCPAxis::atBottom && keys->scaleType() == QCPAxis::stLinear &&
+                       !keys->rangeReversed();
+    const double pixelLeft = keys->axisRect()->left();
+    const double pixelWidth = keys->axisRect()->width();
+    const double size = keys->range().size();
+    for (qsizetype row = first; row <= last; ++row) {
+        const double key = firstKey_ + static_cast<double>(row);
         const double value = values_[row];
-        if (key < left || key > right || !std::isfinite(value))
+        if (!std::isfinite(value))
             continue;
-        const int column = static_cast<int>(std::floor(keys->coordToPixel(key)));
+        const double pixel = plain ? pixelLeft + (key - left) / size * pixelWidth : keys->coordToPixel(key);
+        const int column = static_cast<int>(std::floor(pixel));
         if (!result.empty() && result.back().column == column) {
             result.back().lowest = std::min(result.back().lowest, value);
             result.back().highest = std::max(result.back().highest, value);
