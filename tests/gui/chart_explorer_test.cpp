@@ -49,6 +49,15 @@ QPointF middleOf(ChartPlot& chart, double key)
     return {chart.xAxis->coordToPixel(key), chart.axisRect()->rect().center().y() * 1.0};
 }
 
+// The same on the time axis, chosen from the context menu.
+ChartPlot& timeChartOf(StartedWindow& w)
+{
+    ChartPlot& chart = chartOf(w);
+    w.window->chartExplorer()->timeAction()->trigger();
+    chart.replot();
+    return chart;
+}
+
 void wheel(ChartPlot& chart, QPointF at, int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QWheelEvent event(at, chart.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, modifiers,
@@ -77,15 +86,6 @@ void key(QWidget& widget, int key)
 {
     QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
     QCoreApplication::sendEvent(&widget, &event);
-}
-
-// A run whose records carry the given receive times.
-void decodeWithRxTimes(StartedWindow& w, const QStringList& rxTimes)
-{
-    w.window->state().beginFile();
-    for (int n = 1; n <= rxTimes.size(); ++n)
-        w.decode(mardo::test::BeaconOf(n), rxTimes[n - 1].toStdString());
-    w.window->refreshView();
 }
 
 // The receive times of the time-axis tests: a gap of three days, a text that
@@ -237,11 +237,9 @@ private slots:
     void timeAxisPlacesRecordsAtTheirReceiveTimes()
     {
         StartedWindow w;
-        decodeWithRxTimes(w, GappedTimes);
-        ChartPlot& chart = chartOf(w);
+        w.decodeRun(GappedTimes);
+        ChartPlot& chart = timeChartOf(w);
         ChartExplorer& explorer = *w.window->chartExplorer();
-        explorer.timeAction()->trigger();
-        chart.replot();
         QCOMPARE(chart.chartAxis(), ChartAxis::Time);
         QVERIFY(qSharedPointerDynamicCast<QCPAxisTickerDateTime>(chart.xAxis->ticker()));
         QCOMPARE(chart.leftOutOfTime(), 1);
@@ -300,7 +298,7 @@ private slots:
         QFETCH(QByteArray, confIni);
         QFETCH(bool, time);
         StartedWindow w(confIni);
-        decodeWithRxTimes(w, GappedTimes);
+        w.decodeRun(GappedTimes);
         ChartPlot& chart = chartOf(w);
         QCOMPARE(chart.chartAxis(), time ? ChartAxis::Time : ChartAxis::Rows);
         QCOMPARE(chart.xAxis->range().contains(Feb20), time);
@@ -332,7 +330,7 @@ private slots:
         QCOMPARE(third->statistics(), QString("min 13.00  max 14.00  mean 13.50"));
 
         // On the time axis: the records whose times lie in view.
-        decodeWithRxTimes(w, GappedTimes);
+        w.decodeRun(GappedTimes);
         w.window->chartExplorer()->timeAction()->trigger();
         chart.xAxis->setRange(Feb17 - 1, Feb17 + 6); // records 1 and 6
         QCOMPARE(chart.statistics(0).count, 2);
@@ -351,11 +349,9 @@ private slots:
             for (int beacon = 0; beacon < 40; ++beacon)
                 rxTimes << start.addSecs(beacon * 15).toString("dd.MM.yyyy HH:mm:ss");
         StartedWindow w;
-        decodeWithRxTimes(w, rxTimes);
-        ChartPlot& chart = chartOf(w);
+        w.decodeRun(rxTimes);
+        ChartPlot& chart = timeChartOf(w);
         ChartExplorer& explorer = *w.window->chartExplorer();
-        explorer.timeAction()->trigger();
-        chart.replot();
         wheel(chart, middleOf(chart, passes[2].toSecsSinceEpoch()), 2);
         chart.replot();
         click(chart, middleOf(chart, passes[1].addSecs(20 * 15).toSecsSinceEpoch()));
