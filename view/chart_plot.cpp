@@ -218,6 +218,10 @@ void ChartPlot::showTable(const ChartTable& table)
     rowSeconds_.clear();
     time_ = {};
     timeColumns_.clear();
+    timeSummaries_.clear();
+    rowSummaries_.assign(static_cast<std::size_t>(table.columns.size()), {});
+    for (std::size_t series = 0; series < rowSummaries_.size(); ++series)
+        rowSummaries_[series].build(table.columns[static_cast<qsizetype>(series)]);
     rows_ = static_cast<int>(table.keys.size());
     labelSpacing_ = table.labelSpacing;
     drawnSpacing_ = labelSpacing_ > 0 ? labelSpacing_ : automaticSpacing(rows_);
@@ -279,8 +283,11 @@ void ChartPlot::drawTime()
         }
         time_ = OrderByReceiveTime(rowSeconds_);
         timeColumns_.clear();
-        for (const QVector<double>& column : table_.columns)
+        timeSummaries_.clear();
+        for (const QVector<double>& column : table_.columns) {
             timeColumns_.push_back(InTimeOrder(column, time_));
+            timeSummaries_.emplace_back().build(timeColumns_.back());
+        }
     }
 
     const double penWidth = std::max(1.0, std::round(static_cast<double>(seriesPenTwips_) / TwipsPerPixel));
@@ -394,10 +401,11 @@ void ChartPlot::updateStatistics()
         if (axis_ == ChartAxis::Rows) {
             const auto first = static_cast<qsizetype>(std::max(1.0, std::ceil(view.lower))) - 1;
             const auto last = static_cast<qsizetype>(std::min<double>(rows_, std::floor(view.upper)));
-            statistics_[series] = StatisticsOf(table_.columns.at(static_cast<qsizetype>(series)), first, last);
+            statistics_[series] =
+                rowSummaries_.at(series).over(table_.columns.at(static_cast<qsizetype>(series)), first, last);
         } else if (series < timeColumns_.size()) {
             const auto [first, last] = KeysWithin(time_.keys, view.lower, view.upper);
-            statistics_[series] = StatisticsOf(timeColumns_[series], first, last);
+            statistics_[series] = timeSummaries_.at(series).over(timeColumns_[series], first, last);
         }
         if (series < legendItems_.size())
             legendItems_[series]->setStatistics(seriesStatisticsText(static_cast<int>(series)));
@@ -415,6 +423,8 @@ void ChartPlot::clearTable(const QString& hint)
     rowSeconds_.clear();
     time_ = {};
     timeColumns_.clear();
+    rowSummaries_.clear();
+    timeSummaries_.clear();
     leftOutText_->setVisible(false);
     yAxis->setLabel({});
     xAxis->setTicker(rowTicker_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chart_statistics.h"
 #include "chart_time_axis.h"
 
 #include <qcustomplot.h>
@@ -21,8 +22,6 @@ enum class ChartStyle { Bars, Lines };
 // Rows: one row per record, evenly spaced; Time: each record at its receive time.
 enum class ChartAxis { Rows, Time };
 
-class StatisticsLegendItem;
-struct SeriesStatistics;
 
 // What the chart asks of the records behind its rows (rows count from 1).
 class ChartRecords {
@@ -140,6 +139,8 @@ private:
     QVector<double> rowSeconds_;
     TimeOrder time_;
     std::vector<QVector<double>> timeColumns_;
+    std::vector<BlockSummary> rowSummaries_;
+    std::vector<BlockSummary> timeSummaries_;
     std::vector<SeriesStatistics> statistics_;
     std::vector<StatisticsLegendItem*> legendItems_;
     QSharedPointer<QCPAxisTickerDateTime> timeTicker_;

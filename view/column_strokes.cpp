@@ -13,6 +13,7 @@ void ColumnStrokes::setData(double firstKey, const QVector<double>& values)
 {
     firstKey_ = firstKey;
     values_ = values;
+    summary_.build(values_);
 }
 
 std::vector<ColumnStrokes::Stroke> ColumnStrokes::strokes() const
@@ -36,13 +37,33 @@ std::vector<ColumnStrokes::Stroke> ColumnStrokes::strokes() const
     const double pixelLeft = keys->axisRect()->left();
     const double pixelWidth = keys->axisRect()->width();
     const double size = keys->range().size();
+    const auto pixelOf = [&](qsizetype row) {
+        return std::floor(pixelLeft + (firstKey_ + static_cast<double>(row) - left) / size * pixelWidth);
+    };
+    if (plain && size / pixelWidth >= 2 * BlockSummary::BlockRows) {
+        // Many blocks of rows a column: each column's rows found from its
+        // edges, their extremes from the block summary.
+        for (qsizetype row = first; row <= last;) {
+            const double column = pixelOf(row);
+            auto next = static_cast<qsizetype>(std::ceil((column + 1 - pixelLeft) / pixelWidth * size + left - firstKey_));
+            next = std::clamp(next, row + 1, last + 1);
+            while (next > row + 1 && pixelOf(next - 1) > column)
+                --next;
+            while (next <= last && pixelOf(next) == column)
+                ++next;
+            const SeriesStatistics rows = summary_.over(values_, row, next);
+            if (rows.count > 0)
+                result.push_back({static_cast<int>(column), rows.minimum, rows.maximum});
+            row = next;
+        }
+        return result;
+    }
     for (qsizetype row = first; row <= last; ++row) {
         const double key = firstKey_ + static_cast<double>(row);
         const double value = values_[row];
         if (!std::isfinite(value))
             continue;
-        const double pixel = plain ? pixelLeft + (key - left) / size * pixelWidth : keys->coordToPixel(key);
-        const int column = static_cast<int>(std::floor(pixel));
+        const int column = static_cast<int>(plain ? pixelOf(row) : std::floor(keys->coordToPixel(key)));
         if (!result.empty() && result.back().column == column) {
             result.back().lowest = std::min(result.back().lowest, value);
             result.back().highest = std::max(result.back().highest, value);

@@ -10,6 +10,7 @@
 #include "view/chart_interaction.h"
 #include "view/chart_plot.h"
 #include "view/chart_statistics.h"
+#include "view/column_strokes.h"
 #include "view/record_view.h"
 
 #include <QAction>
@@ -388,6 +389,62 @@ private slots:
         QCOMPARE(part.mean, 2.5);
         QCOMPARE(StatisticsOf(values, 4, 5).count, 0);
         QCOMPARE(StatisticsOf(values, -3, 100).count, 4);
+
+        // The block summary gives the figures of every row between.
+        QVector<double> many;
+        for (int i = 0; i < 10000; ++i)
+            many << (i % 97 == 0 ? NAN : std::sin(i * 0.37) * 1000 + i % 13);
+        BlockSummary summary;
+        summary.build(many);
+        const std::pair<qsizetype, qsizetype> ranges[] = {{0, 10000}, {3, 9999}, {255, 257}, {1000, 1513}, {511, 1280}, {9000, 20000}};
+        for (const auto& [first, last] : ranges) {
+            const SeriesStatistics expected = StatisticsOf(many, first, last);
+            const SeriesStatistics got = summary.over(many, first, last);
+            QCOMPARE(got.count, expected.count);
+            QCOMPARE(got.minimum, expected.minimum);
+            QCOMPARE(got.maximum, expected.maximum);
+            QVERIFY(std::abs(got.mean - expected.mean) < 1e-9);
+        }
+    }
+
+    // Bars of many blocks of rows a pixel column: every column's stroke
+    // spans the extremes of exactly its rows.
+    void strokesOfAMillionRowsKeepEveryExtreme()
+    {
+        QCustomPlot plot;
+        plot.resize(640, 300);
+        plot.setViewport(plot.rect());
+        QVector<double> values;
+        std::uint32_t random = 12345;
+        for (int i = 0; i < 1000000; ++i) {
+            random = random * 1664525u + 1013904223u;
+            values << (i % 50000 == 7 ? NAN : static_cast<double>(random >> 8) / (1 << 24) * 100 - 20);
+        }
+        auto* strokes = new ColumnStrokes(plot.xAxis, plot.yAxis);
+        strokes->setData(1, values);
+        plot.xAxis->setRange(12345.3, 987654.7);
+        plot.replot();
+
+        std::vector<ColumnStrokes::Stroke> expected;
+        for (int row = 12346; row <= 987654; ++row) {
+            const double value = values[row - 1];
+            if (std::isnan(value))
+                continue;
+            const int column = static_cast<int>(std::floor(plot.xAxis->coordToPixel(row)));
+            if (!expected.empty() && expected.back().column == column) {
+                expected.back().lowest = std::min(expected.back().lowest, value);
+                expected.back().highest = std::max(expected.back().highest, value);
+            } else {
+                expected.push_back({column, value, value});
+            }
+        }
+        const std::vector<ColumnStrokes::Stroke> drawn = strokes->strokes();
+        QCOMPARE(drawn.size(), expected.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            QCOMPARE(drawn[i].column, expected[i].column);
+            QCOMPARE(drawn[i].lowest, expected[i].lowest);
+            QCOMPARE(drawn[i].highest, expected[i].highest);
+        }
     }
 
     void savesPngAndPdfAndCopies()
