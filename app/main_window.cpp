@@ -11,6 +11,7 @@
 #include "view/bottom_line.h"
 #include "view/channel_grid.h"
 #include "view/chart_area.h"
+#include "view/chart_interaction.h"
 #include "view/key_state.h"
 #include "view/latin1_text.h"
 #include "view/record_line.h"
@@ -73,6 +74,7 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
 
     view_ = new RecordView(state_, {*grid_, *recordLine_, *chartArea_, *bottomLine_}, *keys_, this);
     commands_ = new WindowCommands(*this);
+    buildChartExplorer();
 
     // Client area plus menu bar, and nothing can resize it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -125,6 +127,12 @@ void MainWindow::buildHiddenControls()
 
     picture2_ = new SnapshotCanvas(client_);
     picture2_->setGeometry(TwipsRect(11760, 2520, 1095, 615));
+}
+
+void MainWindow::buildChartExplorer()
+{
+    chartExplorer_ = new ChartExplorer(*chartArea_->chart(), *bottomLine_->browser(), this);
+    connect(chartExplorer_, &ChartExplorer::statusText, this, &MainWindow::showStatus);
 }
 
 void MainWindow::layPicture2OverClientArea()

@@ -22,6 +22,7 @@ class BottomLine;
 class DecoderLogWindow;
 class ChannelGrid;
 class ChartArea;
+class ChartExplorer;
 class RecordLine;
 class RecordView;
 class SnapshotCanvas;
@@ -63,6 +64,8 @@ public:
     ChannelGrid* grid() const { return grid_; }
     RecordLine* recordLine() const { return recordLine_; }
     ChartArea* chartArea() const { return chartArea_; }
+    // Zoom, pan, hover, click to a record, the chart's context menu.
+    ChartExplorer* chartExplorer() const { return chartExplorer_; }
     BottomLine* bottomLine() const { return bottomLine_; }
     SortedPathList* fileList() const { return list3_; }
     // The frame sources' log since it was last emptied.
@@ -107,6 +110,7 @@ private:
     void buildMenus();
     void buildHiddenControls();
     void layPicture2OverClientArea();
+    void buildChartExplorer();
     // The log window, when open, shows what the log holds now.
     void logChanged();
 
@@ -118,6 +122,7 @@ private:
     ChannelGrid* grid_ = nullptr;
     RecordLine* recordLine_ = nullptr;
     ChartArea* chartArea_ = nullptr;
+    ChartExplorer* chartExplorer_ = nullptr;
     BottomLine* bottomLine_ = nullptr;
     SortedPathList* list3_ = nullptr;
     QPlainTextEdit* text5_ = nullptr;

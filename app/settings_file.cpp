@@ -49,7 +49,10 @@ void ApplySettingsLine(std::string_view line, StartupSettings& settings)
         settings.ImageDirectory = std::string(value);
     else if (equalsIgnoringCase(key, "SCREENSHOT"))
         settings.screenshotButtonVisible = equalsIgnoringCase(value, "YES");
-    else if (equalsIgnoringCase(key, "MAX_RECORDS")) {
+    else if (equalsIgnoringCase(key, "CHART_AXIS")) {
+        if (equalsIgnoringCase(value, "TIME") || equalsIgnoringCase(value, "ROWS"))
+            settings.chartTimeAxis = equalsIgnoringCase(value, "TIME");
+    } else if (equalsIgnoringCase(key, "MAX_RECORDS")) {
         if (const auto limit = wholeNumber(value))
             settings.maxRecords = limit;
     }

@@ -14,6 +14,8 @@ struct StartupSettings {
     // MAX_RECORDS: records kept per file, 0 for every beacon; unset keeps the
     // store's own size.
     std::optional<int> maxRecords;
+    // CHART_AXIS = TIME: charts start on the receive-time axis, not on rows.
+    bool chartTimeAxis = false;
 };
 
 // One line of conf.ini: "KEY = value". Empty lines, lines starting with "#",

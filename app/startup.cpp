@@ -5,6 +5,8 @@
 #include "snapshot_canvas.h"
 
 #include "view/bottom_line.h"
+#include "view/chart_area.h"
+#include "view/chart_plot.h"
 #include "view/record_line.h"
 
 #include <QComboBox>
@@ -45,6 +47,7 @@ void RunStartUp(MainWindow& window, const QString& programDirectory)
     readSettingsFile(QDir(programDirectory).filePath("conf.ini"), settings);
     window.bottomLine()->snapshotButton()->setVisible(settings.screenshotButtonVisible);
     window.state().recordLimit = settings.maxRecords.value_or(RecordStore::Capacity);
+    window.chartArea()->chart()->setChartAxis(settings.chartTimeAxis ? ChartAxis::Time : ChartAxis::Rows);
 
     QComboBox* satellites = window.recordLine()->satelliteList();
     for (const char* callSign : SatelliteList)

@@ -4,10 +4,18 @@
 #include "chart_area.h"
 #include "chart_plot.h"
 #include "chart_rules.h"
+#include "decimal_separator.h"
 #include "latin1_text.h"
 
+#include "core/number_text.h"
+#include "core/receive_time.h"
+
 #include <QCheckBox>
+#include <QLabel>
 #include <QRadioButton>
+
+#include <string_view>
+#include <vector>
 
 namespace mardo {
 
@@ -16,6 +24,37 @@ namespace {
 // The pen of series 1 in twips for each style.
 constexpr float BarsPenTwips = 1;
 constexpr float LinesPenTwips = 30;
+
+// The records behind a chart of some channels: record n is row n.
+class ChannelRecords : public ChartRecords {
+public:
+    ChannelRecords(const TelemetryState& state, std::vector<int> channels)
+        : state_(state), channels_(std::move(channels)), separator_(DecimalSeparator())
+    {
+    }
+
+    QString receiveTime(int row) const override
+    {
+        const std::string_view rxTime = state_.store.slot(row).RxTime;
+        return Latin1Text(rxTime);
+    }
+
+    std::optional<std::int64_t> receiveSeconds(int row) const override
+    {
+        return ReceiveTimeSeconds(state_.store.slot(row).RxTime);
+    }
+
+    QString valueText(int series, double value) const override
+    {
+        const auto channel = static_cast<std::size_t>(channels_.at(static_cast<std::size_t>(series)));
+        return Latin1Text(ChannelValueText(value, ChannelCatalogue.at(channel).format, separator_));
+    }
+
+private:
+    const TelemetryState& state_;
+    std::vector<int> channels_;
+    char separator_;
+};
 
 } // namespace
 
@@ -29,8 +68,11 @@ template <std::size_t N> void ChannelCharts::draw(const std::array<int, N>& chan
     table.columns.resize(static_cast<qsizetype>(N));
     for (auto& column : table.columns)
         column.reserve(rows);
-    for (int channel : channels)
+    for (int channel : channels) {
         table.legends << grid_.selector(channel)->text();
+        table.units << grid_.unitLabel(channel)->text();
+    }
+    table.records = std::make_shared<ChannelRecords>(state_, std::vector<int>(channels.begin(), channels.end()));
 
     for (int row = 1; row <= rows; ++row) {
         const TelemetryRecord& record = state_.store.slot(row);

@@ -1,5 +1,6 @@
 #include "chart_plot.h"
 
+#include "chart_statistics.h"
 #include "column_strokes.h"
 #include "twips.h"
 #include "ui_fonts.h"
@@ -65,6 +66,22 @@ ChartPlot::ChartPlot(QWidget* parent) : QCustomPlot(parent), colours_(StartColou
     legendRow->addElement(0, 0, legend);
     legendRow->addElement(0, 1, new QCPLayoutElement(this));
     legendRow->setColumnStretchFactor(0, 0.001);
+
+    timeTicker_ = UtcTimeTicker();
+    yAxis->setLabelFont(labelFont);
+    yAxis->setLabelPadding(2);
+    // Our own legend items carry the statistics.
+    setAutoAddPlottableToLegend(false);
+    connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] { updateStatistics(); });
+
+    leftOutText_ = new QCPItemText(this);
+    leftOutText_->position->setType(QCPItemPosition::ptAxisRectRatio);
+    leftOutText_->position->setCoords(1, 0);
+    leftOutText_->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
+    leftOutText_->setPadding(QMargins(3, 2, 3, 2));
+    leftOutText_->setFont(labelFont);
+    leftOutText_->setColor(QColor(128, 128, 128));
+    leftOutText_->setVisible(false);
 
     barsGroup_ = new QCPBarsGroup(this);
     barsGroup_->setSpacingType(QCPBarsGroup::stPlotCoords);
@@ -161,6 +178,14 @@ void ChartPlot::addSeries(const ChartTable& table, int index, QCPBarsGroup* grou
     }
     plottable->setPen(QPen(colour, penWidth));
     plottable->setName(table.legends.value(index));
+    addLegendItem(plottable);
+}
+
+void ChartPlot::addLegendItem(QCPAbstractPlottable* plottable)
+{
+    auto* item = new StatisticsLegendItem(legend, plottable);
+    legend->addItem(item);
+    legendItems_.push_back(item);
 }
 
 void ChartPlot::setValueRange(const ChartTable& table)
@@ -189,24 +214,202 @@ void ChartPlot::setValueRange(const ChartTable& table)
 
 void ChartPlot::showTable(const ChartTable& table)
 {
-    clearPlottables();
+    table_ = table;
+    rowSeconds_.clear();
+    time_ = {};
+    timeColumns_.clear();
+    timeSummaries_.clear();
+    rowSummaries_.assign(static_cast<std::size_t>(table.columns.size()), {});
+    for (std::size_t series = 0; series < rowSummaries_.size(); ++series)
+        rowSummaries_[series].build(table.columns[static_cast<qsizetype>(series)]);
     rows_ = static_cast<int>(table.keys.size());
     labelSpacing_ = table.labelSpacing;
     drawnSpacing_ = labelSpacing_ > 0 ? labelSpacing_ : automaticSpacing(rows_);
+    redraw();
+}
 
-    for (int index = 0; index < static_cast<int>(table.columns.size()) && index < MaxSeries; ++index)
-        addSeries(table, index, barsGroup_);
+void ChartPlot::setChartAxis(ChartAxis axis)
+{
+    if (axis == axis_)
+        return;
+    axis_ = axis;
+    if (rows_ > 0)
+        redraw();
+}
+
+void ChartPlot::redraw()
+{
+    clearPlottables();
+    legendItems_.clear();
+    statistics_.assign(static_cast<std::size_t>(std::min<qsizetype>(table_.columns.size(), MaxSeries)), {});
+    if (axis_ == ChartAxis::Rows)
+        drawRows();
+    else
+        drawTime();
+
+    QStringList units;
+    for (const QString& unit : table_.units)
+        if (!unit.isEmpty() && !units.contains(unit))
+            units << unit;
+    yAxis->setLabel(units.join(", "));
+    showAxes(true);
+    legend->setVisible(plottableCount() > 0);
+    showFullView();
+    updateStatistics(); // also when the full view's range is the one before
+    emit redrawn();
+}
+
+void ChartPlot::drawRows()
+{
+    leftOutText_->setVisible(false);
+    for (int index = 0; index < static_cast<int>(table_.columns.size()) && index < MaxSeries; ++index)
+        addSeries(table_, index, barsGroup_);
 
     QMap<double, QString> ticks;
     for (int row = 0; row < rows_; row += drawnSpacing_)
-        ticks.insert(table.keys.at(row), table.rowLabels.value(row));
+        ticks.insert(table_.keys.at(row), table_.rowLabels.value(row));
     rowTicker_->setTicks(ticks);
+    xAxis->setTicker(rowTicker_);
+    xAxis->setTickLabelRotation(-90);
+}
 
-    xAxis->setRange(0.5, rows_ + 0.5);
-    setValueRange(table);
-    showAxes(true);
-    legend->setVisible(plottableCount() > 0);
+void ChartPlot::drawTime()
+{
+    if (rowSeconds_.size() != rows_) {
+        rowSeconds_.resize(rows_);
+        for (int row = 1; row <= rows_; ++row) {
+            const auto seconds = table_.records ? table_.records->receiveSeconds(row) : std::nullopt;
+            rowSeconds_[row - 1] = seconds ? static_cast<double>(*seconds) : NAN;
+        }
+        time_ = OrderByReceiveTime(rowSeconds_);
+        timeColumns_.clear();
+        timeSummaries_.clear();
+        for (const QVector<double>& column : table_.columns) {
+            timeColumns_.push_back(InTimeOrder(column, time_));
+            timeSummaries_.emplace_back().build(timeColumns_.back());
+        }
+    }
+
+    const double penWidth = std::max(1.0, std::round(static_cast<double>(seriesPenTwips_) / TwipsPerPixel));
+    QVector<double> keys;
+    QVector<double> values;
+    for (int index = 0; index < static_cast<int>(timeColumns_.size()) && index < MaxSeries; ++index) {
+        const QColor colour = colours_.at(static_cast<std::size_t>(index));
+        QCPGraph* graph = addGraph(xAxis, yAxis);
+        if (style_ == ChartStyle::Bars) {
+            // A bar of a row has no width in time: a stem from zero.
+            graph->setLineStyle(QCPGraph::lsImpulse);
+            graph->setData(time_.keys, timeColumns_[static_cast<std::size_t>(index)], true);
+            graph->setAntialiased(false);
+        } else {
+            graph->setLineStyle(QCPGraph::lsLine);
+            LineWithGaps(time_, timeColumns_[static_cast<std::size_t>(index)], keys, values);
+            graph->setData(keys, values, true);
+            graph->setAntialiased(true);
+        }
+        graph->setAdaptiveSampling(true);
+        graph->setPen(QPen(colour, penWidth));
+        graph->setName(table_.legends.value(index));
+        addLegendItem(graph);
+    }
+    xAxis->setTicker(timeTicker_);
+    xAxis->setTickLabelRotation(0);
+    leftOutText_->setText(QString("%1 %2 without a readable receive time left out")
+                              .arg(time_.leftOut)
+                              .arg(time_.leftOut == 1 ? "record" : "records"));
+    leftOutText_->setVisible(time_.leftOut > 0);
+}
+
+void ChartPlot::setKeyRangeToAll()
+{
+    if (axis_ == ChartAxis::Rows) {
+        xAxis->setRange(0.5, rows_ + 0.5);
+        return;
+    }
+    if (time_.keys.isEmpty()) {
+        xAxis->setRange(0, 1);
+        return;
+    }
+    const double first = time_.keys.first();
+    const double last = time_.keys.last();
+    const double margin = std::max(30.0, (last - first) * 0.02);
+    xAxis->setRange(first - margin, last + margin);
+}
+
+void ChartPlot::showFullView()
+{
+    if (rows_ == 0)
+        return;
+    setKeyRangeToAll();
+    setValueRange(table_);
     replot(rpQueuedReplot);
+}
+
+int ChartPlot::rowNearest(double key) const
+{
+    if (rows_ == 0 || !std::isfinite(key))
+        return 0;
+    if (axis_ == ChartAxis::Rows)
+        return static_cast<int>(std::clamp(std::round(key), 1.0, static_cast<double>(rows_)));
+    const QVector<double>& keys = time_.keys;
+    if (keys.isEmpty())
+        return 0;
+    auto after = std::lower_bound(keys.cbegin(), keys.cend(), key);
+    if (after == keys.cend() || (after != keys.cbegin() && key - *(after - 1) <= *after - key))
+        --after;
+    return time_.rows.at(after - keys.cbegin());
+}
+
+double ChartPlot::keyOfRow(int row) const
+{
+    if (row < 1 || row > rows_)
+        return NAN;
+    if (axis_ == ChartAxis::Rows)
+        return row;
+    return rowSeconds_.value(row - 1, NAN);
+}
+
+double ChartPlot::valueOf(int series, int row) const
+{
+    if (series < 0 || series >= table_.columns.size())
+        return NAN;
+    return table_.columns[series].value(row - 1, NAN);
+}
+
+const SeriesStatistics& ChartPlot::statistics(int series) const
+{
+    return statistics_.at(static_cast<std::size_t>(series));
+}
+
+QString ChartPlot::seriesStatisticsText(int series) const
+{
+    const SeriesStatistics& figures = statistics(series);
+    if (figures.count == 0 || !table_.records)
+        return "no value in view";
+    const ChartRecords& records = *table_.records;
+    // The mean to two decimals: more digits would only say how many rows there are.
+    const double mean = std::round(figures.mean * 100) / 100;
+    return QString("min %1  max %2  mean %3")
+        .arg(records.valueText(series, figures.minimum), records.valueText(series, figures.maximum),
+             records.valueText(series, mean));
+}
+
+void ChartPlot::updateStatistics()
+{
+    const QCPRange view = xAxis->range();
+    for (std::size_t series = 0; series < statistics_.size(); ++series) {
+        if (axis_ == ChartAxis::Rows) {
+            const auto first = static_cast<qsizetype>(std::max(1.0, std::ceil(view.lower))) - 1;
+            const auto last = static_cast<qsizetype>(std::min<double>(rows_, std::floor(view.upper)));
+            statistics_[series] =
+                rowSummaries_.at(series).over(table_.columns.at(static_cast<qsizetype>(series)), first, last);
+        } else if (series < timeColumns_.size()) {
+            const auto [first, last] = KeysWithin(time_.keys, view.lower, view.upper);
+            statistics_[series] = timeSummaries_.at(series).over(timeColumns_[series], first, last);
+        }
+        if (series < legendItems_.size())
+            legendItems_[series]->setStatistics(seriesStatisticsText(static_cast<int>(series)));
+    }
 }
 
 void ChartPlot::clearTable(const QString& hint)
@@ -214,6 +417,18 @@ void ChartPlot::clearTable(const QString& hint)
     hint_->setText(hint);
     showAxes(false);
     clearPlottables();
+    legendItems_.clear();
+    statistics_.clear();
+    table_ = {};
+    rowSeconds_.clear();
+    time_ = {};
+    timeColumns_.clear();
+    rowSummaries_.clear();
+    timeSummaries_.clear();
+    leftOutText_->setVisible(false);
+    yAxis->setLabel({});
+    xAxis->setTicker(rowTicker_);
+    xAxis->setTickLabelRotation(-90);
     rows_ = 0;
     labelSpacing_ = 0;
     drawnSpacing_ = 0;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "chart_statistics.h"
+#include "chart_time_axis.h"
+
 #include <qcustomplot.h>
 
 #include <QColor>
@@ -8,10 +11,28 @@
 #include <QVector>
 
 #include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace mardo {
 
 enum class ChartStyle { Bars, Lines };
+// Rows: one row per record, evenly spaced; Time: each record at its receive time.
+enum class ChartAxis { Rows, Time };
+
+
+// What the chart asks of the records behind its rows (rows count from 1).
+class ChartRecords {
+public:
+    virtual ~ChartRecords() = default;
+    virtual QString receiveTime(int row) const = 0;
+    // Seconds since 1970 (UTC); none when the time cannot be read.
+    virtual std::optional<std::int64_t> receiveSeconds(int row) const = 0;
+    // A value of the series as the channel grid writes it (no unit).
+    virtual QString valueText(int series, double value) const = 0;
+};
 
 // What one chart shows: one row per record, one column per series.
 struct ChartTable {
@@ -20,6 +41,8 @@ struct ChartTable {
     QStringList legends;              // one per series
     QVector<QString> rowLabels;       // one per row, may repeat or be empty
     int labelSpacing = 0;             // a label and a tick every this many rows; 0: automatic
+    QStringList units;                // one per series, may be empty
+    std::shared_ptr<const ChartRecords> records;
 };
 
 // The chart of the chart frame (MSChart1). Like the chart control it stands
@@ -47,8 +70,27 @@ public:
     void setSeriesPenTwips(float twips) { seriesPenTwips_ = twips; }
     float seriesPenTwips() const { return seriesPenTwips_; }
 
-    // Replaces what the chart shows, in one go, and queues a redraw.
+    // Replaces what the chart shows, in one go, and queues a redraw, in the
+    // full view.
     void showTable(const ChartTable& table);
+    const ChartTable& table() const { return table_; }
+
+    // The row axis; a new one redraws what is shown.
+    void setChartAxis(ChartAxis axis);
+    ChartAxis chartAxis() const { return axis_; }
+    // Rows the time axis leaves out: their receive time cannot be read.
+    int leftOutOfTime() const { return axis_ == ChartAxis::Time ? time_.leftOut : 0; }
+
+    // Both axes back to all the rows and values.
+    void showFullView();
+    // The row whose key lies nearest to key, 0 without rows.
+    int rowNearest(double key) const;
+    // Where row sits on the row axis; NaN when it is not charted.
+    double keyOfRow(int row) const;
+    // Series counts from 0 here; row from 1.
+    double valueOf(int series, int row) const;
+    // Of the rows within the row axis' range, after the last redraw or zoom.
+    const SeriesStatistics& statistics(int series) const;
     // An empty frame with a one-line hint instead of a chart.
     void clearTable(const QString& hint);
     QString hint() const;
@@ -64,11 +106,22 @@ public:
     // Rows between two labels as drawn (automatic labelling included).
     int drawnLabelSpacing() const { return drawnSpacing_; }
 
+signals:
+    // A table or an axis has been drawn anew, in the full view.
+    void redrawn();
+
 private:
     int automaticSpacing(int rows) const;
     void addSeries(const ChartTable& table, int index, QCPBarsGroup* group);
     void setValueRange(const ChartTable& table);
     void showAxes(bool shown);
+    void redraw();
+    void addLegendItem(QCPAbstractPlottable* plottable);
+    void drawRows();
+    void drawTime();
+    void setKeyRangeToAll();
+    void updateStatistics();
+    QString seriesStatisticsText(int series) const;
 
     ChartStyle style_ = ChartStyle::Bars;
     std::array<QColor, MaxSeries> colours_;
@@ -79,6 +132,19 @@ private:
     QSharedPointer<QCPAxisTickerText> rowTicker_;
     QCPBarsGroup* barsGroup_ = nullptr;
     QCPItemText* hint_ = nullptr;
+
+    ChartTable table_;
+    ChartAxis axis_ = ChartAxis::Rows;
+    // The time axis' view of the table, made when first needed.
+    QVector<double> rowSeconds_;
+    TimeOrder time_;
+    std::vector<QVector<double>> timeColumns_;
+    std::vector<BlockSummary> rowSummaries_;
+    std::vector<BlockSummary> timeSummaries_;
+    std::vector<SeriesStatistics> statistics_;
+    std::vector<StatisticsLegendItem*> legendItems_;
+    QSharedPointer<QCPAxisTickerDateTime> timeTicker_;
+    QCPItemText* leftOutText_ = nullptr;
 };
 
 } // namespace mardo

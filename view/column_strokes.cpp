@@ -13,23 +13,57 @@ void ColumnStrokes::setData(double firstKey, const QVector<double>& values)
 {
     firstKey_ = firstKey;
     values_ = values;
+    summary_.build(values_);
 }
 
 std::vector<ColumnStrokes::Stroke> ColumnStrokes::strokes() const
 {
     std::vector<Stroke> result;
     const QCPAxis* keys = keyAxis();
-    if (!keys)
+    if (!keys || values_.isEmpty())
         return result;
-    // Keys rise by one a row, so the rows of one column follow each other.
+    // Keys rise by one a row, so the rows in view follow each other and the
+    // rows of one column too. Only those are visited: a zoomed chart of a
+    // million rows costs what it shows.
     const double left = keys->range().lower;
     const double right = keys->range().upper;
-    for (int row = 0; row < static_cast<int>(values_.size()); ++row) {
-        const double key = firstKey_ + row;
+    const auto first = static_cast<qsizetype>(std::max(0.0, std::ceil(left - firstKey_)));
+    const auto last = static_cast<qsizetype>(
+        std::min(static_cast<double>(values_.size() - 1), std::floor(right - firstKey_)));
+    // A plain bottom axis maps keys by the same formula as coordToPixel,
+    // without its call and checks for every row.
+    const bool plain = keys->axisType() == QCPAxis::atBottom && keys->scaleType() == QCPAxis::stLinear &&
+                       !keys->rangeReversed();
+    const double pixelLeft = keys->axisRect()->left();
+    const double pixelWidth = keys->axisRect()->width();
+    const double size = keys->range().size();
+    const auto pixelOf = [&](qsizetype row) {
+        return std::floor(pixelLeft + (firstKey_ + static_cast<double>(row) - left) / size * pixelWidth);
+    };
+    if (plain && size / pixelWidth >= 2 * BlockSummary::BlockRows) {
+        // Many blocks of rows a column: each column's rows found from its
+        // edges, their extremes from the block summary.
+        for (qsizetype row = first; row <= last;) {
+            const double column = pixelOf(row);
+            auto next = static_cast<qsizetype>(std::ceil((column + 1 - pixelLeft) / pixelWidth * size + left - firstKey_));
+            next = std::clamp(next, row + 1, last + 1);
+            while (next > row + 1 && pixelOf(next - 1) > column)
+                --next;
+            while (next <= last && pixelOf(next) == column)
+                ++next;
+            const SeriesStatistics rows = summary_.over(values_, row, next);
+            if (rows.count > 0)
+                result.push_back({static_cast<int>(column), rows.minimum, rows.maximum});
+            row = next;
+        }
+        return result;
+    }
+    for (qsizetype row = first; row <= last; ++row) {
+        const double key = firstKey_ + static_cast<double>(row);
         const double value = values_[row];
-        if (key < left || key > right || !std::isfinite(value))
+        if (!std::isfinite(value))
             continue;
-        const int column = static_cast<int>(std::floor(keys->coordToPixel(key)));
+        const int column = static_cast<int>(plain ? pixelOf(row) : std::floor(keys->coordToPixel(key)));
         if (!result.empty() && result.back().column == column) {
             result.back().lowest = std::min(result.back().lowest, value);
             result.back().highest = std::max(result.back().highest, value);

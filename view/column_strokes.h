@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chart_statistics.h"
+
 #include <qcustomplot.h>
 
 #include <QVector>
@@ -42,6 +44,7 @@ protected:
 private:
     double firstKey_ = 1;
     QVector<double> values_;
+    BlockSummary summary_;
 };
 
 } // namespace mardo

@@ -12,6 +12,7 @@
 #include "view/bottom_line.h"
 #include "view/channel_grid.h"
 #include "view/chart_area.h"
+#include "view/chart_interaction.h"
 #include "view/chart_plot.h"
 #include "view/key_state.h"
 #include "view/record_line.h"
@@ -24,6 +25,8 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRadioButton>
@@ -370,6 +373,107 @@ void ChartReplot(benchmark::State& state)
         shown.chart().replot(QCustomPlot::rpImmediateRefresh);
 }
 BENCHMARK(ChartReplot)
+    ->ArgName("single_bars_lines_group")
+    ->DenseRange(0, 2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+
+// Charts channel 3 (single, bars or lines) or the group of 10 to 12 (bars) and
+// waits for it: the start of the exploring benchmarks.
+bool ChartForExploring(ShownWindow& shown, ChartDrawnWatch& watch, int chart)
+{
+    shown.window->chartArea()->styleBox()->setChecked(chart != 1);
+    RunEventsUntil([] { return false; }, 50);
+    shown.keys->shiftDown = chart == 2;
+    watch.arm();
+    shown.window->grid()->selector(chart == 2 ? 11 : 3)->click();
+    shown.keys->shiftDown = false;
+    return RunEventsUntil([&] { return watch.drawn(); }) &&
+           shown.chart().seriesCount() == (chart == 2 ? 3 : 1);
+}
+
+void SendMouse(QWidget& widget, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, at, widget.mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
+// One frame of exploring the chart, from the event to the chart painted.
+// Args: the action (0 a wheel notch, in and out by turns; 1 a drag step of
+// 40 pixels, left and right by turns; 2 a hover move from one record to
+// another) and the chart (0 single bars, 1 single lines, 2 group of three).
+void ChartExplore(benchmark::State& state)
+{
+    ShownWindow shown;
+    ChartDrawnWatch watch(shown.chart());
+    if (!shown.openAndDraw(watch, state))
+        return;
+    if (!ChartForExploring(shown, watch, static_cast<int>(state.range(1)))) {
+        state.SkipWithError("the chart to explore was not drawn");
+        return;
+    }
+    ChartPlot& chart = shown.chart();
+    const QRect area = chart.axisRect()->rect();
+    const QPointF middle = area.center();
+    const QPointF left = middle - QPointF(area.width() / 5.0, 0);
+    const QPointF right = middle + QPointF(area.width() / 5.0, 0);
+    const long action = static_cast<long>(state.range(0));
+    if (action == 1)
+        SendMouse(chart, QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
+    int turn = 0;
+    for (auto _ : state) {
+        const bool odd = turn++ % 2 != 0;
+        if (action == 0) {
+            QWheelEvent wheel(middle, chart.mapToGlobal(middle), QPoint(), QPoint(0, odd ? -120 : 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&chart, &wheel);
+            chart.replot(QCustomPlot::rpImmediateRefresh);
+        } else if (action == 1) {
+            SendMouse(chart, QEvent::MouseMove, odd ? middle : middle - QPointF(40, 0), Qt::NoButton, Qt::LeftButton);
+            chart.replot(QCustomPlot::rpImmediateRefresh);
+        } else {
+            SendMouse(chart, QEvent::MouseMove, odd ? left : right, Qt::NoButton, Qt::NoButton);
+            chart.repaint();
+        }
+    }
+    if (action == 1)
+        SendMouse(chart, QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
+    if (action == 2 && shown.window->chartExplorer()->hoveredRow() == 0)
+        state.SkipWithError("nothing was hovered");
+}
+BENCHMARK(ChartExplore)
+    ->ArgNames({"zoom_pan_hover", "single_bars_lines_group"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+
+// The context menu's "Time" on a chart just drawn (its receive times not
+// read yet), to the time chart painted; arg as the chart of ChartExplore.
+void AxisSwitch(benchmark::State& state)
+{
+    ShownWindow shown;
+    ChartDrawnWatch watch(shown.chart());
+    if (!shown.openAndDraw(watch, state))
+        return;
+    const int chart = static_cast<int>(state.range(0));
+    ChartExplorer& explorer = *shown.window->chartExplorer();
+    for (auto _ : state) {
+        state.PauseTiming();
+        explorer.rowsAction()->trigger();
+        if (!ChartForExploring(shown, watch, chart)) {
+            state.SkipWithError("the chart was not drawn");
+            return;
+        }
+        state.ResumeTiming();
+        explorer.timeAction()->trigger();
+        shown.chart().replot(QCustomPlot::rpImmediateRefresh);
+    }
+    if (shown.chart().chartAxis() != ChartAxis::Time || shown.chart().plottableCount() == 0)
+        state.SkipWithError("no time chart");
+}
+BENCHMARK(AxisSwitch)
     ->ArgName("single_bars_lines_group")
     ->DenseRange(0, 2)
     ->UseRealTime()

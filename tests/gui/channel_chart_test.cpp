@@ -28,15 +28,6 @@ QMap<double, QString> rowTicks(ChartPlot& chart)
     return ticker ? ticker->ticks() : QMap<double, QString>{};
 }
 
-// A run whose records carry the given receive times.
-void decodeWithRxTimes(StartedWindow& w, const QStringList& rxTimes)
-{
-    w.window->state().beginFile();
-    for (int n = 1; n <= rxTimes.size(); ++n)
-        w.decode(mardo::test::BeaconOf(n), rxTimes[n - 1].toStdString());
-    w.window->refreshView();
-}
-
 } // namespace
 
 class ChannelChartTest : public QObject {
@@ -45,7 +36,7 @@ private slots:
     void oneRowPerRecordWithItsTimeOfDay()
     {
         StartedWindow w;
-        decodeWithRxTimes(w, {"17.02.2022 09:05:30", "17.02.2022 09:05:30", "17.02.2022", "17.02.2022 23:5", ""});
+        w.decodeRun({"17.02.2022 09:05:30", "17.02.2022 09:05:30", "17.02.2022", "17.02.2022 23:5", ""});
         ChartPlot& chart = *w.window->chartArea()->chart();
         QCOMPARE(chart.rowCount(), 5);
         QCOMPARE(chart.xAxis->range(), QCPRange(0.5, 5.5));

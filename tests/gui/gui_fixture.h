@@ -9,6 +9,7 @@
 #include "view/key_state.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -98,6 +99,15 @@ struct StartedWindow {
         window->state().beginFile();
         for (int n = 1; n <= records; ++n)
             decode(BeaconOf(n), RxTimeOf(n));
+        window->refreshView();
+    }
+
+    // The same with record n received at rxTimes[n - 1].
+    void decodeRun(const QStringList& rxTimes)
+    {
+        window->state().beginFile();
+        for (int n = 1; n <= rxTimes.size(); ++n)
+            decode(BeaconOf(n), rxTimes[n - 1].toStdString());
         window->refreshView();
     }
 

@@ -1,0 +1,486 @@
+// Exploring the chart: wheel, drag, click, hover and keys sent to the plot,
+// the axis ranges and the browse position read back; the time axis, the
+// statistics in the legend and the saved pictures.
+
+#include "gui_fixture.h"
+
+#include "view/bottom_line.h"
+#include "view/channel_grid.h"
+#include "view/chart_area.h"
+#include "view/chart_interaction.h"
+#include "view/chart_plot.h"
+#include "view/chart_statistics.h"
+#include "view/column_strokes.h"
+#include "view/record_view.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace mardo;
+using mardo::test::ExpectedValue;
+using mardo::test::StartedWindow;
+
+namespace {
+
+ChartPlot& chartOf(StartedWindow& w)
+{
+    // Shown, the chart has its size; a replot lays the axes out in it, so
+    // pixels map to keys.
+    w.window->show();
+    ChartPlot& chart = *w.window->chartArea()->chart();
+    chart.replot();
+    return chart;
+}
+
+QPointF pointAt(ChartPlot& chart, double key, double value)
+{
+    return {chart.xAxis->coordToPixel(key), chart.yAxis->coordToPixel(value)};
+}
+
+QPointF middleOf(ChartPlot& chart, double key)
+{
+    return {chart.xAxis->coordToPixel(key), chart.axisRect()->rect().center().y() * 1.0};
+}
+
+// The same on the time axis, chosen from the context menu.
+ChartPlot& timeChartOf(StartedWindow& w)
+{
+    ChartPlot& chart = chartOf(w);
+    w.window->chartExplorer()->timeAction()->trigger();
+    chart.replot();
+    return chart;
+}
+
+void wheel(ChartPlot& chart, QPointF at, int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWheelEvent event(at, chart.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&chart, &event);
+}
+
+void mouse(ChartPlot& chart, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, at, chart.mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(&chart, &event);
+}
+
+void click(ChartPlot& chart, QPointF at)
+{
+    mouse(chart, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    mouse(chart, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+void hover(ChartPlot& chart, QPointF at)
+{
+    mouse(chart, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+}
+
+void key(QWidget& widget, int key)
+{
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
+// The receive times of the time-axis tests: a gap of three days, a text that
+// names no time, records out of order.
+const QStringList GappedTimes{"17.02.2022 10:00:00", "17.02.2022 10:00:10", "not a time",
+                              "2022-02-20 10:00:00", "20.02.2022 10:00:20", "17.02.2022 10:00:05"};
+const double Feb17 = 1645092000; // 17.02.2022 10:00:00 UTC
+const double Feb20 = Feb17 + 3 * 86400;
+
+} // namespace
+
+class ChartExplorerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void wheelZoomsAroundThePointerAndDoubleClickRestores()
+    {
+        StartedWindow w;
+        w.decodeRun(100);
+        ChartPlot& chart = chartOf(w);
+        const QCPRange fullRows = chart.xAxis->range();
+        const QCPRange fullValues = chart.yAxis->range();
+        QCOMPARE(fullRows, QCPRange(0.5, 100.5));
+
+        const QPointF at = middleOf(chart, 30);
+        wheel(chart, at, 2);
+        QVERIFY(chart.xAxis->range().size() < fullRows.size() * 0.7);
+        QVERIFY(std::abs(chart.xAxis->pixelToCoord(at.x()) - 30) < 1e-6); // the row under the pointer stays
+        QCOMPARE(chart.yAxis->range(), fullValues);
+        const QCPRange zoomedRows = chart.xAxis->range();
+        wheel(chart, at, 2, Qt::ControlModifier);
+        QCOMPARE(chart.xAxis->range(), zoomedRows);
+        QVERIFY(chart.yAxis->range().size() < fullValues.size() * 0.7);
+
+        // Never closer than two rows.
+        wheel(chart, at, 40);
+        QVERIFY(chart.xAxis->range().size() >= 2 - 1e-9);
+
+        mouse(chart, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(chart.xAxis->range(), fullRows);
+        QCOMPARE(chart.yAxis->range(), fullValues);
+
+        wheel(chart, at, 3);
+        key(chart, Qt::Key_Escape);
+        QCOMPARE(chart.xAxis->range(), fullRows);
+    }
+
+    void dragPansBothAxes()
+    {
+        StartedWindow w;
+        w.decodeRun(100);
+        ChartPlot& chart = chartOf(w);
+        wheel(chart, middleOf(chart, 50), 3);
+        chart.replot();
+        const QCPRange rows = chart.xAxis->range();
+        const QCPRange values = chart.yAxis->range();
+        const QPointF from = middleOf(chart, 50);
+        const QPointF to = from + QPointF(-60, 40);
+        const double rowsPerPixel = rows.size() / chart.axisRect()->width();
+
+        mouse(chart, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        mouse(chart, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        mouse(chart, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(std::abs(chart.xAxis->range().lower - (rows.lower + 60 * rowsPerPixel)) < 1e-6);
+        QVERIFY(std::abs(chart.xAxis->range().size() - rows.size()) < 1e-6);
+        QVERIFY(chart.yAxis->range().lower > values.lower);
+        // A drag is no click: the browse position stays.
+        QCOMPARE(w.window->bottomLine()->browser()->value(), 1);
+    }
+
+    void clickBrowsesToTheRecordAndTheMarkerFollows()
+    {
+        StartedWindow w;
+        w.decodeRun(20);
+        ChartPlot& chart = chartOf(w);
+        ChartExplorer& explorer = *w.window->chartExplorer();
+        QScrollBar& browser = *w.window->bottomLine()->browser();
+        QCOMPARE(explorer.markedKey(), 1.0);
+
+        click(chart, pointAt(chart, 7, ExpectedValue(0, 7) / 2));
+        QCOMPARE(browser.value(), 7);
+        QCOMPARE(w.window->bottomLine()->counter()->text(), QString("#7 / 20"));
+        QCOMPARE(w.window->grid()->valueBox(0)->text(), QString::number(ExpectedValue(0, 7)));
+        QCOMPARE(explorer.markedKey(), 7.0);
+
+        browser.setValue(12);
+        QCOMPARE(explorer.markedKey(), 12.0);
+        // A new chart keeps the mark on the record on screen.
+        w.window->view().ChartChannelGroup(21, 22, 23);
+        QCOMPARE(explorer.markedKey(), 12.0);
+        // A click outside the plot area browses nowhere.
+        click(chart, QPointF(2, 2));
+        QCOMPARE(browser.value(), 12);
+    }
+
+    void browseKeysOnTheChartAsOnTheScrollBar()
+    {
+        StartedWindow w;
+        w.decodeRun(30);
+        ChartPlot& chart = chartOf(w);
+        QScrollBar& browser = *w.window->bottomLine()->browser();
+        QVERIFY(chart.focusPolicy() & Qt::TabFocus);
+        QVERIFY(browser.focusPolicy() & Qt::TabFocus);
+        const struct {
+            int key;
+            int expected;
+        } steps[] = {{Qt::Key_Right, 2}, {Qt::Key_End, 30}, {Qt::Key_Left, 29}, {Qt::Key_Home, 1},
+                     {Qt::Key_PageDown, 11}, {Qt::Key_PageDown, 21},
+                     {Qt::Key_PageDown, 30}, {Qt::Key_PageUp, 20}};
+        for (const auto& step : steps) {
+            key(chart, step.key);
+            QCOMPARE(browser.value(), step.expected);
+        }
+        // The scroll bar's own keys step the same way.
+        key(browser, Qt::Key_PageUp);
+        QCOMPARE(browser.value(), 10);
+        key(browser, Qt::Key_Right);
+        QCOMPARE(browser.value(), 11);
+        QCOMPARE(w.window->bottomLine()->counter()->text(), QString("#11 / 30"));
+    }
+
+    void hoverLabelsTheNearestRecord()
+    {
+        StartedWindow w;
+        w.decodeRun(10);
+        ChartPlot& chart = chartOf(w);
+        ChartExplorer& explorer = *w.window->chartExplorer();
+        hover(chart, middleOf(chart, 4.2));
+        QCOMPARE(explorer.hoveredRow(), 4);
+        QCOMPARE(explorer.hoverText(),
+                 QString("#4  %1\n%2 mV").arg(QString::fromStdString(mardo::test::RxTimeOf(4))).arg(ExpectedValue(0, 4)));
+        QCOMPARE(chart.yAxis->label(), QString("mV"));
+
+        // Group charts: the three values, written as the grid writes them.
+        w.window->view().ChartChannelGroup(10, 11, 12);
+        chart.replot();
+        hover(chart, middleOf(chart, 2));
+        const QStringList lines = explorer.hoverText().split('\n');
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[1], QString("Temp Solar #1  %1.00 C").arg(ExpectedValue(10, 2)));
+        QCOMPARE(lines[3], QString("Temp Solar #3  %1.00 C").arg(ExpectedValue(12, 2)));
+        QCOMPARE(chart.yAxis->label(), QString("C"));
+
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&chart, &leave);
+        QCOMPARE(explorer.hoverText(), QString());
+        QCOMPARE(chart.toolTip(), QString("graphical value"));
+    }
+
+    void timeAxisPlacesRecordsAtTheirReceiveTimes()
+    {
+        StartedWindow w;
+        w.decodeRun(GappedTimes);
+        ChartPlot& chart = timeChartOf(w);
+        ChartExplorer& explorer = *w.window->chartExplorer();
+        QCOMPARE(chart.chartAxis(), ChartAxis::Time);
+        QVERIFY(qSharedPointerDynamicCast<QCPAxisTickerDateTime>(chart.xAxis->ticker()));
+        QCOMPARE(chart.leftOutOfTime(), 1);
+
+        // In time order, the unreadable record 3 left out, the gap kept.
+        const auto* stems = qobject_cast<QCPGraph*>(chart.plottable(0));
+        QVERIFY(stems);
+        QCOMPARE(stems->lineStyle(), QCPGraph::lsImpulse);
+        const QList<std::pair<double, int>> expected{
+            {Feb17, 1}, {Feb17 + 5, 6}, {Feb17 + 10, 2}, {Feb20, 4}, {Feb20 + 20, 5}};
+        QCOMPARE(stems->dataCount(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            QCOMPARE(stems->data()->at(i)->key, expected[i].first);
+            QCOMPARE(stems->data()->at(i)->value, ExpectedValue(0, expected[i].second));
+        }
+        QVERIFY(chart.xAxis->range().contains(Feb17) && chart.xAxis->range().contains(Feb20 + 20));
+
+        // Hover, click and the mark work on times; record 3 has no place.
+        wheel(chart, middleOf(chart, Feb20 + 10), 25);
+        chart.replot();
+        hover(chart, middleOf(chart, Feb20 + 19));
+        QVERIFY2(explorer.hoverText().startsWith("#5  20.02.2022 10:00:20"), qPrintable(explorer.hoverText()));
+        click(chart, middleOf(chart, Feb20 + 1));
+        QCOMPARE(w.window->bottomLine()->browser()->value(), 4);
+        QCOMPARE(explorer.markedKey(), Feb20);
+        w.window->bottomLine()->browser()->setValue(3);
+        QVERIFY(std::isnan(explorer.markedKey()));
+
+        // Lines break in the gap.
+        w.window->chartArea()->styleBox()->setChecked(false);
+        const auto* line = qobject_cast<QCPGraph*>(chart.plottable(0));
+        QVERIFY(line && line->lineStyle() == QCPGraph::lsLine);
+        QCOMPARE(line->dataCount(), 6);
+        QVERIFY(std::isnan(line->data()->at(3)->value));
+
+        // Back to rows: the chart of one row per record.
+        explorer.rowsAction()->trigger();
+        QCOMPARE(chart.chartAxis(), ChartAxis::Rows);
+        QCOMPARE(chart.leftOutOfTime(), 0);
+        QCOMPARE(chart.xAxis->range(), QCPRange(0.5, 6.5));
+        QVERIFY(qSharedPointerDynamicCast<QCPAxisTickerText>(chart.xAxis->ticker()));
+    }
+
+    void confIniChoosesTheStartAxis_data()
+    {
+        QTest::addColumn<QByteArray>("confIni");
+        QTest::addColumn<bool>("time");
+        QTest::newRow("no key") << QByteArray("") << false;
+        QTest::newRow("TIME") << QByteArray("CHART_AXIS = TIME\r\n") << true;
+        QTest::newRow("time, any case") << QByteArray("chart_axis=time\n") << true;
+        QTest::newRow("ROWS") << QByteArray("CHART_AXIS = TIME\r\nCHART_AXIS = ROWS\r\n") << false;
+        QTest::newRow("unknown value changes nothing") << QByteArray("CHART_AXIS = TIME\nCHART_AXIS = DAYS\n") << true;
+    }
+    void confIniChoosesTheStartAxis()
+    {
+        QFETCH(QByteArray, confIni);
+        QFETCH(bool, time);
+        StartedWindow w(confIni);
+        w.decodeRun(GappedTimes);
+        ChartPlot& chart = chartOf(w);
+        QCOMPARE(chart.chartAxis(), time ? ChartAxis::Time : ChartAxis::Rows);
+        QCOMPARE(chart.xAxis->range().contains(Feb20), time);
+    }
+
+    void legendStatisticsFollowTheView()
+    {
+        StartedWindow w;
+        w.decodeRun(10); // channel 0 holds 1 to 10
+        ChartPlot& chart = chartOf(w);
+        auto* item = qobject_cast<StatisticsLegendItem*>(chart.legend->item(0));
+        QVERIFY(item);
+        QCOMPARE(chart.plottable(0)->name(), QString("Battery Voltage"));
+        QCOMPARE(item->statistics(), QString("min 1  max 10  mean 5.5"));
+
+        chart.xAxis->setRange(2.6, 6.4); // rows 3 to 6 in view
+        QCOMPARE(item->statistics(), QString("min 3  max 6  mean 4.5"));
+        const SeriesStatistics& figures = chart.statistics(0);
+        QCOMPARE(figures.count, 4);
+
+        chart.xAxis->setRange(20, 30);
+        QCOMPARE(item->statistics(), QString("no value in view"));
+
+        // Group: each series its own, in the channel's format.
+        w.window->view().ChartChannelGroup(10, 11, 12);
+        chart.xAxis->setRange(0.5, 2.5);
+        auto* third = qobject_cast<StatisticsLegendItem*>(chart.legend->item(2));
+        QVERIFY(third);
+        QCOMPARE(third->statistics(), QString("min 13.00  max 14.00  mean 13.50"));
+
+        // On the time axis: the records whose times lie in view.
+        w.decodeRun(GappedTimes);
+        w.window->chartExplorer()->timeAction()->trigger();
+        chart.xAxis->setRange(Feb17 - 1, Feb17 + 6); // records 1 and 6
+        QCOMPARE(chart.statistics(0).count, 2);
+        QCOMPARE(chart.statistics(0).mean, (ExpectedValue(0, 1) + ExpectedValue(0, 6)) / 2);
+    }
+
+    // The picture of the README: three passes over two days on the time
+    // axis, zoomed to the last two, a record hovered.
+    void zoomedTimeChartPicture()
+    {
+        QStringList rxTimes;
+        const QDateTime passes[] = {QDateTime(QDate(2022, 2, 17), QTime(9, 12, 0), QTimeZone::utc()),
+                                    QDateTime(QDate(2022, 2, 17), QTime(20, 40, 0), QTimeZone::utc()),
+                                    QDateTime(QDate(2022, 2, 18), QTime(10, 5, 0), QTimeZone::utc())};
+        for (const QDateTime& start : passes)
+            for (int beacon = 0; beacon < 40; ++beacon)
+                rxTimes << start.addSecs(beacon * 15).toString("dd.MM.yyyy HH:mm:ss");
+        StartedWindow w;
+        w.decodeRun(rxTimes);
+        ChartPlot& chart = timeChartOf(w);
+        ChartExplorer& explorer = *w.window->chartExplorer();
+        wheel(chart, middleOf(chart, passes[2].toSecsSinceEpoch()), 2);
+        chart.replot();
+        click(chart, middleOf(chart, passes[1].addSecs(20 * 15).toSecsSinceEpoch()));
+        QCOMPARE(w.window->bottomLine()->browser()->value(), 61);
+        const double hovered = passes[2].addSecs(25 * 15).toSecsSinceEpoch();
+        hover(chart, pointAt(chart, hovered, ExpectedValue(0, 106) * 0.8));
+        QCOMPARE(explorer.hoveredRow(), 106);
+        QVERIFY(chart.xAxis->range().contains(passes[1].toSecsSinceEpoch()));
+        QVERIFY(!chart.xAxis->range().contains(passes[0].toSecsSinceEpoch()));
+
+        const QString file = QStringLiteral(MARDO_SCREENSHOT_DIR "/chart-time-axis.png");
+        QVERIFY(QDir().mkpath(MARDO_SCREENSHOT_DIR));
+        const QImage picture = w.window->grab().toImage();
+        QVERIFY(picture.save(file, "PNG"));
+        // The label is in the picture: its pale fill beside the hovered point
+        // (to its left, this near the right edge).
+        const QPoint inLabel = w.window->chartArea()->chart()->mapTo(
+            w.window, pointAt(chart, hovered, ExpectedValue(0, 106) * 0.8).toPoint() + QPoint(-20, 0));
+        const QColor fill = picture.pixelColor(inLabel);
+        QVERIFY2(fill.red() == 255 && fill.green() == 255 && fill.blue() >= 238 && fill.blue() <= 245,
+                 qPrintable(fill.name()));
+    }
+
+    void statisticsOfValues()
+    {
+        const QVector<double> values{4, NAN, -2, 7, INFINITY, 1};
+        const SeriesStatistics all = StatisticsOf(values, 0, values.size());
+        QCOMPARE(all.count, 4);
+        QCOMPARE(all.minimum, -2.0);
+        QCOMPARE(all.maximum, 7.0);
+        QCOMPARE(all.mean, 2.5);
+        const SeriesStatistics part = StatisticsOf(values, 2, 4);
+        QCOMPARE(part.count, 2);
+        QCOMPARE(part.mean, 2.5);
+        QCOMPARE(StatisticsOf(values, 4, 5).count, 0);
+        QCOMPARE(StatisticsOf(values, -3, 100).count, 4);
+
+        // The block summary gives the figures of every row between.
+        QVector<double> many;
+        for (int i = 0; i < 10000; ++i)
+            many << (i % 97 == 0 ? NAN : std::sin(i * 0.37) * 1000 + i % 13);
+        BlockSummary summary;
+        summary.build(many);
+        const std::pair<qsizetype, qsizetype> ranges[] = {{0, 10000}, {3, 9999}, {255, 257}, {1000, 1513}, {511, 1280}, {9000, 20000}};
+        for (const auto& [first, last] : ranges) {
+            const SeriesStatistics expected = StatisticsOf(many, first, last);
+            const SeriesStatistics got = summary.over(many, first, last);
+            QCOMPARE(got.count, expected.count);
+            QCOMPARE(got.minimum, expected.minimum);
+            QCOMPARE(got.maximum, expected.maximum);
+            QVERIFY(std::abs(got.mean - expected.mean) < 1e-9);
+        }
+    }
+
+    // Bars of many blocks of rows a pixel column: every column's stroke
+    // spans the extremes of exactly its rows.
+    void strokesOfAMillionRowsKeepEveryExtreme()
+    {
+        QCustomPlot plot;
+        plot.resize(640, 300);
+        plot.setViewport(plot.rect());
+        QVector<double> values;
+        std::uint32_t random = 12345;
+        for (int i = 0; i < 1000000; ++i) {
+            random = random * 1664525u + 1013904223u;
+            values << (i % 50000 == 7 ? NAN : static_cast<double>(random >> 8) / (1 << 24) * 100 - 20);
+        }
+        auto* strokes = new ColumnStrokes(plot.xAxis, plot.yAxis);
+        strokes->setData(1, values);
+        plot.xAxis->setRange(12345.3, 987654.7);
+        plot.replot();
+
+        std::vector<ColumnStrokes::Stroke> expected;
+        for (int row = 12346; row <= 987654; ++row) {
+            const double value = values[row - 1];
+            if (std::isnan(value))
+                continue;
+            const int column = static_cast<int>(std::floor(plot.xAxis->coordToPixel(row)));
+            if (!expected.empty() && expected.back().column == column) {
+                expected.back().lowest = std::min(expected.back().lowest, value);
+                expected.back().highest = std::max(expected.back().highest, value);
+            } else {
+                expected.push_back({column, value, value});
+            }
+        }
+        const std::vector<ColumnStrokes::Stroke> drawn = strokes->strokes();
+        QCOMPARE(drawn.size(), expected.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            QCOMPARE(drawn[i].column, expected[i].column);
+            QCOMPARE(drawn[i].lowest, expected[i].lowest);
+            QCOMPARE(drawn[i].highest, expected[i].highest);
+        }
+    }
+
+    void savesPngAndPdfAndCopies()
+    {
+        StartedWindow w;
+        w.decodeRun(10);
+        ChartPlot& chart = chartOf(w);
+        ChartExplorer& explorer = *w.window->chartExplorer();
+        QTemporaryDir folder;
+        const QString png = folder.filePath("chart.png");
+        QVERIFY(explorer.saveChart(png));
+        QCOMPARE(QImage(png).size(), chart.size());
+        QCOMPARE(w.window->bottomLine()->statusLine()->text(), png + " has been written");
+
+        const QString pdf = folder.filePath("chart.PDF");
+        QVERIFY(explorer.saveChart(pdf));
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(5) == "%PDF-");
+        // Vectors: no picture of the plot inside.
+        QVERIFY(!file.readAll().contains("/Subtype /Image"));
+
+        const QString nowhere = folder.filePath("missing/chart.png");
+        QVERIFY(!explorer.saveChart(nowhere));
+        QCOMPARE(w.window->bottomLine()->statusLine()->text(), "could not write " + nowhere);
+
+        explorer.copyChart();
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), chart.size());
+
+        const QStringList menu{"Rows", "Time", "", "Save Chart…", "Copy Chart"};
+        QStringList texts;
+        for (QAction* action : explorer.menu()->actions())
+            texts << action->text();
+        QCOMPARE(texts, menu);
+    }
+};
+
+QTEST_MAIN(ChartExplorerTest)
+#include "chart_explorer_test.moc"

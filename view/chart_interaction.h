@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QObject>
+#include <QPointF>
+#include <QString>
+
+#include <array>
+
+class QAction;
+class QMenu;
+class QScrollBar;
+class QCPItemStraightLine;
+class QCPItemText;
+class QCPItemTracer;
+
+namespace mardo {
+
+class ChartPlot;
+
+// Exploring the chart with mouse and keys: the wheel zooms the row axis
+// around the pointer (Ctrl: the value axis), dragging pans, a double click or
+// Escape shows everything again; hovering marks the nearest record and
+// labels it; a click browses to it; the record on screen is marked by a thin
+// line. The browse keys work on the chart as on the scroll bar. The context
+// menu chooses the row axis and saves or copies the chart.
+class ChartExplorer : public QObject {
+    Q_OBJECT
+public:
+    ChartExplorer(ChartPlot& chart, QScrollBar& browser, QObject* parent = nullptr);
+
+    QMenu* menu() const { return menu_; }
+    QAction* rowsAction() const { return rows_; }
+    QAction* timeAction() const { return time_; }
+    QAction* saveAction() const { return save_; }
+    QAction* copyAction() const { return copy_; }
+
+    // A PNG picture, or a PDF file of vectors when path ends in ".pdf".
+    bool saveChart(const QString& path);
+    void copyChart();
+
+    // The hover label's text; empty while nothing is hovered.
+    QString hoverText() const;
+    int hoveredRow() const { return hoveredRow_; }
+    // Where the record on screen is marked; NaN while it is not.
+    double markedKey() const;
+
+signals:
+    void statusText(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenu();
+    // A browse key moves the browse position; false for other keys.
+    bool browse(int key);
+    void zoom(const QPointF& pos, int angle, bool valueAxis);
+    int rowAt(const QPointF& pos) const;
+    void hover(const QPointF& pos);
+    void hideHover();
+    void markRecord();
+    void askAndSave();
+    void refreshOverlay();
+
+    ChartPlot& chart_;
+    QScrollBar& browser_;
+    QMenu* menu_ = nullptr;
+    QAction* rows_ = nullptr;
+    QAction* time_ = nullptr;
+    QAction* save_ = nullptr;
+    QAction* copy_ = nullptr;
+
+    std::array<QCPItemTracer*, 3> tracers_{};
+    QCPItemText* label_ = nullptr;
+    QCPItemStraightLine* marker_ = nullptr;
+    int hoveredRow_ = 0;
+    QPointF pressPos_;
+    bool pressed_ = false;
+    QString saveFolder_;
+};
+
+} // namespace mardo
