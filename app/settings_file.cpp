@@ -49,6 +49,10 @@ void ApplySettingsLine(std::string_view line, StartupSettings& settings)
         settings.ImageDirectory = std::string(value);
     else if (equalsIgnoringCase(key, "SCREENSHOT"))
         settings.screenshotButtonVisible = equalsIgnoringCase(value, "YES");
+    else if (equalsIgnoringCase(key, "LIVE_PATH"))
+        settings.livePath = std::string(value);
+    else if (equalsIgnoringCase(key, "KISS_SERVER"))
+        settings.kissServer = std::string(value);
     else if (equalsIgnoringCase(key, "MAX_RECORDS")) {
         if (const auto limit = wholeNumber(value))
             settings.maxRecords = limit;
