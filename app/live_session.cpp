@@ -160,11 +160,11 @@ bool LiveSession::stop(const QString& status)
     refreshTimer_.stop();
     if (connected()) // what is already here belongs to the recording
         if (const QByteArray bytes = socket_.readAll(); !bytes.isEmpty())
-            waiting_.push_back({bytes, nowMilliseconds()});
+            waiting_.push_back({bytes, nowMilliseconds(), false});
     abortQuietly();
     QString shown = status;
     for (; !waiting_.empty(); waiting_.pop_front())
-        if (!feed(waiting_.front().bytes, waiting_.front().arrivalMilliseconds)) {
+        if (!feed(waiting_.front())) {
             shown = writeFailure_;
             break;
         }
@@ -198,8 +198,13 @@ void LiveSession::abortQuietly()
 
 void LiveSession::onConnected()
 {
-    if (everConnected_)
-        reader_->reconnected();
+    if (everConnected_) {
+        // Bytes of the old connection may still wait: the cut comes after them.
+        if (waiting_.empty())
+            reader_->reconnected();
+        else
+            waiting_.push_back({{}, 0, true});
+    }
     everConnected_ = true;
     pauseSeconds_ = 1;
     window_.showStatus(statusText());
@@ -214,8 +219,8 @@ void LiveSession::bytesArrived()
     // A decode run lets events through: what arrives then waits for its end,
     // so the records stay in order and none comes twice.
     if (window_.commands().commandRunning() || !waiting_.empty())
-        waiting_.push_back({bytes, arrival});
-    else if (!feed(bytes, arrival))
+        waiting_.push_back({bytes, arrival, false});
+    else if (!feed({bytes, arrival, false}))
         stop(writeFailure_);
 }
 
@@ -239,10 +244,15 @@ void LiveSession::failed(QAbstractSocket::SocketError error)
     pauseSeconds_ = std::min(pauseSeconds_ * 2, LongestPauseSeconds);
 }
 
-bool LiveSession::feed(const QByteArray& bytes, std::uint64_t arrivalMilliseconds)
+bool LiveSession::feed(const Piece& piece)
 {
+    if (piece.newConnection) {
+        reader_->reconnected();
+        return true;
+    }
     try {
-        reader_->feed(bytes.constData(), static_cast<std::size_t>(bytes.size()), arrivalMilliseconds);
+        reader_->feed(piece.bytes.constData(), static_cast<std::size_t>(piece.bytes.size()),
+                      piece.arrivalMilliseconds);
         frames_ = reader_->counts().frames;
         changed_ = true;
         return true;
@@ -262,7 +272,7 @@ void LiveSession::commandFinished()
     reader_->setSatellite(window_.satelliteText());
     droppedAtRefresh_ = window_.state().droppedRecords;
     for (; !waiting_.empty(); waiting_.pop_front())
-        if (!feed(waiting_.front().bytes, waiting_.front().arrivalMilliseconds)) {
+        if (!feed(waiting_.front())) {
             stop(writeFailure_);
             return;
         }

@@ -71,9 +71,11 @@ private:
         MainWindow& window_;
     };
 
+    // Bytes as they arrived, or the start of a new connection.
     struct Piece {
         QByteArray bytes;
-        std::uint64_t arrivalMilliseconds;
+        std::uint64_t arrivalMilliseconds = 0;
+        bool newConnection = false;
     };
 
     // Ends the session with status on the status line; false when the
@@ -85,7 +87,7 @@ private:
     void bytesArrived();
     void failed(QAbstractSocket::SocketError error);
     // False when the recording failed; writeFailure_ says why.
-    bool feed(const QByteArray& bytes, std::uint64_t arrivalMilliseconds);
+    bool feed(const Piece& piece);
     // After a command: the satellite it may have changed, then what waited.
     void commandFinished();
     void refresh();
