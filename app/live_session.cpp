@@ -273,6 +273,7 @@ void LiveSession::commandFinished()
     droppedAtRefresh_ = window_.state().droppedRecords;
     for (; !waiting_.empty(); waiting_.pop_front())
         if (!feed(waiting_.front())) {
+            waiting_.pop_front(); // tried once: not again on the way out
             stop(writeFailure_);
             return;
         }

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <memory>
@@ -323,6 +324,21 @@ private slots:
         w.window().actions().MnuLiveDisconnect->trigger();
         QVERIFY(!w.live().live());
         QVERIFY(w.status().startsWith("disconnected from 127.0.0.1:" + QString::number(port)));
+    }
+
+    // LIVE_PATH that cannot be written: the documents folder takes the recording.
+    void recordingFallsBackToTheDocumentsFolder()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(QDir().mkpath(documents));
+        LiveWindow w("LIVE_PATH = /nonexistent-folder-of-the-test\r\n");
+        QVERIFY(w.connectThroughMenu());
+        const QString recording = QString::fromStdString(w.window().state().CurrentInputPath);
+        QCOMPARE(QFileInfo(recording).absolutePath(), QDir(documents).absolutePath());
+        w.window().actions().MnuLiveDisconnect->trigger();
+        QVERIFY(QFile::remove(recording));
+        QStandardPaths::setTestModeEnabled(false);
     }
 
     void openingAFileDisconnectsFirst()
