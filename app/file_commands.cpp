@@ -88,6 +88,12 @@ void FileCommands::changeSatellite()
     window_.setBusy(false);
 }
 
+void FileCommands::takeGrowingKissLog(const std::string& path)
+{
+    window_.state().CurrentInputPath = path;
+    lastReader_ = InputReader::Kiss;
+}
+
 bool FileCommands::decodeCurrentInput(InputReader reader)
 {
     TelemetryState& state = window_.state();

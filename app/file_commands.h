@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace mardo {
 
 class MainWindow;
@@ -22,6 +24,10 @@ public:
     // Decodes CurrentInputPath again, for the satellite now in Combo1, with
     // the reader that decoded it last. Nothing without an input file.
     void changeSatellite();
+
+    // A KISS log that is being written (a live recording) becomes the input:
+    // a satellite change decodes it again with the KISS reader.
+    void takeGrowingKissLog(const std::string& path);
 
 private:
     void open(InputReader reader, OpenFileDialog& dialog);

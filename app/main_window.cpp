@@ -3,6 +3,7 @@
 #include "about_box.h"
 #include "artwork.h"
 #include "decoder_log_window.h"
+#include "live_session.h"
 #include "program_texts.h"
 #include "snapshot_canvas.h"
 #include "sorted_path_list.h"
@@ -75,6 +76,9 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
     view_ = new RecordView(state_, {*grid_, *recordLine_, *chartArea_, *bottomLine_}, *keys_, this);
     commands_ = new WindowCommands(*this);
     buildChartExplorer();
+    live_ = new LiveSession(*this);
+    connect(actions_.MnuLiveConnect, &QAction::triggered, live_, &LiveSession::connectCommand);
+    connect(actions_.MnuLiveDisconnect, &QAction::triggered, live_, &LiveSession::disconnectCommand);
 
     // Client area plus menu bar, and nothing can resize it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -94,6 +98,8 @@ void MainWindow::buildMenus()
     actions_.MenuFileExit = makeAction(this, "MenuFileExit", "Exit");
     actions_.WriteCSVFile = makeAction(this, "WriteCSVFile", "Write CSV File");
     actions_.WriteTLMFile = makeAction(this, "WriteTLMFile", "Write TLM File");
+    actions_.MnuLiveConnect = makeAction(this, "MnuLiveConnect", "Connect to KISS Server\u2026");
+    actions_.MnuLiveDisconnect = makeAction(this, "MnuLiveDisconnect", "Disconnect");
     actions_.MnuInfo = makeAction(this, "MnuInfo", "Info");
 
     QMenu* file = menuBar()->addMenu("File");
@@ -102,6 +108,9 @@ void MainWindow::buildMenus()
     QMenu* tlm = menuBar()->addMenu("TLM File");
     tlm->setObjectName("MnuSettings");
     tlm->addActions({actions_.WriteCSVFile, actions_.WriteTLMFile});
+    QMenu* live = menuBar()->addMenu("Live");
+    live->setObjectName("MnuLive");
+    live->addActions({actions_.MnuLiveConnect, actions_.MnuLiveDisconnect});
     menuBar()->addAction(actions_.MnuInfo);
 
     // Exit ends the program at once, about box or not.

@@ -20,6 +20,7 @@ namespace mardo {
 class AboutBox;
 class BottomLine;
 class DecoderLogWindow;
+class LiveSession;
 class ChannelGrid;
 class ChartArea;
 class ChartExplorer;
@@ -38,6 +39,8 @@ struct MenuActions {
     QAction* MenuFileExit = nullptr;     // "Exit"
     QAction* WriteCSVFile = nullptr;     // "Write CSV File"
     QAction* WriteTLMFile = nullptr;     // "Write TLM File"
+    QAction* MnuLiveConnect = nullptr;   // "Connect to KISS Server…"
+    QAction* MnuLiveDisconnect = nullptr; // "Disconnect"
     QAction* MnuInfo = nullptr;          // "Info", a command on the menu bar itself
 };
 
@@ -78,6 +81,8 @@ public:
     AboutBox* aboutBox() const;
     // The File commands, the satellite change, the exports and the snapshot.
     WindowCommands& commands() const { return *commands_; }
+    // The Live menu's reception from a KISS TCP server.
+    LiveSession& live() const { return *live_; }
 
     // The status line Text4: each text replaces the one before.
     void showStatus(const QString& text);
@@ -135,6 +140,7 @@ private:
     RecordView* view_ = nullptr;
     MenuActions actions_;
     WindowCommands* commands_ = nullptr;
+    LiveSession* live_ = nullptr;
     QPointer<AboutBox> info_;
 
     bool busy_ = false;

@@ -52,7 +52,11 @@ void ApplySettingsLine(std::string_view line, StartupSettings& settings)
     else if (equalsIgnoringCase(key, "CHART_AXIS")) {
         if (equalsIgnoringCase(value, "TIME") || equalsIgnoringCase(value, "ROWS"))
             settings.chartTimeAxis = equalsIgnoringCase(value, "TIME");
-    } else if (equalsIgnoringCase(key, "MAX_RECORDS")) {
+    } else if (equalsIgnoringCase(key, "LIVE_PATH"))
+        settings.livePath = std::string(value);
+    else if (equalsIgnoringCase(key, "KISS_SERVER"))
+        settings.kissServer = std::string(value);
+    else if (equalsIgnoringCase(key, "MAX_RECORDS")) {
         if (const auto limit = wholeNumber(value))
             settings.maxRecords = limit;
     }

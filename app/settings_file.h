@@ -16,12 +16,17 @@ struct StartupSettings {
     std::optional<int> maxRecords;
     // CHART_AXIS = TIME: charts start on the receive-time axis, not on rows.
     bool chartTimeAxis = false;
+    // LIVE_PATH: the folder of the live recordings; empty for the working folder.
+    std::string livePath;
+    // KISS_SERVER: "host:port" the Connect dialog proposes.
+    std::string kissServer = "127.0.0.1:8001";
 };
 
 // One line of conf.ini: "KEY = value". Empty lines, lines starting with "#",
 // lines without "=" and unknown keys change nothing. Keys and the SCREENSHOT
 // value are matched without regard to case; the IMAGE_PATH value keeps its
-// case, since it names a folder on a case-sensitive file system. A MAX_RECORDS
+// case, since it names a folder on a case-sensitive file system, and so do the
+// LIVE_PATH and KISS_SERVER values. A MAX_RECORDS
 // value that is not a whole number from 0 up changes nothing.
 void ApplySettingsLine(std::string_view line, StartupSettings& settings);
 

@@ -67,15 +67,20 @@ template <class Command> void WindowCommands::runAlone(Command command)
         const Running running(running_);
         files_.changeSatellite();
     }
+    emit commandFinished();
 }
 
 void WindowCommands::openKissFiles()
 {
+    if (!running_)
+        emit fileOpening();
     runAlone([this] { files_.openKissFiles(*dialog_); });
 }
 
 void WindowCommands::openSatnogsFiles()
 {
+    if (!running_)
+        emit fileOpening();
     runAlone([this] { files_.openSatnogsFiles(*dialog_); });
 }
 

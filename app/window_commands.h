@@ -33,6 +33,13 @@ public:
     void takeSnapshot();
 
     bool commandRunning() const { return running_; }
+    FileCommands& files() { return files_; }
+
+signals:
+    // A File-open command is about to start (the live session ends first).
+    void fileOpening();
+    // A command and the satellite changes that waited for it are over.
+    void commandFinished();
 
 private:
     template <class Command> void runAlone(Command command);

@@ -174,8 +174,13 @@ void decodeMatchedBeacon(TelemetryState& state, DecoderHost& host)
     const bool streaming = static_cast<bool>(state.sink);
     const int limit = state.recordLimit;
     if (limit > 0 && state.RecordCount >= limit) {
-        ++state.ignoredBeacons;
-        return;
+        if (!state.dropOldestWhenFull || streaming) {
+            ++state.ignoredBeacons;
+            return;
+        }
+        state.store.dropFirst();
+        --state.RecordCount;
+        ++state.droppedRecords;
     }
 
     const int n = ++state.RecordCount;

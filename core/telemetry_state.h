@@ -3,6 +3,7 @@
 #include "channel_catalogue.h"
 #include "record_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -28,7 +29,9 @@ using FrameBuffer = std::array<std::uint8_t, 256>;
 
 // Record slots 1 to N in chunks of ChunkSize: the first chunk is allocated
 // with the store, later ones as records arrive, so a store that grows never
-// moves the records it already holds. Chunks are never freed.
+// moves the records it already holds. Chunks are never freed: dropFirst()
+// renumbers the slots instead, and a chunk emptied at the front is reused at
+// the back.
 class RecordStore {
 public:
     // The store's size unless conf.ini asks for more (or for no limit).
@@ -49,21 +52,31 @@ public:
         return slot(n);
     }
 
-    int allocatedSlots() const { return static_cast<int>(chunks_.size()) * ChunkSize; }
+    int allocatedSlots() const { return static_cast<int>(chunks_.size()) * ChunkSize - first_; }
+
+    // Slot 1 leaves; slot n + 1 becomes slot n. Costs no copy of a record.
+    void dropFirst()
+    {
+        if (++first_ < ChunkSize)
+            return;
+        first_ = 0;
+        std::rotate(chunks_.begin(), chunks_.begin() + 1, chunks_.end());
+    }
 
 private:
     using Chunk = std::array<TelemetryRecord, ChunkSize>;
 
     void addChunk() { chunks_.push_back(std::make_unique<Chunk>()); }
-    static std::size_t indexInChunk(int n) { return static_cast<std::size_t>((n - 1) % ChunkSize); }
+    std::size_t indexInChunk(int n) const { return static_cast<std::size_t>((n - 1 + first_) % ChunkSize); }
     Chunk& chunkOf(int n) const
     {
         if (n < 1)
             throw std::out_of_range("record number below 1");
-        return *chunks_.at(static_cast<std::size_t>((n - 1) / ChunkSize));
+        return *chunks_.at(static_cast<std::size_t>((n - 1 + first_) / ChunkSize));
     }
 
     std::vector<std::unique_ptr<Chunk>> chunks_;
+    int first_ = 0; // where slot 1 lies in the first chunk
 };
 
 // Called for every accepted beacon instead of storing it, so a caller can
@@ -84,6 +97,11 @@ struct TelemetryState {
     int ignoredBeacons = 0;
     // At most this many records per file; 0 means no limit.
     int recordLimit = RecordStore::Capacity;
+    // Live reception: a beacon that finds the store full pushes the oldest
+    // record out instead of being ignored, so the newest ones are kept.
+    bool dropOldestWhenFull = false;
+    // Records pushed out so, since the start of the file.
+    long long droppedRecords = 0;
     // When set, accepted records go here and the store is left alone.
     RecordSink sink;
     // The record handed to sink, refilled for each beacon.
@@ -94,6 +112,7 @@ struct TelemetryState {
     {
         RecordCount = 0;
         ignoredBeacons = 0;
+        droppedRecords = 0;
     }
 };
 

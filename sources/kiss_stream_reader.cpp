@@ -18,7 +18,7 @@ void logFrame(DecoderHost& host, std::uint8_t type, std::size_t length, std::str
 
 } // namespace
 
-// The satellite is asked once: a live run keeps it to the end.
+// The satellite is asked once; a window that changes it says so.
 KissStreamReader::KissStreamReader(TelemetryState& state, DecoderHost& host, KissFrameObserver* observer)
     : state_(state), host_(host), observer_(observer), satellite_(host.satelliteText())
 {

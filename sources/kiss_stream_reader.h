@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace mardo {
@@ -38,6 +39,9 @@ public:
     void feed(const char* bytes, std::size_t size, std::uint64_t arrivalMilliseconds);
     // A new connection: the bytes of a frame cut off by the old one are dropped.
     void reconnected();
+    // Beacons of this call sign from the next frame on; a frame that is only
+    // partly here keeps its bytes.
+    void setSatellite(std::string satellite) { satellite_ = std::move(satellite); }
 
     // Frames and time stamps so far, and the bytes of an unfinished frame.
     SourceCounts counts() const;
@@ -48,7 +52,7 @@ private:
     TelemetryState& state_;
     DecoderHost& host_;
     KissFrameObserver* observer_;
-    const std::string satellite_;
+    std::string satellite_;
     MillisecondTimeText arrivalText_;
     KissFrameSplitter splitter_;
     SourceCounts counts_;

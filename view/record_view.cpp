@@ -128,14 +128,24 @@ void RecordView::Check1_Click()
 // what the counter names.
 void RecordView::ChartChannel(int channel)
 {
+    chartedGroup_.reset();
     if (charts_.chartChannel(channel))
         HScroll1_Change();
 }
 
 void RecordView::ChartChannelGroup(int first, int second, int third)
 {
+    chartedGroup_ = {first, second, third};
     if (charts_.chartChannelGroup(first, second, third))
         HScroll1_Change();
+}
+
+void RecordView::redrawChart()
+{
+    if (chartedGroup_)
+        ChartChannelGroup((*chartedGroup_)[0], (*chartedGroup_)[1], (*chartedGroup_)[2]);
+    else
+        ChartChannel(selectedChannel_);
 }
 
 void RecordView::setBrowseMaximum(int maximum)

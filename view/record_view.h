@@ -5,6 +5,9 @@
 
 #include <QObject>
 
+#include <array>
+#include <optional>
+
 namespace mardo {
 
 class BottomLine;
@@ -46,6 +49,10 @@ public:
 
     int SelectedChannel() const { return selectedChannel_; }
 
+    // The last chart again (one channel or a group), over the records now
+    // held, for records that arrive while the user watches.
+    void redrawChart();
+
     // The decoder's browse maximum as a record is added.
     void setBrowseMaximum(int maximum);
     // End of a decode run: channel 0 selected and charted, the record at the
@@ -65,6 +72,7 @@ private:
     KeyStateSource* keys_;
     ChannelCharts charts_;
     int selectedChannel_ = 0;
+    std::optional<std::array<int, 3>> chartedGroup_; // the last chart, when it was a group
 };
 
 } // namespace mardo

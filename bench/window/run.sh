@@ -5,10 +5,24 @@
 # WINDOW_BENCH_LOG=FILE decodes FILE instead (a .csv as a SatNOGS export);
 # WINDOW_BENCH_MAX_RECORDS=N writes MAX_RECORDS = N into the window's conf.ini
 # and WINDOW_BENCH_RECORDS=N is the record count such a run must end with.
+#
+# bench/window/run.sh live: live reception instead, a local KISS server
+# pushing 10,000 frames/s for 10 s (LIVE_BENCH_RATE, LIVE_BENCH_SECONDS).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 cd "$root"
+if [ "${1:-}" = live ]; then
+    cmake --preset bench >/dev/null
+    cmake --build --preset bench --target live_bench
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    mkdir -m 700 "$work/runtime"
+    echo "load before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+    QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$work/runtime" "$root/build-bench/bin/live_bench"
+    echo "load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+    exit
+fi
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target window_bench window_first_frame
 

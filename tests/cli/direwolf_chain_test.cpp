@@ -6,11 +6,11 @@
 #include "kiss_server.h"
 #include "live_decoder.h"
 #include "tests/support/beacon_builder.h"
+#include "tests/support/direwolf_chain.h"
 #include "tests/support/kiss_bytes.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -20,7 +20,6 @@
 namespace {
 
 using namespace mardo::test;
-namespace fs = std::filesystem;
 
 // A process of its own, killed and reaped at the end.
 class Child {
@@ -42,52 +41,6 @@ private:
     pid_t pid_ = -1;
 };
 
-// A short folder: Dire Wolf cuts audio device names at 29 characters.
-class ShortFolder {
-public:
-    ShortFolder()
-    {
-        char name[] = "/tmp/mdwXXXXXX";
-        path_ = ::mkdtemp(name) ? name : "";
-    }
-    ~ShortFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-int connectTo(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-        return fd;
-    ::close(fd);
-    return -1;
-}
-
-std::string config(const std::string& device, int kissPort, bool transmitter)
-{
-    std::string text = "ADEVICE " + device + "\nARATE 44100\nACHANNELS 1\nCHANNEL 0\nMYCALL N0CALL\nMODEM 9600\n"
-                       "KISSPORT " + std::to_string(kissPort) + "\nAGWPORT 0\n";
-    if (transmitter)
-        text += "DWAIT 0\nPERSIST 255\nSLOTTIME 1\nFULLDUP ON\nTXDELAY 30\nTXTAIL 10\n";
-    return text;
-}
-
-bool sendAll(int fd, const std::string& bytes)
-{
-    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-}
-
 TEST(DirewolfChain, BeaconsComeOutOfMardoDecodeByteExact)
 {
     ASSERT_EQ(std::system("command -v direwolf >/dev/null"), 0) << "scripts/setup.sh installs direwolf";
@@ -97,8 +50,8 @@ TEST(DirewolfChain, BeaconsComeOutOfMardoDecodeByteExact)
     const std::string fifo = audio.path() + "/a.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int portA = RefusingPort(), portB = RefusingPort();
-    const std::string configA = dir.write("a.conf", config("stdin file:" + fifo, portA, true));
-    const std::string configB = dir.write("b.conf", config("stdin null", portB, false));
+    const std::string configA = dir.write("a.conf", DirewolfConfig("stdin file:" + fifo, portA, true));
+    const std::string configB = dir.write("b.conf", DirewolfConfig("stdin null", portB, false));
 
     int silence[2];
     ASSERT_EQ(::pipe(silence), 0); // A's own standard input: open, silent
@@ -108,7 +61,7 @@ TEST(DirewolfChain, BeaconsComeOutOfMardoDecodeByteExact)
     ASSERT_TRUE(a.started() && b.started());
 
     int toA = -1;
-    ASSERT_TRUE(waitUntil([&] { return (toA = connectTo(portA)) >= 0; })) << readFile(dir.file("a.log"));
+    ASSERT_TRUE(waitUntil([&] { return (toA = ConnectToLocalPort(portA)) >= 0; })) << readFile(dir.file("a.log"));
     LiveDecoder decoder(dir, {"--kiss-tcp", "127.0.0.1:" + std::to_string(portB), "--reconnect", "--csv", "live.csv",
                               "--record", "live.kss"});
 
@@ -116,7 +69,7 @@ TEST(DirewolfChain, BeaconsComeOutOfMardoDecodeByteExact)
     // round; it lands in the recording, not in the CSV.
     const std::string probe = KissDataFrame(BeaconBuilder(20, "N0CALL").bytes());
     ASSERT_TRUE(waitUntil([&] {
-        sendAll(toA, Fend + probe + Fend);
+        SendAll(toA, Fend + probe + Fend);
         return waitUntil([&] { return readFile(dir.file("live.kss")).size() > 1; }, std::chrono::seconds(2));
     })) << readFile(dir.file("b.log"));
 
@@ -134,7 +87,7 @@ TEST(DirewolfChain, BeaconsComeOutOfMardoDecodeByteExact)
         std::string window;
         for (std::size_t i = first; i < last; ++i)
             window += Fend + beacons[i] + Fend;
-        ASSERT_TRUE(sendAll(toA, window));
+        ASSERT_TRUE(SendAll(toA, window));
         ASSERT_TRUE(waitUntil([&] { return lineCount(readFile(dir.file("live.csv"))) == 1 + last; }))
             << "rows: " << lineCount(readFile(dir.file("live.csv"))) << "\n" << decoder.err();
     }

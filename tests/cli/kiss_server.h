@@ -45,11 +45,12 @@ public:
     int port() const { return port_; }
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
 
-    // Waits for the client (a minute at most, for a loaded machine).
-    bool accept()
+    // Waits for the client (a minute at most, for a loaded machine); a
+    // window's test looks with 0 and lets its events run in between.
+    bool accept(int timeoutMilliseconds = 60'000)
     {
         pollfd event{listener_, POLLIN, 0};
-        if (::poll(&event, 1, 60'000) != 1)
+        if (::poll(&event, 1, timeoutMilliseconds) != 1)
             return false;
         client_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         return client_ >= 0;

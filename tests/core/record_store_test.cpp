@@ -63,3 +63,20 @@ TEST(RecordStore, ResetDropsTheCountButKeepsTheSlots)
     EXPECT_EQ(state.frame[5], 7);
     EXPECT_THROW(state.store.slot(1001), std::out_of_range);
 }
+
+// Live reception keeps the newest records: the oldest leaves without a copy,
+// also across the blocks of the store.
+TEST(RecordStore, DropFirstRenumbersTheSlots)
+{
+    RecordStore store;
+    for (int n = 1; n <= 1500; ++n)
+        store.grownSlot(n).Values[0] = n;
+    for (int dropped = 1; dropped <= 5200; ++dropped) {
+        store.dropFirst();
+        store.grownSlot(1500).Values[0] = 1500 + dropped; // the newest takes the last slot
+    }
+    for (int n = 1; n <= 1500; ++n)
+        ASSERT_EQ(store.slot(n).Values[0], n + 5200) << n;
+    // Blocks emptied at the front come back at the end: the store stops growing.
+    EXPECT_LE(store.allocatedSlots(), 1500 + 2 * RecordStore::ChunkSize);
+}

@@ -3,7 +3,7 @@
 // CSV File. The CSV must be the golden one and the same as mardo-decode's.
 // The window after the decode is kept as build/screenshots/decoded-sample.png.
 
-#include "xvfb_session.h"
+#include "window_driver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,39 +17,18 @@
 #include <functional>
 #include <optional>
 
+using namespace mardo::test;
+
 namespace {
 
 constexpr int ScreenWidth = 1024;
 constexpr int ScreenHeight = 768;
-constexpr int WaitMs = 20000;
-const QString MainWindowName = "^MARDO-x Telemetry Beacon Decoder";
-const QString OpenDialogName = "^Open$"; // the title Qt's dialog gives itself
-// A point on the first entry of the menu bar ("File"), in window pixels.
-const QStringList FileMenuPoint = {"12", "8"};
 constexpr int ClientHeight = 639;
 // Inside the value box of Battery Voltage, in client-area pixels: it is
 // emptied when a File command starts and shows a value once the run is over.
 const QRect FirstValueInside(147, 27, 43, 13);
 // A text cursor may blink between two pictures of a window at rest.
 constexpr int CursorPixels = 64;
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool waitFor(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > WaitMs)
-            return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -60,69 +39,18 @@ class DecodeSampleTest : public QObject {
     QTemporaryDir work_;
     QProcess program_;
 
-    // Runs xdotool on the virtual screen; its output, or nothing on failure.
-    std::optional<QString> xdotool(const QStringList& arguments)
-    {
-        QProcess tool;
-        tool.setProcessEnvironment(xvfb_.environment());
-        tool.start(MARDO_XDOTOOL, arguments);
-        if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit)
-            return std::nullopt;
-        if (tool.exitCode() != 0)
-            return std::nullopt;
-        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-    }
+    mardo::test::WindowDriver driver_{xvfb_, program_};
 
-    // The visible window whose name matches, once it is there.
-    QString waitForWindow(const QString& name)
-    {
-        QString id;
-        waitFor([&] {
-            const auto found = xdotool({"search", "--onlyvisible", "--name", name});
-            if (found && !found->isEmpty())
-                id = found->split('\n').first();
-            return !id.isEmpty() || program_.state() != QProcess::Running;
-        });
-        return id;
-    }
-
-    bool windowGone(const QString& name)
-    {
-        return waitFor([&] {
-            const auto found = xdotool({"search", "--onlyvisible", "--name", name});
-            return !found || found->isEmpty();
-        });
-    }
-
-    // The program's windows on the screen now (main window, menus, dialogs).
-    QStringList visibleWindows()
-    {
-        const auto found = xdotool({"search", "--onlyvisible", "--pid", QString::number(program_.processId())});
-        return found && !found->isEmpty() ? found->split('\n') : QStringList{};
-    }
-
-    // Clicks the File entry of the menu bar and waits until its menu shows:
-    // a window of the program that was not there before.
-    QString openFileMenu(const QString& window)
-    {
-        const QStringList before = visibleWindows();
-        if (!xdotool(QStringList{"mousemove", "--window", window} + FileMenuPoint + QStringList{"click", "1"}))
-            return {};
-        QString menu;
-        waitFor([&] {
-            for (const QString& id : visibleWindows())
-                if (!before.contains(id))
-                    menu = id;
-            return !menu.isEmpty();
-        });
-        return menu;
-    }
+    std::optional<QString> xdotool(const QStringList& arguments) { return driver_.xdotool(arguments); }
+    QString waitForWindow(const QString& name) { return driver_.waitForWindow(name); }
+    bool windowGone(const QString& name) { return driver_.windowGone(name); }
+    QString openFileMenu(const QString& window) { return driver_.openFileMenu(window); }
 
     // Waits until the window shows a value in the first value box.
     bool waitForAValueOnScreen(const QString& window)
     {
         const QString screenFile = work_.filePath("run-screen.png");
-        return waitFor([&] {
+        return WaitFor([&] {
             const auto geometry = windowGeometry(window);
             const auto screen = xvfb_.grabScreen(screenFile);
             if (!geometry || !screen)
@@ -220,18 +148,13 @@ private slots:
         // The next menu, TLM File, opens with Write CSV File chosen.
         const QString fileMenu = openFileMenu(window);
         QVERIFY2(!fileMenu.isEmpty(), "the File menu did not open");
-        QVERIFY(xdotool({"key", "Right"}));
-        QVERIFY2(waitFor([&] {
-                     const QStringList shown = visibleWindows();
-                     return !shown.contains(fileMenu) && shown.size() > 1;
-                 }),
-                 "the TLM File menu did not open");
+        QVERIFY2(driver_.nextMenu(fileMenu), "the TLM File menu did not open");
         QVERIFY(xdotool({"key", "Return"}));
         const QString csv = work_.filePath("sample.csv"); // appears whole: written aside, then renamed
-        QVERIFY2(waitFor([&] { return QFile::exists(csv); }), "no CSV was written");
+        QVERIFY2(WaitFor([&] { return QFile::exists(csv); }), "no CSV was written");
 
-        const QByteArray written = fileBytes(csv);
-        QCOMPARE(written, fileBytes(MARDO_GOLDEN_CSV));
+        const QByteArray written = FileBytes(csv);
+        QCOMPARE(written, FileBytes(MARDO_GOLDEN_CSV));
         QProcess decoder;
         decoder.start(MARDO_DECODE, {"--csv", "-", input});
         QVERIFY(decoder.waitForFinished(10000));
@@ -242,7 +165,7 @@ private slots:
         QVERIFY(QDir().mkpath(MARDO_SCREENSHOT_DIR));
         QVERIFY2(saveWindowPicture(window, picture), "no picture of the window");
         qInfo("screenshot: %s", qPrintable(picture));
-        QCOMPARE(fileBytes(input), fileBytes(MARDO_SAMPLE));
+        QCOMPARE(FileBytes(input), FileBytes(MARDO_SAMPLE));
     }
 
     void cleanupTestCase()

@@ -240,7 +240,7 @@ private slots:
         QStringList titles;
         for (QAction* entry : bar->actions())
             titles << entry->text();
-        QCOMPARE(titles, QStringList({"File", "TLM File", "Info"}));
+        QCOMPARE(titles, QStringList({"File", "TLM File", "Live", "Info"}));
 
         const auto captions = [](QMenu* menu) {
             QStringList texts;
@@ -251,8 +251,9 @@ private slots:
         QCOMPARE(captions(bar->actions().at(0)->menu()),
                  QStringList({"Open Kissfile", "Open SatNOGS CSV", "Decoder Log", "Exit"}));
         QCOMPARE(captions(bar->actions().at(1)->menu()), QStringList({"Write CSV File", "Write TLM File"}));
+        QCOMPARE(captions(bar->actions().at(2)->menu()), QStringList({"Connect to KISS Server\u2026", "Disconnect"}));
         // Info is a command on the menu bar itself, not a menu.
-        QCOMPARE(bar->actions().at(2), w.window->actions().MnuInfo);
+        QCOMPARE(bar->actions().at(3), w.window->actions().MnuInfo);
         QVERIFY(!w.window->actions().MnuInfo->menu());
     }
 

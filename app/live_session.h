@@ -1,0 +1,118 @@
+#pragma once
+
+#include "connect_dialog.h"
+
+#include "core/decoder_host.h"
+#include "sources/kiss_stream_reader.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+
+class QDateTime;
+
+namespace mardo {
+
+class KissRecording;
+class MainWindow;
+
+// Live reception in the window: "Connect to KISS Server…" and "Disconnect".
+// Frames are decoded as they arrive into the window's records and kept in a
+// recording (live-YYYYMMDD-HHMMSS.kss), which is the input while live. The
+// view is brought up to date at most RefreshesPerSecond times a second; it
+// follows the newest record only when the user is on the last one. A full
+// store lets its oldest record go. A refused or dropped connection is tried
+// again after 1, 2, 4 … 30 s until Disconnect. Nothing here blocks: bytes
+// that arrive while a command runs (a satellite change decoding the
+// recording, say) wait, in order, until it is over.
+class LiveSession : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int RefreshesPerSecond = 5;
+    static constexpr int LongestPauseSeconds = 30;
+
+    explicit LiveSession(MainWindow& window);
+    ~LiveSession() override;
+
+    // The dialog of the Connect command; Qt's own unless replaced.
+    void setConnectDialog(std::unique_ptr<ConnectDialog> dialog);
+
+    // "Connect to KISS Server…": asks for the server, then connects.
+    void connectCommand();
+    // A new recording, an empty view, and the connection to address.
+    void start(const KissServerAddress& address);
+    // "Disconnect": ends the session; the recording stays the input.
+    void disconnectCommand();
+
+    bool live() const { return recording_ != nullptr; }
+    bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+    // Seconds until the next attempt, while one waits.
+    int pauseSeconds() const { return pauseSeconds_; }
+    const KissServerAddress& address() const { return address_; }
+    // Frames received in this session, decoded or waiting for a command to end.
+    long long framesReceived() const { return frames_; }
+
+private:
+    // The reader's host: the window's satellite and log; the view is brought
+    // up to date by the refresh timer, not per record.
+    class ReaderHost : public DecoderHost {
+    public:
+        explicit ReaderHost(MainWindow& window) : window_(window) {}
+        std::string satelliteText() const override;
+        void appendLog(std::string_view text) override;
+
+    private:
+        MainWindow& window_;
+    };
+
+    // Bytes as they arrived, or the start of a new connection.
+    struct Piece {
+        QByteArray bytes;
+        std::uint64_t arrivalMilliseconds = 0;
+        bool newConnection = false;
+    };
+
+    // Ends the session with status on the status line; false when the
+    // recording failed at the end and the line says that instead.
+    bool stop(const QString& status);
+    void connectNow();
+    void abortQuietly();
+    void onConnected();
+    void bytesArrived();
+    void failed(QAbstractSocket::SocketError error);
+    // False when the recording failed; writeFailure_ says why.
+    bool feed(const Piece& piece);
+    // After a command: the satellite it may have changed, then what waited.
+    void commandFinished();
+    void refresh();
+    QString statusText() const;
+    QString countsText() const;
+
+    MainWindow& window_;
+    std::unique_ptr<ConnectDialog> dialog_;
+    ReaderHost host_;
+    QTcpSocket socket_;
+    QTimer retryTimer_;
+    QTimer refreshTimer_;
+    KissServerAddress address_;
+    std::unique_ptr<KissRecording> recording_;
+    std::optional<KissStreamReader> reader_;
+    std::deque<Piece> waiting_;
+    QString writeFailure_;
+    int pauseSeconds_ = 1;
+    bool everConnected_ = false;
+    long long frames_ = 0;
+    bool changed_ = false;            // records or counts since the last refresh
+    long long droppedAtRefresh_ = 0; // records dropped when the view was last brought up to date
+};
+
+// "live-YYYYMMDD-HHMMSS.kss" for a connection at utc.
+QString LiveRecordingName(const QDateTime& utc);
+
+} // namespace mardo

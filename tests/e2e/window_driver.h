@@ -1,0 +1,130 @@
+#pragma once
+
+// Drives the real program on a virtual X screen with xdotool, as a person
+// would: each step waits for what it acts on to show, never for a fixed time.
+
+#include "xvfb_session.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QThread>
+
+#include <functional>
+#include <optional>
+
+namespace mardo::test {
+
+constexpr int WindowWaitMs = 20000;
+const QString MainWindowName = "^MARDO-x Telemetry Beacon Decoder";
+const QString OpenDialogName = "^Open$"; // the title Qt's dialog gives itself
+// A point on the first entry of the menu bar ("File"), in window pixels.
+const QStringList FileMenuPoint = {"12", "8"};
+
+inline QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool WaitFor(const std::function<bool()>& condition, int waitMs = WindowWaitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > waitMs)
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+class WindowDriver {
+public:
+    WindowDriver(const XvfbSession& xvfb, const QProcess& program) : xvfb_(xvfb), program_(program) {}
+
+    // Runs xdotool on the virtual screen; its output, or nothing on failure.
+    std::optional<QString> xdotool(const QStringList& arguments) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(xvfb_.environment());
+        tool.start(MARDO_XDOTOOL, arguments);
+        if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit)
+            return std::nullopt;
+        if (tool.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    }
+
+    // The visible window whose name matches, once it is there.
+    QString waitForWindow(const QString& name) const
+    {
+        QString id;
+        WaitFor([&] {
+            const auto found = xdotool({"search", "--onlyvisible", "--name", name});
+            if (found && !found->isEmpty())
+                id = found->split('\n').first();
+            return !id.isEmpty() || program_.state() != QProcess::Running;
+        });
+        return id;
+    }
+
+    bool windowGone(const QString& name) const
+    {
+        return WaitFor([&] {
+            const auto found = xdotool({"search", "--onlyvisible", "--name", name});
+            return !found || found->isEmpty();
+        });
+    }
+
+    // The program's windows on the screen now (main window, menus, dialogs).
+    QStringList visibleWindows() const
+    {
+        const auto found = xdotool({"search", "--onlyvisible", "--pid", QString::number(program_.processId())});
+        return found && !found->isEmpty() ? found->split('\n') : QStringList{};
+    }
+
+    // Clicks the File entry of the menu bar and waits until its menu shows:
+    // a window of the program that was not there before.
+    QString openFileMenu(const QString& window) const
+    {
+        const QStringList before = visibleWindows();
+        if (!xdotool(QStringList{"mousemove", "--window", window} + FileMenuPoint + QStringList{"click", "1"}))
+            return {};
+        QString menu;
+        WaitFor([&] {
+            for (const QString& id : visibleWindows())
+                if (!before.contains(id))
+                    menu = id;
+            return !menu.isEmpty();
+        });
+        return menu;
+    }
+
+    // From the open menu, Right to the next menu of the bar; true once it shows.
+    bool nextMenu(const QString& openMenu) const
+    {
+        if (!xdotool({"key", "Right"}))
+            return false;
+        return WaitFor([&] {
+            const QStringList shown = visibleWindows();
+            return !shown.contains(openMenu) && shown.size() > 1;
+        });
+    }
+
+    // The menu the bar shows now besides the main window.
+    QString shownMenu(const QString& window) const
+    {
+        for (const QString& id : visibleWindows())
+            if (id != window)
+                return id;
+        return {};
+    }
+
+private:
+    const XvfbSession& xvfb_;
+    const QProcess& program_;
+};
+
+} // namespace mardo::test

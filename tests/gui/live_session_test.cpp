@@ -1,0 +1,359 @@
+// Live reception in the window against a KISS server of the test: records and
+// counter grow, the view follows the newest record only from the last one, a
+// full store lets its oldest go, a satellite change loses nothing, and a lost
+// connection comes back.
+
+#include "command_fixture.h"
+
+#include "app/connect_dialog.h"
+#include "app/export_commands.h"
+#include "app/live_session.h"
+#include "app/settings_file.h"
+#include "core/file_error.h"
+#include "sources/kiss_log_reader.h"
+#include "tests/cli/kiss_server.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/temp_dir.h"
+#include "view/bottom_line.h"
+#include "view/channel_grid.h"
+#include "view/record_line.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+using namespace mardo;
+using namespace mardo::test;
+
+namespace {
+
+class ScriptedConnectDialog : public ConnectDialog {
+public:
+    std::optional<KissServerAddress> answer;
+    std::optional<KissServerAddress> proposal; // what the dialog was opened with
+
+    std::optional<KissServerAddress> ask(QWidget* /*parent*/, const KissServerAddress& shown) override
+    {
+        proposal = shown;
+        return answer;
+    }
+};
+
+std::string beaconFrame(int n, const std::string& satellite = "T1OFK")
+{
+    return KissStream({KissDataFrame(BeaconOf(n, satellite).bytes())});
+}
+
+// A window whose recordings go to a folder of the test, connected through
+// the Live menu to a server of the test.
+struct LiveWindow {
+    TempDir folder;
+    std::unique_ptr<StartedWindow> started;
+    ScriptedConnectDialog* dialog = nullptr;
+    std::unique_ptr<KissServer> server = std::make_unique<KissServer>();
+
+    explicit LiveWindow(const QByteArray& moreSettings = {})
+    {
+        started = std::make_unique<StartedWindow>("LIVE_PATH = " + QByteArray::fromStdString(folder.path()) +
+                                                  "\r\n" + moreSettings);
+        auto scripted = std::make_unique<ScriptedConnectDialog>();
+        dialog = scripted.get();
+        live().setConnectDialog(std::move(scripted));
+    }
+
+    MainWindow& window() { return *started->window; }
+    LiveSession& live() { return window().live(); }
+    QString status() { return window().bottomLine()->statusLine()->text(); }
+    QString counter() { return window().bottomLine()->counter()->text(); }
+    QScrollBar* browser() { return window().bottomLine()->browser(); }
+    QString value(int channel) { return window().grid()->valueBox(channel)->text(); }
+    double storedValue(int n) { return window().state().store.slot(n).Values[0]; }
+    QString address() { return QString::fromStdString(server->address()); }
+
+    // Connects through the menu and waits for the server to take the client.
+    bool connectThroughMenu()
+    {
+        dialog->answer = KissServerAddress{"127.0.0.1", server->port()};
+        window().actions().MnuLiveConnect->trigger();
+        return waitForClient(*server);
+    }
+    static bool waitForClient(KissServer& server)
+    {
+        QDeadlineTimer deadline(60'000);
+        while (!server.accept(0)) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(10);
+        }
+        return true;
+    }
+    void send(int first, int count, const std::string& satellite = "T1OFK")
+    {
+        for (int n = first; n < first + count; ++n)
+            QVERIFY(server->send(beaconFrame(n, satellite)));
+    }
+};
+
+// Every beacon a KISS log holds for satellite, with no record limit.
+std::vector<double> recordedValues(const std::string& path, const std::string& satellite = "T1OFK")
+{
+    TelemetryState state;
+    state.recordLimit = 0;
+    RecordingHost host;
+    host.satellite = satellite;
+    ReadKissLog(path, state, host);
+    std::vector<double> values;
+    for (int n = 1; n <= state.RecordCount; ++n)
+        values.push_back(state.store.slot(n).Values[0]);
+    return values;
+}
+
+} // namespace
+
+class LiveSessionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void serverAddressParsing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("name") << "localhost:8100" << "localhost" << 8100;
+        QTest::newRow("v4") << "127.0.0.1:8001" << "127.0.0.1" << 8001;
+        QTest::newRow("v6 in brackets") << "[::1]:8001" << "::1" << 8001;
+        QTest::newRow("no port") << "localhost" << "" << 0;
+        QTest::newRow("port 0") << "localhost:0" << "" << 0;
+        QTest::newRow("port too big") << "localhost:65536" << "" << 0;
+        QTest::newRow("no host") << ":8001" << "" << 0;
+        QTest::newRow("port not a number") << "host:80a" << "" << 0;
+    }
+    void serverAddressParsing()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        const auto address = ParseKissServer(text.toStdString());
+        QCOMPARE(address.has_value(), port != 0);
+        if (address) {
+            QCOMPARE(address->host, host);
+            QCOMPARE(address->port, port);
+        }
+    }
+
+    void settingsKeepTheirCase()
+    {
+        StartupSettings settings;
+        ApplySettingsText("live_path = /srv/Passes/\r\nKiss_Server= Modem.local:8100 \r\n", settings);
+        QCOMPARE(settings.livePath, std::string("/srv/Passes/"));
+        QCOMPARE(settings.kissServer, std::string("Modem.local:8100"));
+    }
+
+    void dialogProposesTheServerOfConfIni()
+    {
+        LiveWindow fresh;
+        fresh.window().actions().MnuLiveConnect->trigger(); // cancelled: nothing starts
+        QCOMPARE(fresh.dialog->proposal->text(), QString("127.0.0.1:8001"));
+        QVERIFY(!fresh.live().live());
+
+        LiveWindow configured("KISS_SERVER = Modem.local:8100\r\n");
+        configured.window().actions().MnuLiveConnect->trigger();
+        QCOMPARE(configured.dialog->proposal->text(), QString("Modem.local:8100"));
+    }
+
+    // Frames in any cut (one byte at a time, garbage between, another
+    // satellite) give the records; the recording reopens to the same CSV.
+    void recordsArriveAndTheRecordingReopensToTheSameCsv()
+    {
+        LiveWindow w;
+        QVERIFY(w.connectThroughMenu());
+        const QString recording = QString::fromStdString(w.window().state().CurrentInputPath);
+        QCOMPARE(QFileInfo(recording).absolutePath(), QDir(QString::fromStdString(w.folder.path())).absolutePath());
+        QVERIFY(QRegularExpression("^live-\\d{8}-\\d{6}\\.kss$").match(QFileInfo(recording).fileName()).hasMatch());
+        QTRY_COMPARE(w.status(), "connected to " + w.address() + ": 0 frames, 0 beacons of T1OFK");
+
+        w.send(1, 1);
+        for (char byte : beaconFrame(2)) // drips
+            QVERIFY(w.server->send(std::string(1, byte)));
+        QVERIFY(w.server->send("\xC0garbage\xDB\xC0"));
+        w.send(101, 1, "T2YRC");
+        w.send(3, 1);
+        QTRY_COMPARE(w.counter(), QString("#3 / 3"));
+        QCOMPARE(w.value(0), QString::number(ExpectedValue(0, 3))); // the newest on screen
+        QTRY_COMPARE(w.status(), "connected to " + w.address() + ": 5 frames, 3 beacons of T1OFK");
+
+        WriteCsvFileCommand(w.window());
+        const QString csv = QFileInfo(recording).path() + "/" + QFileInfo(recording).completeBaseName() + ".csv";
+        QCOMPARE(w.status(), csv + " has been written");
+        const std::string liveCsv = ReadBytes(csv.toStdString());
+        QVERIFY(liveCsv.find("\r\n") != std::string::npos);
+
+        w.window().actions().MnuLiveDisconnect->trigger();
+        QCOMPARE(w.status(), "disconnected from " + w.address() + ": 5 frames, 3 beacons of T1OFK");
+        QVERIFY(!w.live().live());
+        QVERIFY(QFile::remove(csv));
+
+        ScriptedDialog& open = ScriptTheOpenDialog(w.window());
+        open.answers.push_back(Chosen({recording}));
+        w.window().actions().MenuFileOpen->trigger();
+        QCOMPARE(w.window().state().RecordCount, 3);
+        WriteCsvFileCommand(w.window());
+        QCOMPARE(ReadBytes(csv.toStdString()), liveCsv);
+    }
+
+    void viewFollowsTheNewestOnlyFromTheLastRecord()
+    {
+        LiveWindow w;
+        QVERIFY(w.connectThroughMenu());
+        w.send(1, 3);
+        QTRY_COMPARE(w.counter(), QString("#3 / 3"));
+
+        w.browser()->setValue(1);
+        QCOMPARE(w.counter(), QString("#1 / 3"));
+        w.send(4, 2);
+        QTRY_COMPARE(w.counter(), QString("#1 / 5"));
+        QCOMPARE(w.value(0), QString::number(ExpectedValue(0, 1)));
+
+        w.browser()->setValue(5);
+        w.send(6, 1);
+        QTRY_COMPARE(w.counter(), QString("#6 / 6"));
+        QCOMPARE(w.value(0), QString::number(ExpectedValue(0, 6)));
+    }
+
+    void fullStoreLetsItsOldestGoAndTheRecordingKeepsAll()
+    {
+        LiveWindow w("MAX_RECORDS = 4\r\n");
+        QVERIFY(w.connectThroughMenu());
+        const std::string recording = w.window().state().CurrentInputPath;
+        w.send(1, 4);
+        QTRY_COMPARE(w.counter(), QString("#4 / 4"));
+
+        w.browser()->setValue(3); // beacon 3
+        w.send(5, 2);             // beacons 1 and 2 leave
+        QTRY_COMPARE(w.window().state().droppedRecords, 2LL);
+        QTRY_COMPARE(w.counter(), QString("#1 / 4")); // still beacon 3
+        QCOMPARE(w.value(0), QString::number(ExpectedValue(0, 3)));
+        for (int n = 1; n <= 4; ++n)
+            QCOMPARE(w.storedValue(n), ExpectedValue(0, n + 2));
+        QTRY_VERIFY(w.status().endsWith("6 beacons of T1OFK, the window shows the newest 4 (the recording keeps all)"));
+
+        w.browser()->setValue(4);
+        w.send(7, 1500); // a chunk's worth of drops and more: the store's blocks turn over
+        QTRY_COMPARE_WITH_TIMEOUT(w.window().state().droppedRecords, 1502LL, 30'000);
+        QTRY_COMPARE(w.counter(), QString("#4 / 4"));
+        for (int n = 1; n <= 4; ++n)
+            QCOMPARE(w.storedValue(n), ExpectedValue(0, n + 1502));
+
+        w.window().actions().MnuLiveDisconnect->trigger();
+        const std::vector<double> all = recordedValues(recording);
+        QCOMPARE(all.size(), std::size_t(1506));
+        QCOMPARE(all.back(), ExpectedValue(0, 1506));
+    }
+
+    // The recording so far is decoded for the new call sign; what arrives
+    // meanwhile waits and is decoded after it, once.
+    void satelliteChangeWhileFramesArriveLosesNothing()
+    {
+        LiveWindow w;
+        QVERIFY(w.connectThroughMenu());
+        w.send(1, 1);
+        w.send(101, 1, "T2YRC");
+        w.send(2, 1);
+        w.send(102, 1, "T2YRC");
+        QTRY_COMPARE(w.counter(), QString("#2 / 2"));
+
+        // In the kernel before the change: they come in while it decodes.
+        w.send(103, 1, "T2YRC");
+        w.send(3, 1);
+        w.send(104, 1, "T2YRC");
+        QComboBox* satellites = w.window().recordLine()->satelliteList();
+        satellites->setCurrentIndex(1);
+        QCOMPARE(satellites->currentText(), QString("T2YRC"));
+        emit satellites->activated(1); // as when the user picks the entry
+        w.send(105, 1, "T2YRC");
+        QTRY_COMPARE(w.window().state().RecordCount, 5);
+        QTRY_COMPARE(w.status(), "connected to " + w.address() + ": 8 frames, 5 beacons of T2YRC");
+        for (int n = 1; n <= 5; ++n)
+            QCOMPARE(w.storedValue(n), ExpectedValue(0, 100 + n));
+
+        w.window().actions().MnuLiveDisconnect->trigger();
+        QCOMPARE(recordedValues(w.window().state().CurrentInputPath, "T2YRC"),
+                 (std::vector<double>{101, 102, 103, 104, 105}));
+    }
+
+    void lostConnectionIsTriedAgainAndCountsNothingTwice()
+    {
+        auto w = std::make_unique<LiveWindow>();
+        QVERIFY(w->connectThroughMenu());
+        const int port = w->server->port();
+        // Half a frame before the close: it is dropped, not joined to the next.
+        std::string half = beaconFrame(3);
+        half.resize(half.size() / 2);
+        w->send(1, 2);
+        QVERIFY(w->server->send(half));
+        QTRY_COMPARE(w->counter(), QString("#2 / 2"));
+
+        w->server.reset(); // the server stops
+        QTRY_COMPARE(w->status(), QString("connection lost, trying again in 1 s"));
+        w->server = std::make_unique<KissServer>(port);
+        QVERIFY(LiveWindow::waitForClient(*w->server));
+        QTRY_VERIFY(w->live().connected());
+        QVERIFY(w->server->send(beaconFrame(4)));
+        QTRY_COMPARE(w->counter(), QString("#3 / 3"));
+        QTRY_COMPARE(w->status(), "connected to 127.0.0.1:" + QString::number(port) + ": 3 frames, 3 beacons of T1OFK");
+        QCOMPARE(w->storedValue(3), ExpectedValue(0, 4));
+    }
+
+    void refusedConnectionWaitsLongerEachTime()
+    {
+        LiveWindow w;
+        const int port = RefusingPort();
+        w.dialog->answer = KissServerAddress{"127.0.0.1", port};
+        w.window().actions().MnuLiveConnect->trigger();
+        QTRY_COMPARE(w.status(), QString("connection refused, trying again in 1 s"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.status(), QString("connection refused, trying again in 2 s"), 10'000);
+        QVERIFY(w.live().live());
+
+        w.window().actions().MnuLiveDisconnect->trigger();
+        QVERIFY(!w.live().live());
+        QVERIFY(w.status().startsWith("disconnected from 127.0.0.1:" + QString::number(port)));
+    }
+
+    // LIVE_PATH that cannot be written: the documents folder takes the recording.
+    void recordingFallsBackToTheDocumentsFolder()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(QDir().mkpath(documents));
+        LiveWindow w("LIVE_PATH = /nonexistent-folder-of-the-test\r\n");
+        QVERIFY(w.connectThroughMenu());
+        const QString recording = QString::fromStdString(w.window().state().CurrentInputPath);
+        QCOMPARE(QFileInfo(recording).absolutePath(), QDir(documents).absolutePath());
+        w.window().actions().MnuLiveDisconnect->trigger();
+        QVERIFY(QFile::remove(recording));
+        QStandardPaths::setTestModeEnabled(false);
+    }
+
+    void openingAFileDisconnectsFirst()
+    {
+        LiveWindow w;
+        QVERIFY(w.connectThroughMenu());
+        w.send(1, 1);
+        QTRY_COMPARE(w.counter(), QString("#1 / 1"));
+        ScriptTheOpenDialog(w.window()); // cancels
+        w.window().actions().MenuFileOpen->trigger();
+        QVERIFY(!w.live().live());
+        QCOMPARE(w.status(), "disconnected from " + w.address() + " to open a file");
+        QCOMPARE(w.window().state().RecordCount, 0);
+    }
+};
+
+QTEST_MAIN(LiveSessionTest)
+#include "live_session_test.moc"
