@@ -1,12 +1,14 @@
 #pragma once
 
+#include "mardo_version.h"
+
 namespace mardo {
 
 // Texts the program shows about itself.
 inline constexpr const char* MainWindowCaption = "MARDO-x Telemetry Beacon Decoder (QX0ZZ)   ";
 inline constexpr const char* ProgramTitle = "MARDO Telemetry Decoder";
 inline constexpr const char* MakerCallSign = "QX0ZZ";
-inline constexpr const char* VersionNumber = "0.3";
+inline constexpr const char* VersionNumber = ProgramVersion;
 inline constexpr const char* ReleaseDate = "17 Feb 2022";
 inline constexpr const char* RightsNoticeLine1 = "Copyright (c) 2022 QX0ZZ";
 inline constexpr const char* RightsNoticeLine2 = "Free software under the ISC licence";

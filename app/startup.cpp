@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "file_drop.h"
 #include "main_window.h"
 #include "settings_file.h"
 #include "snapshot_canvas.h"
@@ -53,6 +54,7 @@ void RunStartUp(MainWindow& window, const QString& programDirectory)
     satellites->setEditText(SatelliteList[0]);
 
     window.snapshotCanvas()->prepare();
+    new FileDrop(window); // owned by the window
 }
 
 } // namespace mardo
