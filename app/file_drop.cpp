@@ -8,7 +8,6 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
-#include <QWidget>
 
 namespace mardo {
 
@@ -30,12 +29,9 @@ QStringList localFiles(const QMimeData* data)
 FileDrop::FileDrop(MainWindow& window) : QObject(&window), window_(window)
 {
     window.setAcceptDrops(true);
+    // A drag that a text box under the pointer refuses (they are read-only)
+    // comes up to the window.
     window.installEventFilter(this);
-    // A drag goes to the widget under the pointer that takes drops, and the
-    // text boxes do; a file dropped on one of them is meant for the window.
-    for (QWidget* child : window.findChildren<QWidget*>())
-        if (child->acceptDrops())
-            child->installEventFilter(this);
 }
 
 bool FileDrop::eventFilter(QObject*, QEvent* event)

@@ -12,7 +12,7 @@ class MainWindow;
 class FileDrop : public QObject {
     Q_OBJECT
 public:
-    // Watches window and its text boxes; the window from now on accepts drops.
+    // Watches window, which from now on accepts drops.
     explicit FileDrop(MainWindow& window);
 
 protected:
