@@ -123,20 +123,31 @@ QPixmap DrawArtwork(const QSize& size)
     return pixmap;
 }
 
+void PaintProgramIcon(QPainter& painter, double side)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(20, 40, 90));
+    painter.drawEllipse(QRectF(0, 0, side, side));
+    drawSatellite(painter, QPointF(side / 2.0, side / 2.0 + side * 0.08), side * 0.12);
+    painter.restore();
+}
+
+QImage ProgramIconImage(int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    PaintProgramIcon(painter, side);
+    return image;
+}
+
 QIcon ProgramIcon()
 {
     QIcon icon;
-    for (int side : {16, 32, 64}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(20, 40, 90));
-        painter.drawEllipse(QRectF(0, 0, side, side));
-        drawSatellite(painter, QPointF(side / 2.0, side / 2.0 + side * 0.08), side * 0.12);
-        icon.addPixmap(pixmap);
-    }
+    for (int side : {16, 32, 64})
+        icon.addPixmap(QPixmap::fromImage(ProgramIconImage(side)));
     return icon;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/file_error.h"
 #include "sources/kiss_log_reader.h"
+#include "sources/input_format.h"
 #include "sources/satnogs_csv_reader.h"
 #include "view/bottom_line.h"
 #include "view/record_view.h"
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 
 #include <exception>
+#include <fstream>
 
 namespace mardo {
 
@@ -33,6 +35,18 @@ void showTooManyFiles(QWidget* parent)
     box.exec();
 }
 
+// The reader of a file from outside the dialog. A file that cannot be opened
+// goes to the KISS reader, whose failure names the reason as for any input;
+// nothing when the file is readable but neither kind.
+std::optional<InputReader> readerOf(const std::string& path)
+{
+    if (const auto format = FormatOfFile(path))
+        return *format == InputFormat::Kiss ? InputReader::Kiss : InputReader::Satnogs;
+    if (!std::ifstream(path, std::ios::binary).is_open())
+        return InputReader::Kiss;
+    return std::nullopt;
+}
+
 } // namespace
 
 void FileCommands::openKissFiles(OpenFileDialog& dialog)
@@ -45,12 +59,16 @@ void FileCommands::openSatnogsFiles(OpenFileDialog& dialog)
     open(InputReader::Satnogs, dialog);
 }
 
+void FileCommands::startFromNoRecords()
+{
+    ResetStoreAndGrid(window_.state(), window_); // RecordCount 0 too
+    window_.view().clearValueBoxes();
+}
+
 void FileCommands::open(InputReader reader, OpenFileDialog& dialog)
 {
     // Before the dialog, so that a cancel starts from an empty view too.
-    TelemetryState& state = window_.state();
-    ResetStoreAndGrid(state, window_); // RecordCount 0 too
-    window_.view().clearValueBoxes();
+    startFromNoRecords();
 
     const OpenDialogAnswer answer =
         dialog.ask(&window_, QtNameFilters(reader == InputReader::Kiss ? KissFilter : SatnogsFilter));
@@ -65,12 +83,35 @@ void FileCommands::open(InputReader reader, OpenFileDialog& dialog)
             list3->addPath(path);
     }
     // A cancel decodes the files of the last confirmed choice again.
-    for (const QString& path : list3->paths()) {
+    decodeFileList(reader);
+}
+
+void FileCommands::openPaths(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    startFromNoRecords();
+    SortedPathList* list3 = window_.fileList();
+    list3->clear();
+    for (const QString& path : paths)
+        list3->addPath(path);
+    decodeFileList(std::nullopt);
+}
+
+void FileCommands::decodeFileList(std::optional<InputReader> reader)
+{
+    TelemetryState& state = window_.state();
+    for (const QString& path : window_.fileList()->paths()) {
         state.CurrentInputPath = FilePathBytes(path);
         window_.showStatus(path);
-        if (reader == InputReader::Kiss)
+        const std::optional<InputReader> fileReader = reader ? reader : readerOf(state.CurrentInputPath);
+        if (!fileReader) {
+            window_.showStatus("could not read " + path + ": neither a KISS log nor a SatNOGS export");
+            return;
+        }
+        if (*fileReader == InputReader::Kiss)
             window_.letEventsRun();
-        if (!decodeCurrentInput(reader))
+        if (!decodeCurrentInput(*fileReader))
             return;
     }
 }

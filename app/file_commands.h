@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QStringList>
+
+#include <optional>
 #include <string>
 
 namespace mardo {
@@ -20,6 +23,10 @@ public:
 
     void openKissFiles(OpenFileDialog& dialog);
     void openSatnogsFiles(OpenFileDialog& dialog);
+    // Files from outside the dialog (the command line, a drop), decoded as a
+    // choice in it would be; each file's reader by its name, else by its
+    // first bytes.
+    void openPaths(const QStringList& paths);
 
     // Decodes CurrentInputPath again, for the satellite now in Combo1, with
     // the reader that decoded it last. Nothing without an input file.
@@ -31,6 +38,10 @@ public:
 
 private:
     void open(InputReader reader, OpenFileDialog& dialog);
+    void startFromNoRecords();
+    // List3's files in order, each through reader, or through the one its
+    // name or content shows when none is given; ends at the first failure.
+    void decodeFileList(std::optional<InputReader> reader);
     // False when the file failed; the status line then says so.
     bool decodeCurrentInput(InputReader reader);
 

@@ -1,15 +1,39 @@
+#include "command_line.h"
 #include "main_window.h"
 #include "startup.h"
+#include "window_commands.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
+    // Before QApplication, which would need a window system to answer.
+    if (const auto answer = mardo::TerminalAnswer(argc, argv)) {
+        std::fputs(answer->toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("mardo-telemetry");
+    const mardo::ProgramArguments arguments = mardo::ParseProgramArguments(QCoreApplication::arguments().mid(1));
+    if (!arguments.error.isEmpty()) {
+        std::fprintf(stderr, "mardo-telemetry: %s\n", arguments.error.toLocal8Bit().constData());
+        return 2;
+    }
 
     mardo::MainWindow window;
     mardo::RunStartUp(window, QCoreApplication::applicationDirPath());
     window.show();
+
+    // As the open dialog gives them: whole paths.
+    QStringList files;
+    for (const QString& file : arguments.files)
+        files.append(QFileInfo(file).absoluteFilePath());
+    if (!files.isEmpty())
+        QTimer::singleShot(0, &window, [&window, files] { window.commands().openFiles(files); });
     return QApplication::exec();
 }

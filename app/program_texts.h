@@ -1,15 +1,19 @@
 #pragma once
 
+#include "mardo_version.h"
+
 namespace mardo {
 
 // Texts the program shows about itself.
 inline constexpr const char* MainWindowCaption = "MARDO-x Telemetry Beacon Decoder (QX0ZZ)   ";
 inline constexpr const char* ProgramTitle = "MARDO Telemetry Decoder";
 inline constexpr const char* MakerCallSign = "QX0ZZ";
-inline constexpr const char* VersionNumber = "0.3";
+inline constexpr const char* VersionNumber = ProgramVersion;
 inline constexpr const char* ReleaseDate = "17 Feb 2022";
 inline constexpr const char* RightsNoticeLine1 = "Copyright (c) 2022 QX0ZZ";
-inline constexpr const char* RightsNoticeLine2 = "Free software under the ISC licence";
+// Our sources are ISC; the program as shipped links QCustomPlot (GPL-3+),
+// so the whole is distributed under the GPL (LICENSE says the same).
+inline constexpr const char* RightsNoticeLine2 = "ISC licence; as shipped GPL-3+";
 inline constexpr const char* Homepage = "qx0zz.example.org";
 inline constexpr const char* EmailAddress = "qx0zz@example.org";
 

@@ -1,7 +1,9 @@
 #include "startup.h"
 
+#include "file_drop.h"
 #include "main_window.h"
 #include "settings_file.h"
+#include "settings_location.h"
 #include "snapshot_canvas.h"
 
 #include "view/bottom_line.h"
@@ -43,8 +45,12 @@ void RunStartUp(MainWindow& window, const QString& programDirectory)
     ResetStoreAndGrid(window.state(), window);
 
     StartupSettings& settings = window.settings();
-    settings.ImageDirectory = directoryPrefix(programDirectory);
-    readSettingsFile(QDir(programDirectory).filePath("conf.ini"), settings);
+    const std::string programFolder = directoryPrefix(programDirectory);
+    settings.ImageDirectory = programFolder;
+    readSettingsFile(SettingsFilePath(programDirectory), settings);
+    // An installed copy lives in a folder its users cannot write to.
+    if (settings.ImageDirectory == programFolder && !FolderIsWritable(programDirectory))
+        settings.ImageDirectory = directoryPrefix(FallbackImageFolder());
     window.bottomLine()->snapshotButton()->setVisible(settings.screenshotButtonVisible);
     window.state().recordLimit = settings.maxRecords.value_or(RecordStore::Capacity);
     window.chartArea()->chart()->setChartAxis(settings.chartTimeAxis ? ChartAxis::Time : ChartAxis::Rows);
@@ -56,6 +62,7 @@ void RunStartUp(MainWindow& window, const QString& programDirectory)
     satellites->setEditText(SatelliteList[0]);
 
     window.snapshotCanvas()->prepare();
+    new FileDrop(window); // owned by the window
 }
 
 } // namespace mardo

@@ -84,6 +84,11 @@ void WindowCommands::openSatnogsFiles()
     runAlone([this] { files_.openSatnogsFiles(*dialog_); });
 }
 
+void WindowCommands::openFiles(const QStringList& paths)
+{
+    runAlone([this, &paths] { files_.openPaths(paths); });
+}
+
 void WindowCommands::changeSatellite()
 {
     if (running_) {

@@ -27,6 +27,8 @@ public:
 
     void openKissFiles();
     void openSatnogsFiles();
+    // Files from the command line or dropped on the window.
+    void openFiles(const QStringList& paths);
     void changeSatellite();
     void writeCsvFile();
     void writeTlmFile();

@@ -1,7 +1,5 @@
 #include "cli_options.h"
 
-#include "format_sniffing.h"
-
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -20,13 +18,6 @@ std::optional<int> parseNumber(const std::string& text, int minimum)
     if (text.empty() || result.ec != std::errc{} || result.ptr != end || value < minimum)
         return std::nullopt;
     return value;
-}
-
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); });
-    return text;
 }
 
 } // namespace
@@ -174,12 +165,7 @@ InputFormat FormatOf(const CliOptions& options, const std::string& input)
 {
     if (options.format)
         return *options.format;
-    const std::string extension = lowerCase(std::filesystem::path(input).extension().string());
-    if (extension == ".kss" || extension == ".kiss")
-        return InputFormat::Kiss;
-    if (extension == ".csv")
-        return InputFormat::Satnogs;
-    if (const auto format = SniffFormat(input))
+    if (const auto format = FormatOfFile(input))
         return *format;
     throw UsageError("cannot tell the format of '" + input +
                      "' from its extension or its first bytes: give --format kiss or satnogs");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sources/input_format.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -8,7 +10,7 @@
 
 namespace mardo::cli {
 
-enum class InputFormat { Kiss, Satnogs };
+using mardo::InputFormat;
 
 struct CliOptions {
     std::string satellite = "T1OFK";

@@ -6,14 +6,13 @@
 
 #include "export/pending_files.h"
 
+#include "mardo_version.h"
+
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#ifndef MARDO_VERSION
-#define MARDO_VERSION "unknown"
-#endif
 
 int main(int argc, char** argv)
 {
@@ -40,7 +39,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options.version) {
-        std::puts("mardo-decode " MARDO_VERSION);
+        std::printf("mardo-decode %s\n", mardo::ProgramVersion);
         return 0;
     }
 

@@ -12,6 +12,9 @@ packages=(
     qt6-base-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev libqcustomplot-dev
     libgtest-dev libbenchmark-dev time direwolf
     xvfb xauth xdotool fonts-dejavu-core fonts-liberation
+    qt6-svg-dev
+    dpkg-dev fakeroot file lintian desktop-file-utils appstream shared-mime-info xdg-utils
+    libfile-mimeinfo-perl
 )
 if [ "$preset" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)

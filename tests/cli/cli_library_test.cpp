@@ -3,9 +3,9 @@
 
 #include "cli/cli_options.h"
 #include "cli/csv_pipeline.h"
-#include "cli/format_sniffing.h"
 
 #include "export/csv_export.h"
+#include "sources/input_format.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 // pointer is normal and the window still decodes a good file.
 
 #include "command_fixture.h"
+#include "effective_user.h"
 #include "program_search_path.h"
 
 #include "app/file_path_text.h"
@@ -38,7 +39,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t FiftyMegabytes = std::size_t{50} << 20;
-constexpr uid_t Nobody = 65534;
 
 enum class Reader { Kiss, Satnogs };
 
@@ -151,43 +151,6 @@ void open(MainWindow& window, Reader reader, const std::string& path)
 {
     ScriptTheOpenDialog(window).answers.push_back(Chosen({FilePathText(path)}));
     (reader == Reader::Kiss ? window.actions().MenuFileOpen : window.actions().MnuOpenServerlog)->trigger();
-}
-
-// The effective user for the life of the object: as root, file permissions
-// do not bite, so the commands run as nobody and root comes back afterwards.
-class EffectiveUser {
-public:
-    explicit EffectiveUser(bool unprivileged)
-    {
-        if (!unprivileged || ::geteuid() != 0)
-            return;
-        switched_ = true;
-        (void)(::setegid(Nobody) == 0 && ::seteuid(Nobody) == 0);
-    }
-    ~EffectiveUser()
-    {
-        if (switched_) {
-            (void)::seteuid(0);
-            (void)::setegid(0);
-        }
-    }
-    EffectiveUser(const EffectiveUser&) = delete;
-    EffectiveUser& operator=(const EffectiveUser&) = delete;
-
-    // Whether permissions bite now.
-    static bool permissionsBite() { return ::geteuid() != 0; }
-
-private:
-    bool switched_ = false;
-};
-
-// A stand-in converter that does nothing, so the snapshot is handed on.
-std::string installConverter(const TempDir& dir)
-{
-    fs::create_directory(dir.path() / "bin");
-    const std::string script = dir.write("bin/nconvert", "#!/bin/sh\nexit 0\n");
-    fs::permissions(script, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-    return (dir.path() / "bin").string();
 }
 
 // Lets TempDir remove what the commands were not allowed to touch.
@@ -348,7 +311,7 @@ private slots:
         }
         const QStringList before = namesIn(dir.path());
         TempDir tools;
-        const ProgramSearchPath converter(installConverter(tools));
+        const ProgramSearchPath converter(StandInConverterFolder(tools));
 
         StartedWindow w;
         MainWindow& window = *w.window;

@@ -277,6 +277,10 @@ private slots:
         QCOMPARE(disclaimer, disclaimer.toUpper());
         QVERIFY(disclaimer.startsWith("THE SOFTWARE IS PROVIDED \"AS IS\" AND THE AUTHOR DISCLAIMS ALL WARRANTIES"));
         QVERIFY(!box->findChild<QLabel*>("Image1")->pixmap().isNull());
+        // The licences as LICENSE names them, on a line shown whole.
+        const auto* licences = box->findChild<QLabel*>("Label10");
+        QVERIFY(licences->text().contains("ISC") && licences->text().contains("GPL-3+"));
+        QVERIFY(licences->fontMetrics().horizontalAdvance(licences->text()) <= licences->width());
         // The field names in the size of the other plain lines, whole.
         for (const char* name : {"Label6", "Label7"}) {
             const auto* label = box->findChild<QLabel*>(name);

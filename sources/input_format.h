@@ -1,12 +1,17 @@
 #pragma once
 
-#include "cli_options.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace mardo::cli {
+namespace mardo {
+
+// The two kinds of input file the readers take.
+enum class InputFormat { Kiss, Satnogs };
+
+// The format a file name shows: .kss and .kiss are KISS logs, .csv SatNOGS
+// exports (any case). Nothing for any other name.
+std::optional<InputFormat> FormatOfName(const std::string& path);
 
 // The format the first bytes of an input show: a KISS log starts with FEND, a
 // SatNOGS export's first non-empty line with a 19-character date and time.
@@ -16,4 +21,7 @@ std::optional<InputFormat> FormatOfContent(std::string_view start);
 // FormatOfContent of the first bytes of the file; nothing when it cannot be read.
 std::optional<InputFormat> SniffFormat(const std::string& path);
 
-} // namespace mardo::cli
+// By the name, else by the first bytes.
+std::optional<InputFormat> FormatOfFile(const std::string& path);
+
+} // namespace mardo

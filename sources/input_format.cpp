@@ -1,10 +1,11 @@
-#include "format_sniffing.h"
+#include "input_format.h"
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
-namespace mardo::cli {
+namespace mardo {
 
 namespace {
 
@@ -37,6 +38,19 @@ bool startsWithDateTime(std::string_view line)
 
 } // namespace
 
+std::optional<InputFormat> FormatOfName(const std::string& path)
+{
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (extension == ".kss" || extension == ".kiss")
+        return InputFormat::Kiss;
+    if (extension == ".csv")
+        return InputFormat::Satnogs;
+    return std::nullopt;
+}
+
 std::optional<InputFormat> FormatOfContent(std::string_view start)
 {
     if (!start.empty() && static_cast<unsigned char>(start.front()) == 0xC0)
@@ -58,4 +72,11 @@ std::optional<InputFormat> SniffFormat(const std::string& path)
     return FormatOfContent({bytes.data(), got});
 }
 
-} // namespace mardo::cli
+std::optional<InputFormat> FormatOfFile(const std::string& path)
+{
+    if (const auto format = FormatOfName(path))
+        return format;
+    return SniffFormat(path);
+}
+
+} // namespace mardo

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+
+namespace mardo {
+
+class MainWindow;
+
+// Files dropped on the main window are decoded as a choice in the open
+// dialog would be. Only local files are taken; a drag that brings none is
+// refused, so the pointer shows that nothing would happen.
+class FileDrop : public QObject {
+    Q_OBJECT
+public:
+    // Watches window, which from now on accepts drops.
+    explicit FileDrop(MainWindow& window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    MainWindow& window_;
+};
+
+} // namespace mardo
