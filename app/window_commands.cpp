@@ -86,6 +86,9 @@ void WindowCommands::openSatnogsFiles()
 
 void WindowCommands::openFiles(const QStringList& paths)
 {
+    // Dropped files end a live reception as the open dialog does.
+    if (!running_)
+        emit fileOpening();
     runAlone([this, &paths] { files_.openPaths(paths); });
 }
 
