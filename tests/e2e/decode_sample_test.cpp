@@ -46,6 +46,15 @@ class DecodeSampleTest : public QObject {
     bool windowGone(const QString& name) { return driver_.windowGone(name); }
     QString openFileMenu(const QString& window) { return driver_.openFileMenu(window); }
 
+    // TLM File > Write CSV File: the next menu after File opens with it chosen.
+    void writeCsvThroughTheMenu(const QString& window)
+    {
+        const QString fileMenu = openFileMenu(window);
+        QVERIFY2(!fileMenu.isEmpty(), "the File menu did not open");
+        QVERIFY2(driver_.nextMenu(fileMenu), "the TLM File menu did not open");
+        QVERIFY(xdotool({"key", "Return"}));
+    }
+
     // Waits until the window shows a value in the first value box.
     bool waitForAValueOnScreen(const QString& window)
     {
@@ -145,12 +154,8 @@ private slots:
         QVERIFY2(windowGone(OpenDialogName), "the open dialog stayed");
         QVERIFY2(waitForAValueOnScreen(window), "no record came on screen");
 
-        // The next menu, TLM File, opens with Write CSV File chosen.
-        const QString fileMenu = openFileMenu(window);
-        QVERIFY2(!fileMenu.isEmpty(), "the File menu did not open");
-        QVERIFY2(driver_.nextMenu(fileMenu), "the TLM File menu did not open");
-        QVERIFY(xdotool({"key", "Return"}));
         const QString csv = work_.filePath("sample.csv"); // appears whole: written aside, then renamed
+        writeCsvThroughTheMenu(window);
         QVERIFY2(WaitFor([&] { return QFile::exists(csv); }), "no CSV was written");
 
         const QByteArray written = FileBytes(csv);
@@ -166,6 +171,24 @@ private slots:
         QVERIFY2(saveWindowPicture(window, picture), "no picture of the window");
         qInfo("screenshot: %s", qPrintable(picture));
         QCOMPARE(FileBytes(input), FileBytes(MARDO_SAMPLE));
+    }
+
+    // mardo-telemetry FILE: decoded at start, as the dialog would, with a
+    // path relative to the working folder.
+    void sampleGivenOnTheCommandLineGivesTheGoldenCsv()
+    {
+        XvfbSession::StopProcess(program_);
+        QVERIFY(QFile::copy(MARDO_SAMPLE, work_.filePath("given.kss")));
+        program_.start(MARDO_PROGRAM, {"given.kss"});
+        QVERIFY(program_.waitForStarted(5000));
+        const QString window = waitForWindow(MainWindowName);
+        QVERIFY2(!window.isEmpty(), qPrintable("the main window did not show: " + program_.readAll()));
+        QVERIFY2(waitForAValueOnScreen(window), "no record came on screen");
+
+        const QString csv = work_.filePath("given.csv");
+        writeCsvThroughTheMenu(window);
+        QVERIFY2(WaitFor([&] { return QFile::exists(csv); }), "no CSV was written");
+        QCOMPARE(FileBytes(csv), FileBytes(MARDO_GOLDEN_CSV));
     }
 
     void cleanupTestCase()

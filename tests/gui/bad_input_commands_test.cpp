@@ -165,9 +165,6 @@ struct Unlocked {
     }
 };
 
-constexpr fs::perms ReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
-
 } // namespace
 
 class BadInputCommandsTest : public QObject {

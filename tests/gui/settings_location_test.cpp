@@ -57,8 +57,6 @@ std::string prefix(const fs::path& folder)
 }
 
 constexpr fs::perms OpenToAll = fs::perms::all;
-constexpr fs::perms ReadOnlyForAll = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
 
 } // namespace
 
@@ -144,7 +142,7 @@ private slots:
         if (!confIni.isEmpty())
             dir.write("program/conf.ini", QString(confIni).arg(QString::fromStdString(dir.path().string())).toStdString());
         if (!programFolderWritable)
-            fs::permissions(dir.path() / "program", ReadOnlyForAll);
+            fs::permissions(dir.path() / "program", ReadOnlyFolder);
         const TempDir tools;
         fs::permissions(tools.path(), OpenToAll);
         const ProgramSearchPath converter(StandInConverterFolder(tools));
