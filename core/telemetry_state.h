@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@
 namespace mardo {
 
 class DecoderHost;
+
+// Memory for records, aligned to and sized in huge pages where the system has them.
+void* NewRecordSlab(std::size_t bytes);
+void FreeRecordSlab(void* slab);
 
 // One decoded beacon.
 struct TelemetryRecord {
@@ -31,7 +36,9 @@ using FrameBuffer = std::array<std::uint8_t, 256>;
 // with the store, later ones as records arrive, so a store that grows never
 // moves the records it already holds. Chunks are never freed: dropFirst()
 // renumbers the slots instead, and a chunk emptied at the front is reused at
-// the back.
+// the back. They lie in slabs of 2 MiB that the kernel is asked to back with
+// huge pages: faulting in a million records page by page takes most of the
+// time of a first open.
 class RecordStore {
 public:
     // The store's size unless conf.ini asks for more (or for no limit).
@@ -65,8 +72,25 @@ public:
 
 private:
     using Chunk = std::array<TelemetryRecord, ChunkSize>;
+    static constexpr std::size_t SlabBytes = std::size_t{2} << 20;
+    static constexpr std::size_t ChunksPerSlab = SlabBytes / sizeof(Chunk);
+    static_assert(ChunksPerSlab >= 1);
 
-    void addChunk() { chunks_.push_back(std::make_unique<Chunk>()); }
+    struct SlabFree {
+        void operator()(void* slab) const { FreeRecordSlab(slab); }
+    };
+    struct ChunkEnd { // the slab frees the memory
+        void operator()(Chunk* chunk) const { chunk->~Chunk(); }
+    };
+
+    void addChunk()
+    {
+        const std::size_t inSlab = chunks_.size() % ChunksPerSlab;
+        if (inSlab == 0)
+            slabs_.emplace_back(NewRecordSlab(SlabBytes));
+        void* const place = static_cast<char*>(slabs_.back().get()) + inSlab * sizeof(Chunk);
+        chunks_.emplace_back(new (place) Chunk());
+    }
     std::size_t indexInChunk(int n) const { return static_cast<std::size_t>((n - 1 + first_) % ChunkSize); }
     Chunk& chunkOf(int n) const
     {
@@ -75,7 +99,8 @@ private:
         return *chunks_.at(static_cast<std::size_t>((n - 1 + first_) / ChunkSize));
     }
 
-    std::vector<std::unique_ptr<Chunk>> chunks_;
+    std::vector<std::unique_ptr<void, SlabFree>> slabs_; // outlives the chunks in it
+    std::vector<std::unique_ptr<Chunk, ChunkEnd>> chunks_;
     int first_ = 0; // where slot 1 lies in the first chunk
 };
 
