@@ -145,6 +145,7 @@ void RecordView::setBrowseMaximum(int maximum)
 
 void RecordView::refreshAfterRun()
 {
+    charts_.recordsChanged();
     setBrowseMaximum(state_.RecordCount);
     w_.grid.selector(0)->setChecked(true);
     Option1_Click(0);
