@@ -298,6 +298,7 @@ void LiveSession::refresh()
         browser->setValue(onLast ? state.RecordCount
                                  : static_cast<int>(std::max<long long>(1, browser->value() - dropped)));
     }
+    window_.view().recordsChanged(); // a full store changes them at the same count
     window_.view().redrawChart();
     if (connected())
         window_.showStatus(statusText());

@@ -28,8 +28,8 @@ constexpr float LinesPenTwips = 30;
 // The records behind a chart of some channels: record n is row n.
 class ChannelRecords : public ChartRecords {
 public:
-    ChannelRecords(const TelemetryState& state, std::vector<int> channels)
-        : state_(state), channels_(std::move(channels)), separator_(DecimalSeparator())
+    ChannelRecords(const TelemetryState& state, std::vector<int> channels, std::shared_ptr<const RowTimes>& times)
+        : state_(state), channels_(std::move(channels)), separator_(DecimalSeparator()), times_(times)
     {
     }
 
@@ -50,10 +50,19 @@ public:
         return Latin1Text(ChannelValueText(value, ChannelCatalogue.at(channel).format, separator_));
     }
 
+    std::shared_ptr<const RowTimes> rowTimes(int rows) const override
+    {
+        if (!times_ || times_->rowSeconds.size() != rows)
+            times_ = ChartRecords::rowTimes(rows);
+        return times_;
+    }
+
 private:
     const TelemetryState& state_;
     std::vector<int> channels_;
     char separator_;
+    // Kept by the charts of the run, so each run reads its times once.
+    std::shared_ptr<const RowTimes>& times_;
 };
 
 } // namespace
@@ -72,7 +81,8 @@ template <std::size_t N> void ChannelCharts::draw(const std::array<int, N>& chan
         table.legends << grid_.selector(channel)->text();
         table.units << grid_.unitLabel(channel)->text();
     }
-    table.records = std::make_shared<ChannelRecords>(state_, std::vector<int>(channels.begin(), channels.end()));
+    table.records = std::make_shared<ChannelRecords>(state_, std::vector<int>(channels.begin(), channels.end()),
+                                                     rowTimes_);
 
     for (int row = 1; row <= rows; ++row) {
         const TelemetryRecord& record = state_.store.slot(row);

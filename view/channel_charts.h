@@ -5,11 +5,13 @@
 #include <QColor>
 
 #include <array>
+#include <memory>
 
 namespace mardo {
 
 class ChannelGrid;
 class ChartArea;
+struct RowTimes;
 
 // Series colours of the three-channel chart.
 inline const std::array<QColor, 3> GroupColours{QColor(70, 130, 180), QColor(34, 139, 34), QColor(176, 48, 96)};
@@ -32,6 +34,8 @@ public:
     bool chartChannelGroup(int first, int second, int third);
     // The empty chart of a run without records, with a hint.
     void clear();
+    // The records are new or changed: receive times are read anew.
+    void recordsChanged() { rowTimes_.reset(); }
 
 private:
     template <std::size_t N> void draw(const std::array<int, N>& channels, int labelSpacing);
@@ -39,6 +43,7 @@ private:
     const TelemetryState& state_;
     const ChannelGrid& grid_;
     ChartArea& area_;
+    std::shared_ptr<const RowTimes> rowTimes_;
 };
 
 } // namespace mardo

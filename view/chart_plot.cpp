@@ -24,7 +24,21 @@ constexpr int LabelGap = 2;
 // Rough width of the value axis and margins beside the plot area.
 constexpr int AxisMargins = 70;
 
+const RowTimes NoRowTimes;
+
 } // namespace
+
+std::shared_ptr<const RowTimes> ChartRecords::rowTimes(int rows) const
+{
+    auto times = std::make_shared<RowTimes>();
+    times->rowSeconds.resize(rows);
+    for (int row = 1; row <= rows; ++row) {
+        const auto seconds = receiveSeconds(row);
+        times->rowSeconds[row - 1] = seconds ? static_cast<double>(*seconds) : NAN;
+    }
+    times->order = OrderByReceiveTime(times->rowSeconds);
+    return times;
+}
 
 ChartPlot::ChartPlot(QWidget* parent) : QCustomPlot(parent), colours_(StartColours)
 {
@@ -215,9 +229,8 @@ void ChartPlot::setValueRange(const ChartTable& table)
 void ChartPlot::showTable(const ChartTable& table)
 {
     table_ = table;
-    rowSeconds_.clear();
-    time_ = {};
-    timeColumns_.clear();
+    times_.reset();
+    timeColumnsMade_ = false;
     timeSummaries_.clear();
     rowSummaries_.assign(static_cast<std::size_t>(table.columns.size()), {});
     for (std::size_t series = 0; series < rowSummaries_.size(); ++series)
@@ -275,49 +288,48 @@ void ChartPlot::drawRows()
 
 void ChartPlot::drawTime()
 {
-    if (rowSeconds_.size() != rows_) {
-        rowSeconds_.resize(rows_);
-        for (int row = 1; row <= rows_; ++row) {
-            const auto seconds = table_.records ? table_.records->receiveSeconds(row) : std::nullopt;
-            rowSeconds_[row - 1] = seconds ? static_cast<double>(*seconds) : NAN;
+    const int seriesCount = static_cast<int>(std::min<qsizetype>(table_.columns.size(), MaxSeries));
+    if (!times_ && table_.records)
+        times_ = table_.records->rowTimes(rows_);
+    const TimeOrder& order = timeOrder();
+    if (!timeColumnsMade_) {
+        timeSummaries_.assign(static_cast<std::size_t>(seriesCount), {});
+        for (int index = 0; index < seriesCount; ++index) {
+            InTimeOrder(table_.columns[index], order, timeColumns_[static_cast<std::size_t>(index)]);
+            timeSummaries_[static_cast<std::size_t>(index)].build(timeColumns_[static_cast<std::size_t>(index)]);
         }
-        time_ = OrderByReceiveTime(rowSeconds_);
-        timeColumns_.clear();
-        timeSummaries_.clear();
-        for (const QVector<double>& column : table_.columns) {
-            timeColumns_.push_back(InTimeOrder(column, time_));
-            timeSummaries_.emplace_back().build(timeColumns_.back());
-        }
+        timeColumnsMade_ = true;
     }
 
     const double penWidth = std::max(1.0, std::round(static_cast<double>(seriesPenTwips_) / TwipsPerPixel));
-    QVector<double> keys;
-    QVector<double> values;
-    for (int index = 0; index < static_cast<int>(timeColumns_.size()) && index < MaxSeries; ++index) {
-        const QColor colour = colours_.at(static_cast<std::size_t>(index));
+    for (int index = 0; index < seriesCount; ++index) {
+        const auto at = static_cast<std::size_t>(index);
+        QVector<QCPGraphData>& points = timePoints_[at];
         QCPGraph* graph = addGraph(xAxis, yAxis);
         if (style_ == ChartStyle::Bars) {
             // A bar of a row has no width in time: a stem from zero.
             graph->setLineStyle(QCPGraph::lsImpulse);
-            graph->setData(time_.keys, timeColumns_[static_cast<std::size_t>(index)], true);
+            TimePoints(order, timeColumns_[at], points);
             graph->setAntialiased(false);
         } else {
             graph->setLineStyle(QCPGraph::lsLine);
-            LineWithGaps(time_, timeColumns_[static_cast<std::size_t>(index)], keys, values);
-            graph->setData(keys, values, true);
+            LineWithGaps(order, timeColumns_[at], points);
             graph->setAntialiased(true);
         }
+        // Shared, not copied: the old graphs are gone, so the next chart
+        // refills the same memory.
+        graph->data()->set(points, true);
         graph->setAdaptiveSampling(true);
-        graph->setPen(QPen(colour, penWidth));
+        graph->setPen(QPen(colours_.at(at), penWidth));
         graph->setName(table_.legends.value(index));
         addLegendItem(graph);
     }
     xAxis->setTicker(timeTicker_);
     xAxis->setTickLabelRotation(0);
     leftOutText_->setText(QString("%1 %2 without a readable receive time left out")
-                              .arg(time_.leftOut)
-                              .arg(time_.leftOut == 1 ? "record" : "records"));
-    leftOutText_->setVisible(time_.leftOut > 0);
+                              .arg(order.leftOut)
+                              .arg(order.leftOut == 1 ? "record" : "records"));
+    leftOutText_->setVisible(order.leftOut > 0);
 }
 
 void ChartPlot::setKeyRangeToAll()
@@ -326,12 +338,13 @@ void ChartPlot::setKeyRangeToAll()
         xAxis->setRange(0.5, rows_ + 0.5);
         return;
     }
-    if (time_.keys.isEmpty()) {
+    const QVector<double>& keys = timeOrder().keys;
+    if (keys.isEmpty()) {
         xAxis->setRange(0, 1);
         return;
     }
-    const double first = time_.keys.first();
-    const double last = time_.keys.last();
+    const double first = keys.first();
+    const double last = keys.last();
     const double margin = std::max(30.0, (last - first) * 0.02);
     xAxis->setRange(first - margin, last + margin);
 }
@@ -351,13 +364,14 @@ int ChartPlot::rowNearest(double key) const
         return 0;
     if (axis_ == ChartAxis::Rows)
         return static_cast<int>(std::clamp(std::round(key), 1.0, static_cast<double>(rows_)));
-    const QVector<double>& keys = time_.keys;
+    const TimeOrder& order = timeOrder();
+    const QVector<double>& keys = order.keys;
     if (keys.isEmpty())
         return 0;
     auto after = std::lower_bound(keys.cbegin(), keys.cend(), key);
     if (after == keys.cend() || (after != keys.cbegin() && key - *(after - 1) <= *after - key))
         --after;
-    return time_.rows.at(after - keys.cbegin());
+    return order.rows.at(after - keys.cbegin());
 }
 
 double ChartPlot::keyOfRow(int row) const
@@ -366,7 +380,12 @@ double ChartPlot::keyOfRow(int row) const
         return NAN;
     if (axis_ == ChartAxis::Rows)
         return row;
-    return rowSeconds_.value(row - 1, NAN);
+    return (times_ ? times_->rowSeconds : NoRowTimes.rowSeconds).value(row - 1, NAN);
+}
+
+const TimeOrder& ChartPlot::timeOrder() const
+{
+    return (times_ ? *times_ : NoRowTimes).order;
 }
 
 double ChartPlot::valueOf(int series, int row) const
@@ -403,8 +422,8 @@ void ChartPlot::updateStatistics()
             const auto last = static_cast<qsizetype>(std::min<double>(rows_, std::floor(view.upper)));
             statistics_[series] =
                 rowSummaries_.at(series).over(table_.columns.at(static_cast<qsizetype>(series)), first, last);
-        } else if (series < timeColumns_.size()) {
-            const auto [first, last] = KeysWithin(time_.keys, view.lower, view.upper);
+        } else if (series < timeSummaries_.size()) {
+            const auto [first, last] = KeysWithin(timeOrder().keys, view.lower, view.upper);
             statistics_[series] = timeSummaries_.at(series).over(timeColumns_[series], first, last);
         }
         if (series < legendItems_.size())
@@ -420,9 +439,8 @@ void ChartPlot::clearTable(const QString& hint)
     legendItems_.clear();
     statistics_.clear();
     table_ = {};
-    rowSeconds_.clear();
-    time_ = {};
-    timeColumns_.clear();
+    times_.reset();
+    timeColumnsMade_ = false;
     rowSummaries_.clear();
     timeSummaries_.clear();
     leftOutText_->setVisible(false);

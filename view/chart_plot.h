@@ -32,6 +32,9 @@ public:
     virtual std::optional<std::int64_t> receiveSeconds(int row) const = 0;
     // A value of the series as the channel grid writes it (no unit).
     virtual QString valueText(int series, double value) const = 0;
+    // The receive times of rows 1 to rows. Read from receiveSeconds unless
+    // the records keep them between charts.
+    virtual std::shared_ptr<const RowTimes> rowTimes(int rows) const;
 };
 
 // What one chart shows: one row per record, one column per series.
@@ -79,7 +82,7 @@ public:
     void setChartAxis(ChartAxis axis);
     ChartAxis chartAxis() const { return axis_; }
     // Rows the time axis leaves out: their receive time cannot be read.
-    int leftOutOfTime() const { return axis_ == ChartAxis::Time ? time_.leftOut : 0; }
+    int leftOutOfTime() const { return axis_ == ChartAxis::Time ? timeOrder().leftOut : 0; }
 
     // Both axes back to all the rows and values.
     void showFullView();
@@ -122,6 +125,7 @@ private:
     void setKeyRangeToAll();
     void updateStatistics();
     QString seriesStatisticsText(int series) const;
+    const TimeOrder& timeOrder() const;
 
     ChartStyle style_ = ChartStyle::Bars;
     std::array<QColor, MaxSeries> colours_;
@@ -135,10 +139,12 @@ private:
 
     ChartTable table_;
     ChartAxis axis_ = ChartAxis::Rows;
-    // The time axis' view of the table, made when first needed.
-    QVector<double> rowSeconds_;
-    TimeOrder time_;
-    std::vector<QVector<double>> timeColumns_;
+    // The time axis' view of the table, made when first needed. The columns
+    // and points keep their memory from chart to chart.
+    std::shared_ptr<const RowTimes> times_;
+    bool timeColumnsMade_ = false;
+    std::array<QVector<double>, MaxSeries> timeColumns_;
+    std::array<QVector<QCPGraphData>, MaxSeries> timePoints_;
     std::vector<BlockSummary> rowSummaries_;
     std::vector<BlockSummary> timeSummaries_;
     std::vector<SeriesStatistics> statistics_;

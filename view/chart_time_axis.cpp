@@ -31,29 +31,34 @@ TimeOrder OrderByReceiveTime(const QVector<double>& rowSeconds)
     return order;
 }
 
-QVector<double> InTimeOrder(const QVector<double>& column, const TimeOrder& order)
+void InTimeOrder(const QVector<double>& column, const TimeOrder& order, QVector<double>& result)
 {
-    QVector<double> result;
-    result.reserve(order.rows.size());
+    result.resize(order.rows.size());
+    double* out = result.data();
     for (int row : order.rows)
-        result << column.value(row - 1, NAN);
-    return result;
+        *out++ = column.value(row - 1, NAN);
 }
 
-void LineWithGaps(const TimeOrder& order, const QVector<double>& values, QVector<double>& keys,
-                  QVector<double>& lineValues)
+void TimePoints(const TimeOrder& order, const QVector<double>& values, QVector<QCPGraphData>& points)
 {
-    keys.clear();
-    lineValues.clear();
-    keys.reserve(order.keys.size());
-    lineValues.reserve(order.keys.size());
-    for (qsizetype i = 0; i < order.keys.size(); ++i) {
-        if (i > 0 && order.keys[i] - order.keys[i - 1] > LineGapSeconds) {
-            keys << (order.keys[i] + order.keys[i - 1]) / 2;
-            lineValues << NAN;
-        }
-        keys << order.keys[i];
-        lineValues << values[i];
+    points.resize(order.keys.size());
+    QCPGraphData* out = points.data();
+    for (qsizetype i = 0; i < order.keys.size(); ++i)
+        *out++ = QCPGraphData(order.keys[i], values[i]);
+}
+
+void LineWithGaps(const TimeOrder& order, const QVector<double>& values, QVector<QCPGraphData>& points)
+{
+    const QVector<double>& keys = order.keys;
+    qsizetype gaps = 0;
+    for (qsizetype i = 1; i < keys.size(); ++i)
+        gaps += keys[i] - keys[i - 1] > LineGapSeconds;
+    points.resize(keys.size() + gaps);
+    QCPGraphData* out = points.data();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (i > 0 && keys[i] - keys[i - 1] > LineGapSeconds)
+            *out++ = QCPGraphData((keys[i] + keys[i - 1]) / 2, NAN);
+        *out++ = QCPGraphData(keys[i], values[i]);
     }
 }
 

@@ -148,6 +148,11 @@ void RecordView::redrawChart()
         ChartChannel(selectedChannel_);
 }
 
+void RecordView::recordsChanged()
+{
+    charts_.recordsChanged();
+}
+
 void RecordView::setBrowseMaximum(int maximum)
 {
     w_.bottomLine.browser()->setMaximum(std::max(1, maximum));
@@ -155,6 +160,7 @@ void RecordView::setBrowseMaximum(int maximum)
 
 void RecordView::refreshAfterRun()
 {
+    charts_.recordsChanged();
     setBrowseMaximum(state_.RecordCount);
     w_.grid.selector(0)->setChecked(true);
     Option1_Click(0);

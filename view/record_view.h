@@ -49,6 +49,9 @@ public:
 
     int SelectedChannel() const { return selectedChannel_; }
 
+    // Records changed outside a decode run (live reception): the charts read
+    // their receive times afresh at the next drawing.
+    void recordsChanged();
     // The last chart again (one channel or a group), over the records now
     // held, for records that arrive while the user watches.
     void redrawChart();

@@ -449,8 +449,11 @@ BENCHMARK(ChartExplore)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);
 
-// The context menu's "Time" on a chart just drawn (its receive times not
-// read yet), to the time chart painted; arg as the chart of ChartExplore.
+// The context menu's "Time" on a chart just drawn, to the time chart
+// painted; first arg as the chart of ChartExplore. A run's receive times are
+// read at its first switch and kept for its later charts: the second arg 1
+// starts a run anew before each switch (the first switch of a run), 0 does
+// not (any later switch).
 void AxisSwitch(benchmark::State& state)
 {
     ShownWindow shown;
@@ -458,10 +461,13 @@ void AxisSwitch(benchmark::State& state)
     if (!shown.openAndDraw(watch, state))
         return;
     const int chart = static_cast<int>(state.range(0));
+    const bool firstOfRun = state.range(1) == 1;
     ChartExplorer& explorer = *shown.window->chartExplorer();
     for (auto _ : state) {
         state.PauseTiming();
         explorer.rowsAction()->trigger();
+        if (firstOfRun)
+            shown.window->refreshView();
         if (!ChartForExploring(shown, watch, chart)) {
             state.SkipWithError("the chart was not drawn");
             return;
@@ -474,8 +480,8 @@ void AxisSwitch(benchmark::State& state)
         state.SkipWithError("no time chart");
 }
 BENCHMARK(AxisSwitch)
-    ->ArgName("single_bars_lines_group")
-    ->DenseRange(0, 2)
+    ->ArgNames({"single_bars_lines_group", "first_of_run"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);

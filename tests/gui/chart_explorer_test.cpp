@@ -284,6 +284,21 @@ private slots:
         QVERIFY(qSharedPointerDynamicCast<QCPAxisTickerText>(chart.xAxis->ticker()));
     }
 
+    // The times read for a run's charts are not those of the next run, even
+    // one of as many records.
+    void nextRunChartsItsOwnReceiveTimes()
+    {
+        StartedWindow w;
+        w.decodeRun(GappedTimes);
+        ChartPlot& chart = timeChartOf(w);
+        QCOMPARE(chart.keyOfRow(4), Feb20);
+        QStringList later = GappedTimes;
+        later[3] = "2022-02-21 10:00:00";
+        w.decodeRun(later);
+        QCOMPARE(chart.chartAxis(), ChartAxis::Time);
+        QCOMPARE(chart.keyOfRow(4), Feb20 + 86400);
+    }
+
     void confIniChoosesTheStartAxis_data()
     {
         QTest::addColumn<QByteArray>("confIni");
