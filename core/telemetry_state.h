@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,6 +51,16 @@ public:
     // n is 1-based; a slot that was never allocated is a programming error.
     TelemetryRecord& slot(int n) { return chunkOf(n)[indexInChunk(n)]; }
     const TelemetryRecord& slot(int n) const { return chunkOf(n)[indexInChunk(n)]; }
+
+    // Slots n to at most n + count - 1, as far as they lie side by side in
+    // memory (at least slot n): reading many records run by run lets the
+    // processor fetch ahead.
+    std::span<const TelemetryRecord> run(int n, int count) const
+    {
+        const std::size_t index = indexInChunk(n);
+        const std::size_t length = std::min<std::size_t>(ChunkSize - index, static_cast<std::size_t>(std::max(1, count)));
+        return {chunkOf(n).data() + index, length};
+    }
 
     // Slot n, allocating the chunks up to it first.
     TelemetryRecord& grownSlot(int n)

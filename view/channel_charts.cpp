@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QRadioButton>
 
+#include <span>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +46,12 @@ public:
         return ReceiveTimeSeconds(state_.store.slot(row).RxTime);
     }
 
+    QString rowLabel(int row) const override
+    {
+        // Receive times are 8-bit text: each byte is its Latin-1 character.
+        return Latin1Text(RowLabel(state_.store.slot(row).RxTime));
+    }
+
     QString valueText(int series, double value) const override
     {
         const auto channel = static_cast<std::size_t>(channels_.at(static_cast<std::size_t>(series)));
@@ -71,12 +79,16 @@ template <std::size_t N> void ChannelCharts::draw(const std::array<int, N>& chan
 {
     const int rows = state_.RecordCount;
     ChartTable table;
+    table.rows = rows;
     table.labelSpacing = labelSpacing;
-    table.keys.reserve(rows);
-    table.rowLabels.reserve(rows);
+    table.columns = area_.chart()->takeColumns();
     table.columns.resize(static_cast<qsizetype>(N));
-    for (auto& column : table.columns)
-        column.reserve(rows);
+    std::array<double*, N> columns{};
+    for (std::size_t series = 0; series < N; ++series) {
+        QVector<double>& column = table.columns[static_cast<qsizetype>(series)];
+        column.resize(rows);
+        columns[series] = column.data();
+    }
     for (int channel : channels) {
         table.legends << grid_.selector(channel)->text();
         table.units << grid_.unitLabel(channel)->text();
@@ -84,20 +96,25 @@ template <std::size_t N> void ChannelCharts::draw(const std::array<int, N>& chan
     table.records = std::make_shared<ChannelRecords>(state_, std::vector<int>(channels.begin(), channels.end()),
                                                      rowTimes_);
 
-    for (int row = 1; row <= rows; ++row) {
-        const TelemetryRecord& record = state_.store.slot(row);
-        table.keys << row;
-        for (std::size_t series = 0; series < N; ++series)
-            table.columns[static_cast<qsizetype>(series)]
-                << record.Values.at(static_cast<std::size_t>(channels[series]));
-        // Only rows with a tick show their label: the others stay empty, so a
-        // chart of a million rows builds a few dozen texts.
-        if (labelSpacing > 0 && (row - 1) % labelSpacing != 0) {
-            table.rowLabels << QString();
-            continue;
+    // A million records do not fit any cache: the records a few steps ahead
+    // are asked for while the current one is read, so the reads overlap.
+    constexpr std::size_t Ahead = 8;
+    std::array<std::size_t, N> at{};
+    for (std::size_t series = 0; series < N; ++series) {
+        at[series] = static_cast<std::size_t>(channels[series]);
+        if (at[series] >= ChannelCount)
+            throw std::out_of_range("no such channel");
+    }
+    for (int row = 1; row <= rows;) {
+        const std::span<const TelemetryRecord> run = state_.store.run(row, rows - row + 1);
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            if (i + Ahead < run.size())
+                __builtin_prefetch(&run[i + Ahead].Values[at[0]]);
+            const TelemetryRecord& record = run[i];
+            for (std::size_t series = 0; series < N; ++series)
+                columns[series][static_cast<std::size_t>(row - 1) + i] = record.Values[at[series]];
         }
-        // Receive times are 8-bit text: each byte is its Latin-1 character.
-        table.rowLabels << Latin1Text(RowLabel(record.RxTime));
+        row += static_cast<int>(run.size());
     }
 
     area_.chart()->showTable(table);

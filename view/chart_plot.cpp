@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace mardo {
 
@@ -164,9 +165,9 @@ void ChartPlot::addSeries(const ChartTable& table, int index, QCPBarsGroup* grou
     const double penWidth = std::max(1.0, std::round(static_cast<double>(seriesPenTwips_) / TwipsPerPixel));
     const QVector<double>& values = table.columns.at(index);
     QCPAbstractPlottable* plottable = nullptr;
-    if (style_ == ChartStyle::Bars && table.keys.size() > StrokedBarsAbove) {
+    if (style_ == ChartStyle::Bars && table.rows > StrokedBarsAbove) {
         auto* strokes = new ColumnStrokes(xAxis, yAxis);
-        strokes->setData(table.keys.value(0, 1), values);
+        strokes->setData(1, values, rowSummaries_.at(static_cast<std::size_t>(index)));
         strokes->setBrush(colour);
         strokes->setAntialiased(false);
         plottable = strokes;
@@ -176,7 +177,9 @@ void ChartPlot::addSeries(const ChartTable& table, int index, QCPBarsGroup* grou
         bars->setWidth(seriesCount > 1 ? 0.8 / seriesCount : 0.7);
         if (seriesCount > 1)
             bars->setBarsGroup(group);
-        bars->setData(table.keys, values, true);
+        QVector<double> keys(values.size());
+        std::iota(keys.begin(), keys.end(), 1.0);
+        bars->setData(keys, values, true);
         bars->setBrush(colour);
         bars->setAntialiased(false);
         bars->setAntialiasedFill(false);
@@ -184,7 +187,13 @@ void ChartPlot::addSeries(const ChartTable& table, int index, QCPBarsGroup* grou
     } else {
         QCPGraph* graph = addGraph(xAxis, yAxis);
         graph->setLineStyle(QCPGraph::lsLine);
-        graph->setData(table.keys, values, true);
+        // Shared, not copied: the old graphs are gone, so the next chart
+        // refills the same memory.
+        QVector<QCPGraphData>& points = points_.at(static_cast<std::size_t>(index));
+        points.resize(values.size());
+        for (qsizetype row = 0; row < values.size(); ++row)
+            points[row] = QCPGraphData(static_cast<double>(row + 1), values[row]);
+        graph->data()->set(points, true);
         graph->setAntialiased(true);
         // Many rows per pixel column are drawn as their extremes there.
         graph->setAdaptiveSampling(true);
@@ -202,16 +211,15 @@ void ChartPlot::addLegendItem(QCPAbstractPlottable* plottable)
     legendItems_.push_back(item);
 }
 
-void ChartPlot::setValueRange(const ChartTable& table)
+void ChartPlot::setValueRange()
 {
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -lowest;
-    for (const QVector<double>& column : table.columns) {
-        for (double value : column) {
-            if (std::isfinite(value)) {
-                lowest = std::min(lowest, value);
-                highest = std::max(highest, value);
-            }
+    for (std::size_t series = 0; series < rowSummaries_.size(); ++series) {
+        const SeriesStatistics all = rowSummaries_[series]->over(table_.columns.at(static_cast<qsizetype>(series)), 0, rows_);
+        if (all.count > 0) {
+            lowest = std::min(lowest, all.minimum);
+            highest = std::max(highest, all.maximum);
         }
     }
     if (lowest > highest) // no finite value at all
@@ -232,13 +240,30 @@ void ChartPlot::showTable(const ChartTable& table)
     times_.reset();
     timeColumnsMade_ = false;
     timeSummaries_.clear();
-    rowSummaries_.assign(static_cast<std::size_t>(table.columns.size()), {});
-    for (std::size_t series = 0; series < rowSummaries_.size(); ++series)
-        rowSummaries_[series].build(table.columns[static_cast<qsizetype>(series)]);
-    rows_ = static_cast<int>(table.keys.size());
+    rowSummaries_.clear();
+    for (const QVector<double>& column : table.columns) {
+        auto summary = std::make_shared<BlockSummary>();
+        summary->build(column);
+        rowSummaries_.push_back(std::move(summary));
+    }
+    rows_ = table.rows;
     labelSpacing_ = table.labelSpacing;
     drawnSpacing_ = labelSpacing_ > 0 ? labelSpacing_ : automaticSpacing(rows_);
     redraw();
+}
+
+QVector<QVector<double>> ChartPlot::takeColumns()
+{
+    // The graphs and strokes share the columns: they go first, so the
+    // columns are no longer shared and can be written in place.
+    clearPlottables();
+    legendItems_.clear();
+    statistics_.clear();
+    rowSummaries_.clear();
+    QVector<QVector<double>> columns = std::move(table_.columns);
+    table_ = {};
+    rows_ = 0;
+    return columns;
 }
 
 void ChartPlot::setChartAxis(ChartAxis axis)
@@ -279,8 +304,8 @@ void ChartPlot::drawRows()
         addSeries(table_, index, barsGroup_);
 
     QMap<double, QString> ticks;
-    for (int row = 0; row < rows_; row += drawnSpacing_)
-        ticks.insert(table_.keys.at(row), table_.rowLabels.value(row));
+    for (int row = 1; row <= rows_; row += drawnSpacing_)
+        ticks.insert(row, table_.records ? table_.records->rowLabel(row) : QString());
     rowTicker_->setTicks(ticks);
     xAxis->setTicker(rowTicker_);
     xAxis->setTickLabelRotation(-90);
@@ -304,7 +329,7 @@ void ChartPlot::drawTime()
     const double penWidth = std::max(1.0, std::round(static_cast<double>(seriesPenTwips_) / TwipsPerPixel));
     for (int index = 0; index < seriesCount; ++index) {
         const auto at = static_cast<std::size_t>(index);
-        QVector<QCPGraphData>& points = timePoints_[at];
+        QVector<QCPGraphData>& points = points_[at];
         QCPGraph* graph = addGraph(xAxis, yAxis);
         if (style_ == ChartStyle::Bars) {
             // A bar of a row has no width in time: a stem from zero.
@@ -354,7 +379,7 @@ void ChartPlot::showFullView()
     if (rows_ == 0)
         return;
     setKeyRangeToAll();
-    setValueRange(table_);
+    setValueRange();
     replot(rpQueuedReplot);
 }
 
@@ -421,7 +446,7 @@ void ChartPlot::updateStatistics()
             const auto first = static_cast<qsizetype>(std::max(1.0, std::ceil(view.lower))) - 1;
             const auto last = static_cast<qsizetype>(std::min<double>(rows_, std::floor(view.upper)));
             statistics_[series] =
-                rowSummaries_.at(series).over(table_.columns.at(static_cast<qsizetype>(series)), first, last);
+                rowSummaries_.at(series)->over(table_.columns.at(static_cast<qsizetype>(series)), first, last);
         } else if (series < timeSummaries_.size()) {
             const auto [first, last] = KeysWithin(timeOrder().keys, view.lower, view.upper);
             statistics_[series] = timeSummaries_.at(series).over(timeColumns_[series], first, last);

@@ -28,6 +28,8 @@ class ChartRecords {
 public:
     virtual ~ChartRecords() = default;
     virtual QString receiveTime(int row) const = 0;
+    // The label of the row axis at row.
+    virtual QString rowLabel(int row) const = 0;
     // Seconds since 1970 (UTC); none when the time cannot be read.
     virtual std::optional<std::int64_t> receiveSeconds(int row) const = 0;
     // A value of the series as the channel grid writes it (no unit).
@@ -37,12 +39,12 @@ public:
     virtual std::shared_ptr<const RowTimes> rowTimes(int rows) const;
 };
 
-// What one chart shows: one row per record, one column per series.
+// What one chart shows: one row per record, one column per series. Rows are
+// numbered 1 to rows; only the rows with a tick ask the records for a label.
 struct ChartTable {
-    QVector<double> keys;             // row numbers 1 to rows
+    int rows = 0;
     QVector<QVector<double>> columns; // one per series, each with one value per row
     QStringList legends;              // one per series
-    QVector<QString> rowLabels;       // one per row, may repeat or be empty
     int labelSpacing = 0;             // a label and a tick every this many rows; 0: automatic
     QStringList units;                // one per series, may be empty
     std::shared_ptr<const ChartRecords> records;
@@ -77,6 +79,10 @@ public:
     // full view.
     void showTable(const ChartTable& table);
     const ChartTable& table() const { return table_; }
+    // The columns of the table shown, handed over so that the next table
+    // refills their memory instead of faulting in fresh pages; the chart is
+    // empty until the next showTable.
+    QVector<QVector<double>> takeColumns();
 
     // The row axis; a new one redraws what is shown.
     void setChartAxis(ChartAxis axis);
@@ -116,7 +122,7 @@ signals:
 private:
     int automaticSpacing(int rows) const;
     void addSeries(const ChartTable& table, int index, QCPBarsGroup* group);
-    void setValueRange(const ChartTable& table);
+    void setValueRange();
     void showAxes(bool shown);
     void redraw();
     void addLegendItem(QCPAbstractPlottable* plottable);
@@ -144,8 +150,9 @@ private:
     std::shared_ptr<const RowTimes> times_;
     bool timeColumnsMade_ = false;
     std::array<QVector<double>, MaxSeries> timeColumns_;
-    std::array<QVector<QCPGraphData>, MaxSeries> timePoints_;
-    std::vector<BlockSummary> rowSummaries_;
+    // Points of the graphs; their memory is refilled from chart to chart.
+    std::array<QVector<QCPGraphData>, MaxSeries> points_;
+    std::vector<std::shared_ptr<const BlockSummary>> rowSummaries_;
     std::vector<BlockSummary> timeSummaries_;
     std::vector<SeriesStatistics> statistics_;
     std::vector<StatisticsLegendItem*> legendItems_;

@@ -36,11 +36,26 @@ SeriesStatistics StatisticsOf(const QVector<double>& values, qsizetype first, qs
 
 void BlockSummary::build(const QVector<double>& values)
 {
-    blocks_.clear();
-    blocks_.reserve(static_cast<std::size_t>(values.size() / BlockRows + 1));
-    for (qsizetype first = 0; first < values.size(); first += BlockRows) {
-        const SeriesStatistics block = StatisticsOf(values, first, first + BlockRows);
-        blocks_.push_back({block.minimum, block.maximum, block.mean * block.count, block.count});
+    const qsizetype size = values.size();
+    blocks_.resize(static_cast<std::size_t>((size + BlockRows - 1) / BlockRows));
+    const double* const data = values.constData();
+    for (std::size_t block = 0; block < blocks_.size(); ++block) {
+        const qsizetype first = static_cast<qsizetype>(block) * BlockRows;
+        const qsizetype last = std::min(size, first + BlockRows);
+        // Without a jump per row: a value that is not finite adds nothing.
+        double lowest = INFINITY;
+        double highest = -INFINITY;
+        double sum = 0;
+        int count = 0;
+        for (qsizetype row = first; row < last; ++row) {
+            const double value = data[row];
+            const bool finite = std::isfinite(value);
+            lowest = std::min(lowest, finite ? value : INFINITY);
+            highest = std::max(highest, finite ? value : -INFINITY);
+            sum += finite ? value : 0.0;
+            count += finite ? 1 : 0;
+        }
+        blocks_[block] = {lowest, highest, sum, count};
     }
 }
 

@@ -9,11 +9,17 @@ ColumnStrokes::ColumnStrokes(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPAbstract
 {
 }
 
-void ColumnStrokes::setData(double firstKey, const QVector<double>& values)
+void ColumnStrokes::setData(double firstKey, const QVector<double>& values,
+                            std::shared_ptr<const BlockSummary> summary)
 {
     firstKey_ = firstKey;
     values_ = values;
-    summary_.build(values_);
+    if (!summary) {
+        auto own = std::make_shared<BlockSummary>();
+        own->build(values_);
+        summary = std::move(own);
+    }
+    summary_ = std::move(summary);
 }
 
 std::vector<ColumnStrokes::Stroke> ColumnStrokes::strokes() const
@@ -51,7 +57,7 @@ std::vector<ColumnStrokes::Stroke> ColumnStrokes::strokes() const
                 --next;
             while (next <= last && pixelOf(next) == column)
                 ++next;
-            const SeriesStatistics rows = summary_.over(values_, row, next);
+            const SeriesStatistics rows = summary_->over(values_, row, next);
             if (rows.count > 0)
                 result.push_back({static_cast<int>(column), rows.minimum, rows.maximum});
             row = next;
@@ -117,16 +123,10 @@ QCPRange ColumnStrokes::getKeyRange(bool& foundRange, QCP::SignDomain) const
 
 QCPRange ColumnStrokes::getValueRange(bool& foundRange, QCP::SignDomain, const QCPRange&) const
 {
-    double lowest = 0;
-    double highest = 0;
-    for (double value : values_) {
-        if (std::isfinite(value)) {
-            lowest = std::min(lowest, value);
-            highest = std::max(highest, value);
-        }
-    }
+    const SeriesStatistics all = summary_ ? summary_->over(values_, 0, values_.size()) : SeriesStatistics{};
     foundRange = !values_.isEmpty();
-    return QCPRange(lowest, highest);
+    // Bars grow from zero.
+    return all.count > 0 ? QCPRange(std::min(all.minimum, 0.0), std::max(all.maximum, 0.0)) : QCPRange(0, 0);
 }
 
 } // namespace mardo

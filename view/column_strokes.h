@@ -6,6 +6,7 @@
 
 #include <QVector>
 
+#include <memory>
 #include <vector>
 
 namespace mardo {
@@ -24,8 +25,10 @@ public:
 
     ColumnStrokes(QCPAxis* keyAxis, QCPAxis* valueAxis);
 
-    // Row i of values sits at key firstKey + i.
-    void setData(double firstKey, const QVector<double>& values);
+    // Row i of values sits at key firstKey + i. A summary already built on
+    // values is shared; without one the strokes build their own.
+    void setData(double firstKey, const QVector<double>& values,
+                 std::shared_ptr<const BlockSummary> summary = nullptr);
     int rowCount() const { return static_cast<int>(values_.size()); }
 
     // The strokes for the axes as they stand, left to right; rows without a
@@ -44,7 +47,7 @@ protected:
 private:
     double firstKey_ = 1;
     QVector<double> values_;
-    BlockSummary summary_;
+    std::shared_ptr<const BlockSummary> summary_;
 };
 
 } // namespace mardo
