@@ -2,6 +2,7 @@
 
 #include "chart_statistics.h"
 #include "column_strokes.h"
+#include "row_line.h"
 #include "twips.h"
 #include "ui_fonts.h"
 
@@ -185,7 +186,8 @@ void ChartPlot::addSeries(const ChartTable& table, int index, QCPBarsGroup* grou
         bars->setAntialiasedFill(false);
         plottable = bars;
     } else {
-        QCPGraph* graph = addGraph(xAxis, yAxis);
+        auto* graph = new RowLine(xAxis, yAxis);
+        graph->setSummary(values, rowSummaries_.at(static_cast<std::size_t>(index)));
         graph->setLineStyle(QCPGraph::lsLine);
         // Shared, not copied: the old graphs are gone, so the next chart
         // refills the same memory.

@@ -1,5 +1,7 @@
 #include "column_strokes.h"
 
+#include "pixel_columns.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,48 +30,26 @@ std::vector<ColumnStrokes::Stroke> ColumnStrokes::strokes() const
     const QCPAxis* keys = keyAxis();
     if (!keys || values_.isEmpty())
         return result;
-    // Keys rise by one a row, so the rows in view follow each other and the
-    // rows of one column too. Only those are visited: a zoomed chart of a
-    // million rows costs what it shows.
-    const double left = keys->range().lower;
-    const double right = keys->range().upper;
-    const auto first = static_cast<qsizetype>(std::max(0.0, std::ceil(left - firstKey_)));
-    const auto last = static_cast<qsizetype>(
-        std::min(static_cast<double>(values_.size() - 1), std::floor(right - firstKey_)));
-    // A plain bottom axis maps keys by the same formula as coordToPixel,
-    // without its call and checks for every row.
-    const bool plain = keys->axisType() == QCPAxis::atBottom && keys->scaleType() == QCPAxis::stLinear &&
-                       !keys->rangeReversed();
-    const double pixelLeft = keys->axisRect()->left();
-    const double pixelWidth = keys->axisRect()->width();
-    const double size = keys->range().size();
-    const auto pixelOf = [&](qsizetype row) {
-        return std::floor(pixelLeft + (firstKey_ + static_cast<double>(row) - left) / size * pixelWidth);
-    };
-    if (plain && size / pixelWidth >= 2 * BlockSummary::BlockRows) {
-        // Many blocks of rows a column: each column's rows found from its
-        // edges, their extremes from the block summary.
-        for (qsizetype row = first; row <= last;) {
-            const double column = pixelOf(row);
-            auto next = static_cast<qsizetype>(std::ceil((column + 1 - pixelLeft) / pixelWidth * size + left - firstKey_));
-            next = std::clamp(next, row + 1, last + 1);
-            while (next > row + 1 && pixelOf(next - 1) > column)
-                --next;
-            while (next <= last && pixelOf(next) == column)
-                ++next;
+    if (PlainKeyAxis(*keys)) {
+        // Only the rows in view are visited, a column's extremes taken from
+        // the block summary where it spans blocks: a chart of a million rows
+        // costs what it shows.
+        ForEachPixelColumn(*keys, firstKey_, values_.size(), [&](qsizetype row, qsizetype next, int column) {
             const SeriesStatistics rows = summary_->over(values_, row, next);
             if (rows.count > 0)
-                result.push_back({static_cast<int>(column), rows.minimum, rows.maximum});
-            row = next;
-        }
+                result.push_back({column, rows.minimum, rows.maximum});
+        });
         return result;
     }
+    const auto first = static_cast<qsizetype>(std::max(0.0, std::ceil(keys->range().lower - firstKey_)));
+    const auto last = static_cast<qsizetype>(
+        std::min(static_cast<double>(values_.size() - 1), std::floor(keys->range().upper - firstKey_)));
     for (qsizetype row = first; row <= last; ++row) {
         const double key = firstKey_ + static_cast<double>(row);
         const double value = values_[row];
         if (!std::isfinite(value))
             continue;
-        const int column = static_cast<int>(plain ? pixelOf(row) : std::floor(keys->coordToPixel(key)));
+        const int column = static_cast<int>(std::floor(keys->coordToPixel(key)));
         if (!result.empty() && result.back().column == column) {
             result.back().lowest = std::min(result.back().lowest, value);
             result.back().highest = std::max(result.back().highest, value);

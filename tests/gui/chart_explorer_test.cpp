@@ -12,6 +12,7 @@
 #include "view/chart_statistics.h"
 #include "view/column_strokes.h"
 #include "view/record_view.h"
+#include "view/row_line.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -24,11 +25,64 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+#include <memory>
+#include <numeric>
+
 using namespace mardo;
 using mardo::test::ExpectedValue;
 using mardo::test::StartedWindow;
 
 namespace {
+
+// A plot of 640 x 300 pixels showing rows 12346 to 987654 of a million rows
+// of pseudo-random values, with a value missing every 50,000 rows.
+QVector<double> MillionRowPlot(QCustomPlot& plot)
+{
+    plot.resize(640, 300);
+    plot.setViewport(plot.rect());
+    QVector<double> values;
+    std::uint32_t random = 12345;
+    for (int i = 0; i < 1000000; ++i) {
+        random = random * 1664525u + 1013904223u;
+        values << (i % 50000 == 7 ? NAN : static_cast<double>(random >> 8) / (1 << 24) * 100 - 20);
+    }
+    plot.xAxis->setRange(12345.3, 987654.7);
+    return values;
+}
+
+// Each pixel column's lowest and highest value of the rows in view, row by
+// row through the axis.
+std::vector<ColumnStrokes::Stroke> ExtremesByColumn(const QCustomPlot& plot, const QVector<double>& values)
+{
+    std::vector<ColumnStrokes::Stroke> result;
+    const QCPRange view = plot.xAxis->range();
+    for (int row = static_cast<int>(std::ceil(view.lower)); row <= static_cast<int>(std::floor(view.upper)); ++row) {
+        const double value = values[row - 1];
+        if (std::isnan(value))
+            continue;
+        const int column = static_cast<int>(std::floor(plot.xAxis->coordToPixel(row)));
+        if (!result.empty() && result.back().column == column) {
+            result.back().lowest = std::min(result.back().lowest, value);
+            result.back().highest = std::max(result.back().highest, value);
+        } else {
+            result.push_back({column, value, value});
+        }
+    }
+    return result;
+}
+
+// The points the line would draw, read out.
+class SampledLine : public RowLine {
+public:
+    using RowLine::RowLine;
+    QVector<QCPGraphData> lineData() const
+    {
+        QVector<QCPGraphData> points;
+        getOptimizedLineData(&points, data()->constBegin(), data()->constEnd());
+        return points;
+    }
+};
 
 ChartPlot& chartOf(StartedWindow& w)
 {
@@ -427,33 +481,57 @@ private slots:
     void strokesOfAMillionRowsKeepEveryExtreme()
     {
         QCustomPlot plot;
-        plot.resize(640, 300);
-        plot.setViewport(plot.rect());
-        QVector<double> values;
-        std::uint32_t random = 12345;
-        for (int i = 0; i < 1000000; ++i) {
-            random = random * 1664525u + 1013904223u;
-            values << (i % 50000 == 7 ? NAN : static_cast<double>(random >> 8) / (1 << 24) * 100 - 20);
-        }
+        const QVector<double> values = MillionRowPlot(plot);
         auto* strokes = new ColumnStrokes(plot.xAxis, plot.yAxis);
         strokes->setData(1, values);
-        plot.xAxis->setRange(12345.3, 987654.7);
         plot.replot();
 
-        std::vector<ColumnStrokes::Stroke> expected;
-        for (int row = 12346; row <= 987654; ++row) {
-            const double value = values[row - 1];
-            if (std::isnan(value))
-                continue;
-            const int column = static_cast<int>(std::floor(plot.xAxis->coordToPixel(row)));
-            if (!expected.empty() && expected.back().column == column) {
-                expected.back().lowest = std::min(expected.back().lowest, value);
-                expected.back().highest = std::max(expected.back().highest, value);
+        const std::vector<ColumnStrokes::Stroke> expected = ExtremesByColumn(plot, values);
+        const std::vector<ColumnStrokes::Stroke> drawn = strokes->strokes();
+        QCOMPARE(drawn.size(), expected.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            QCOMPARE(drawn[i].column, expected[i].column);
+            QCOMPARE(drawn[i].lowest, expected[i].lowest);
+            QCOMPARE(drawn[i].highest, expected[i].highest);
+        }
+    }
+
+    // The line of as many rows: the points it draws in each pixel column
+    // reach that column's extremes and no further, and it comes in from the
+    // row before the view and goes on to the row after it.
+    void lineOfAMillionRowsKeepsEveryExtreme()
+    {
+        QCustomPlot plot;
+        const QVector<double> values = MillionRowPlot(plot);
+        auto* line = new SampledLine(plot.xAxis, plot.yAxis);
+        QVector<double> keys(values.size());
+        std::iota(keys.begin(), keys.end(), 1.0);
+        line->setData(keys, values, true);
+        auto summary = std::make_shared<BlockSummary>();
+        summary->build(values);
+        line->setSummary(values, summary);
+        line->setAdaptiveSampling(true);
+        plot.replot();
+
+        const QVector<QCPGraphData> points = line->lineData();
+        QVERIFY(points.size() < 5 * plot.axisRect()->width());
+        QCOMPARE(points.first().key, 12345.0);
+        QCOMPARE(points.first().value, values[12344]);
+        QCOMPARE(points.last().key, 987655.0);
+        QCOMPARE(points.last().value, values[987654]);
+        std::vector<ColumnStrokes::Stroke> drawn;
+        for (qsizetype i = 1; i + 1 < points.size(); ++i) {
+            const int column = static_cast<int>(std::floor(plot.xAxis->coordToPixel(points[i].key)));
+            const double value = points[i].value;
+            QVERIFY(std::isfinite(value));
+            if (!drawn.empty() && drawn.back().column == column) {
+                drawn.back().lowest = std::min(drawn.back().lowest, value);
+                drawn.back().highest = std::max(drawn.back().highest, value);
             } else {
-                expected.push_back({column, value, value});
+                drawn.push_back({column, value, value});
             }
         }
-        const std::vector<ColumnStrokes::Stroke> drawn = strokes->strokes();
+        const std::vector<ColumnStrokes::Stroke> expected = ExtremesByColumn(plot, values);
         QCOMPARE(drawn.size(), expected.size());
         for (std::size_t i = 0; i < drawn.size(); ++i) {
             QCOMPARE(drawn[i].column, expected[i].column);
