@@ -72,15 +72,12 @@ void FileCommands::open(InputReader reader, OpenFileDialog& dialog)
 
     const OpenDialogAnswer answer =
         dialog.ask(&window_, QtNameFilters(reader == InputReader::Kiss ? KissFilter : SatnogsFilter));
-    SortedPathList* list3 = window_.fileList();
     if (answer.chosen) {
         if (AnswerLength(answer.paths) > LongestAnswer) {
             showTooManyFiles(&window_);
             return;
         }
-        list3->clear();
-        for (const QString& path : answer.paths)
-            list3->addPath(path);
+        setFileList(answer.paths);
     }
     // A cancel decodes the files of the last confirmed choice again.
     decodeFileList(reader);
@@ -91,11 +88,16 @@ void FileCommands::openPaths(const QStringList& paths)
     if (paths.isEmpty())
         return;
     startFromNoRecords();
+    setFileList(paths);
+    decodeFileList(std::nullopt);
+}
+
+void FileCommands::setFileList(const QStringList& paths)
+{
     SortedPathList* list3 = window_.fileList();
     list3->clear();
     for (const QString& path : paths)
         list3->addPath(path);
-    decodeFileList(std::nullopt);
 }
 
 void FileCommands::decodeFileList(std::optional<InputReader> reader)

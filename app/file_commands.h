@@ -38,6 +38,8 @@ public:
 
 private:
     void open(InputReader reader, OpenFileDialog& dialog);
+    // The files of the next run, in the list's order.
+    void setFileList(const QStringList& paths);
     void startFromNoRecords();
     // List3's files in order, each through reader, or through the one its
     // name or content shows when none is given; ends at the first failure.
