@@ -380,17 +380,26 @@ BENCHMARK(ChartReplot)
     ->Repetitions(5);
 
 // Charts channel 3 (single, bars or lines) or the group of 10 to 12 (bars) and
-// waits for it: the start of the exploring benchmarks.
+// waits for it: the start of the exploring benchmarks. Charts 3 and 4 are the
+// single bars and lines on the time axis.
 bool ChartForExploring(ShownWindow& shown, ChartDrawnWatch& watch, int chart)
 {
+    const bool time = chart >= 3;
+    if (time)
+        chart -= 3;
     shown.window->chartArea()->styleBox()->setChecked(chart != 1);
     RunEventsUntil([] { return false; }, 50);
     shown.keys->shiftDown = chart == 2;
     watch.arm();
     shown.window->grid()->selector(chart == 2 ? 11 : 3)->click();
     shown.keys->shiftDown = false;
-    return RunEventsUntil([&] { return watch.drawn(); }) &&
-           shown.chart().seriesCount() == (chart == 2 ? 3 : 1);
+    if (!RunEventsUntil([&] { return watch.drawn(); }) || shown.chart().seriesCount() != (chart == 2 ? 3 : 1))
+        return false;
+    if (!time)
+        return true;
+    watch.arm();
+    shown.chart().setChartAxis(ChartAxis::Time);
+    return RunEventsUntil([&] { return watch.drawn(); }) && shown.chart().chartAxis() == ChartAxis::Time;
 }
 
 void SendMouse(QWidget& widget, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
@@ -402,7 +411,8 @@ void SendMouse(QWidget& widget, QEvent::Type type, QPointF at, Qt::MouseButton b
 // One frame of exploring the chart, from the event to the chart painted.
 // Args: the action (0 a wheel notch, in and out by turns; 1 a drag step of
 // 40 pixels, left and right by turns; 2 a hover move from one record to
-// another) and the chart (0 single bars, 1 single lines, 2 group of three).
+// another) and the chart (0 single bars, 1 single lines, 2 group of three;
+// 3 and 4 single bars and lines on the time axis).
 void ChartExplore(benchmark::State& state)
 {
     ShownWindow shown;
@@ -443,8 +453,8 @@ void ChartExplore(benchmark::State& state)
         state.SkipWithError("nothing was hovered");
 }
 BENCHMARK(ChartExplore)
-    ->ArgNames({"zoom_pan_hover", "single_bars_lines_group"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->ArgNames({"zoom_pan_hover", "single_bars_lines_group_timebars_timelines"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);
