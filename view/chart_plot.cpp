@@ -2,7 +2,7 @@
 
 #include "chart_statistics.h"
 #include "column_strokes.h"
-#include "row_line.h"
+#include "summary_graph.h"
 #include "twips.h"
 #include "ui_fonts.h"
 
@@ -186,8 +186,8 @@ void ChartPlot::addSeries(const ChartTable& table, int index, QCPBarsGroup* grou
         bars->setAntialiasedFill(false);
         plottable = bars;
     } else {
-        auto* graph = new RowLine(xAxis, yAxis);
-        graph->setSummary(values, rowSummaries_.at(static_cast<std::size_t>(index)));
+        auto* graph = new SummaryGraph(xAxis, yAxis);
+        graph->setRows(values, rowSummaries_.at(static_cast<std::size_t>(index)));
         graph->setLineStyle(QCPGraph::lsLine);
         // Shared, not copied: the old graphs are gone, so the next chart
         // refills the same memory.
@@ -320,10 +320,12 @@ void ChartPlot::drawTime()
         times_ = table_.records->rowTimes(rows_);
     const TimeOrder& order = timeOrder();
     if (!timeColumnsMade_) {
-        timeSummaries_.assign(static_cast<std::size_t>(seriesCount), {});
+        timeSummaries_.clear();
         for (int index = 0; index < seriesCount; ++index) {
             InTimeOrder(table_.columns[index], order, timeColumns_[static_cast<std::size_t>(index)]);
-            timeSummaries_[static_cast<std::size_t>(index)].build(timeColumns_[static_cast<std::size_t>(index)]);
+            auto summary = std::make_shared<BlockSummary>();
+            summary->build(timeColumns_[static_cast<std::size_t>(index)]);
+            timeSummaries_.push_back(std::move(summary));
         }
         timeColumnsMade_ = true;
     }
@@ -332,15 +334,17 @@ void ChartPlot::drawTime()
     for (int index = 0; index < seriesCount; ++index) {
         const auto at = static_cast<std::size_t>(index);
         QVector<QCPGraphData>& points = points_[at];
-        QCPGraph* graph = addGraph(xAxis, yAxis);
+        auto* graph = new SummaryGraph(xAxis, yAxis);
         if (style_ == ChartStyle::Bars) {
             // A bar of a row has no width in time: a stem from zero.
             graph->setLineStyle(QCPGraph::lsImpulse);
             TimePoints(order, timeColumns_[at], points);
+            graph->setKeyedRows(order.keys, timeColumns_[at], timeSummaries_.at(at), 0);
             graph->setAntialiased(false);
         } else {
             graph->setLineStyle(QCPGraph::lsLine);
             LineWithGaps(order, timeColumns_[at], points);
+            graph->setKeyedRows(order.keys, timeColumns_[at], timeSummaries_.at(at), LineGapSeconds);
             graph->setAntialiased(true);
         }
         // Shared, not copied: the old graphs are gone, so the next chart
@@ -451,7 +455,7 @@ void ChartPlot::updateStatistics()
                 rowSummaries_.at(series)->over(table_.columns.at(static_cast<qsizetype>(series)), first, last);
         } else if (series < timeSummaries_.size()) {
             const auto [first, last] = KeysWithin(timeOrder().keys, view.lower, view.upper);
-            statistics_[series] = timeSummaries_.at(series).over(timeColumns_[series], first, last);
+            statistics_[series] = timeSummaries_.at(series)->over(timeColumns_[series], first, last);
         }
         if (series < legendItems_.size())
             legendItems_[series]->setStatistics(seriesStatisticsText(static_cast<int>(series)));

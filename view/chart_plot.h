@@ -153,7 +153,7 @@ private:
     // Points of the graphs; their memory is refilled from chart to chart.
     std::array<QVector<QCPGraphData>, MaxSeries> points_;
     std::vector<std::shared_ptr<const BlockSummary>> rowSummaries_;
-    std::vector<BlockSummary> timeSummaries_;
+    std::vector<std::shared_ptr<const BlockSummary>> timeSummaries_;
     std::vector<SeriesStatistics> statistics_;
     std::vector<StatisticsLegendItem*> legendItems_;
     QSharedPointer<QCPAxisTickerDateTime> timeTicker_;

@@ -45,4 +45,24 @@ template <class Visit> void ForEachPixelColumn(const QCPAxis& keys, double first
     }
 }
 
+// The same for rows at rising keys (keys[i] of row i, any spacing): each
+// column's rows found by a binary search for its right edge.
+template <class Visit> void ForEachPixelColumnOfKeys(const QCPAxis& axis, const QVector<double>& keys, Visit visit)
+{
+    const auto begin = keys.cbegin();
+    const auto end = std::upper_bound(begin, keys.cend(), axis.range().upper);
+    auto at = std::lower_bound(begin, end, axis.range().lower);
+    const auto pixelOf = [&](double key) { return std::floor(axis.coordToPixel(key)); };
+    while (at != end) {
+        const double column = pixelOf(*at);
+        auto next = std::lower_bound(at + 1, end, axis.pixelToCoord(column + 1));
+        while (next > at + 1 && pixelOf(*(next - 1)) > column)
+            --next;
+        while (next != end && pixelOf(*next) == column)
+            ++next;
+        visit(at - begin, next - begin, static_cast<int>(column));
+        at = next;
+    }
+}
+
 } // namespace mardo

@@ -12,7 +12,7 @@
 #include "view/chart_statistics.h"
 #include "view/column_strokes.h"
 #include "view/record_view.h"
-#include "view/row_line.h"
+#include "view/summary_graph.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -52,30 +52,37 @@ QVector<double> MillionRowPlot(QCustomPlot& plot)
 }
 
 // Each pixel column's lowest and highest value of the rows in view, row by
-// row through the axis.
-std::vector<ColumnStrokes::Stroke> ExtremesByColumn(const QCustomPlot& plot, const QVector<double>& values)
+// row through the axis; row i sits at keys[i].
+std::vector<ColumnStrokes::Stroke> ExtremesByColumn(const QCustomPlot& plot, const QVector<double>& keys,
+                                                    const QVector<double>& values)
 {
     std::vector<ColumnStrokes::Stroke> result;
     const QCPRange view = plot.xAxis->range();
-    for (int row = static_cast<int>(std::ceil(view.lower)); row <= static_cast<int>(std::floor(view.upper)); ++row) {
-        const double value = values[row - 1];
-        if (std::isnan(value))
+    for (qsizetype row = 0; row < values.size(); ++row) {
+        if (std::isnan(values[row]) || !view.contains(keys[row]))
             continue;
-        const int column = static_cast<int>(std::floor(plot.xAxis->coordToPixel(row)));
+        const int column = static_cast<int>(std::floor(plot.xAxis->coordToPixel(keys[row])));
         if (!result.empty() && result.back().column == column) {
-            result.back().lowest = std::min(result.back().lowest, value);
-            result.back().highest = std::max(result.back().highest, value);
+            result.back().lowest = std::min(result.back().lowest, values[row]);
+            result.back().highest = std::max(result.back().highest, values[row]);
         } else {
-            result.push_back({column, value, value});
+            result.push_back({column, values[row], values[row]});
         }
     }
     return result;
 }
 
+QVector<double> RowKeys(qsizetype rows)
+{
+    QVector<double> keys(rows);
+    std::iota(keys.begin(), keys.end(), 1.0);
+    return keys;
+}
+
 // The points the line would draw, read out.
-class SampledLine : public RowLine {
+class SampledLine : public SummaryGraph {
 public:
-    using RowLine::RowLine;
+    using SummaryGraph::SummaryGraph;
     QVector<QCPGraphData> lineData() const
     {
         QVector<QCPGraphData> points;
@@ -486,7 +493,7 @@ private slots:
         strokes->setData(1, values);
         plot.replot();
 
-        const std::vector<ColumnStrokes::Stroke> expected = ExtremesByColumn(plot, values);
+        const std::vector<ColumnStrokes::Stroke> expected = ExtremesByColumn(plot, RowKeys(values.size()), values);
         const std::vector<ColumnStrokes::Stroke> drawn = strokes->strokes();
         QCOMPARE(drawn.size(), expected.size());
         for (std::size_t i = 0; i < drawn.size(); ++i) {
@@ -496,48 +503,92 @@ private slots:
         }
     }
 
-    // The line of as many rows: the points it draws in each pixel column
-    // reach that column's extremes and no further, and it comes in from the
-    // row before the view and goes on to the row after it.
+    // The line of as many rows, at row numbers or at times in passes of ten
+    // minutes a day apart: the points it draws in each pixel column reach that
+    // column's extremes and no further, it is broken between columns a gap
+    // apart, and it comes in from the row before the view and goes on to the
+    // row after it.
+    void lineOfAMillionRowsKeepsEveryExtreme_data()
+    {
+        QTest::addColumn<bool>("timed");
+        QTest::newRow("rows") << false;
+        QTest::newRow("times with gaps") << true;
+    }
+
     void lineOfAMillionRowsKeepsEveryExtreme()
     {
+        QFETCH(bool, timed);
         QCustomPlot plot;
         const QVector<double> values = MillionRowPlot(plot);
+        QVector<double> keys = RowKeys(values.size());
+        const double gap = 600;
+        if (timed) {
+            for (qsizetype row = 0; row < keys.size(); ++row)
+                keys[row] = 1.7e9 + static_cast<double>(row / 600 * 86400 + row % 600);
+            plot.xAxis->setRange(keys[12345] - 0.5, keys[987653] + 0.5);
+        }
         auto* line = new SampledLine(plot.xAxis, plot.yAxis);
-        QVector<double> keys(values.size());
-        std::iota(keys.begin(), keys.end(), 1.0);
         line->setData(keys, values, true);
         auto summary = std::make_shared<BlockSummary>();
         summary->build(values);
-        line->setSummary(values, summary);
+        if (timed)
+            line->setKeyedRows(keys, values, summary, gap);
+        else
+            line->setRows(values, summary);
         line->setAdaptiveSampling(true);
         plot.replot();
 
         const QVector<QCPGraphData> points = line->lineData();
-        QVERIFY(points.size() < 5 * plot.axisRect()->width());
-        QCOMPARE(points.first().key, 12345.0);
+        QVERIFY(points.size() < 6 * plot.axisRect()->width());
+        QCOMPARE(points.first().key, keys[12344]);
         QCOMPARE(points.first().value, values[12344]);
-        QCOMPARE(points.last().key, 987655.0);
+        QCOMPARE(points.last().key, keys[987654]);
         QCOMPARE(points.last().value, values[987654]);
         std::vector<ColumnStrokes::Stroke> drawn;
+        std::vector<int> brokenBefore; // columns the line does not join to the one before
+        bool broken = false;
         for (qsizetype i = 1; i + 1 < points.size(); ++i) {
-            const int column = static_cast<int>(std::floor(plot.xAxis->coordToPixel(points[i].key)));
             const double value = points[i].value;
-            QVERIFY(std::isfinite(value));
+            if (std::isnan(value)) {
+                broken = true;
+                continue;
+            }
+            const int column = static_cast<int>(std::floor(plot.xAxis->coordToPixel(points[i].key)));
             if (!drawn.empty() && drawn.back().column == column) {
+                QVERIFY(!broken);
                 drawn.back().lowest = std::min(drawn.back().lowest, value);
                 drawn.back().highest = std::max(drawn.back().highest, value);
             } else {
+                if (broken)
+                    brokenBefore.push_back(column);
                 drawn.push_back({column, value, value});
             }
+            broken = false;
         }
-        const std::vector<ColumnStrokes::Stroke> expected = ExtremesByColumn(plot, values);
+        const std::vector<ColumnStrokes::Stroke> expected = ExtremesByColumn(plot, keys, values);
         QCOMPARE(drawn.size(), expected.size());
         for (std::size_t i = 0; i < drawn.size(); ++i) {
             QCOMPARE(drawn[i].column, expected[i].column);
             QCOMPARE(drawn[i].lowest, expected[i].lowest);
             QCOMPARE(drawn[i].highest, expected[i].highest);
         }
+
+        // Expected breaks: between neighbouring columns whose rows lie more
+        // than a gap apart.
+        std::vector<int> gapsBefore;
+        if (timed) {
+            int column = -1;
+            double columnLastKey = NAN;
+            for (qsizetype row = 12345; row <= 987653; ++row) {
+                const int at = static_cast<int>(std::floor(plot.xAxis->coordToPixel(keys[row])));
+                if (at != column && column >= 0 && keys[row] - columnLastKey > gap)
+                    gapsBefore.push_back(at);
+                column = at;
+                columnLastKey = keys[row];
+            }
+            QVERIFY(!gapsBefore.empty());
+        }
+        QCOMPARE(brokenBefore, gapsBefore);
     }
 
     void savesPngAndPdfAndCopies()
