@@ -1,5 +1,6 @@
 #include "live_session.h"
 
+#include "decoder_log_window.h"
 #include "file_path_text.h"
 #include "main_window.h"
 #include "window_commands.h"
@@ -305,7 +306,11 @@ void LiveSession::commandFinished()
 
 void LiveSession::refresh()
 {
-    if (!changed_ || window_.commands().commandRunning())
+    if (window_.commands().commandRunning())
+        return;
+    if (DecoderLogWindow* log = window_.decoderLogWindow())
+        log->catchUp();
+    if (!changed_)
         return;
     changed_ = false;
     const TelemetryState& state = window_.state();

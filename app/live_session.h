@@ -26,12 +26,13 @@ class MainWindow;
 // Live reception in the window: "Connect to KISS Server…" and "Disconnect".
 // Frames are decoded as they arrive into the window's records and kept in a
 // recording (live-YYYYMMDD-HHMMSS.kss), which is the input while live. The
-// view is brought up to date at most RefreshesPerSecond times a second; it
-// follows the newest record only when the user is on the last one. A full
-// store lets its oldest record go. A refused or dropped connection, or one
-// not answered within the connect timeout, is tried again after 1, 2, 4 … 30 s
-// until Disconnect; a connection once made is never cut for being quiet. Nothing here blocks: bytes
-// that arrive while a command runs (a satellite change decoding the
+// view and an open Decoder Log are brought up to date at most
+// RefreshesPerSecond times a second; the view follows the newest record only
+// when the user is on the last one. A full store lets its oldest record go.
+// A refused or dropped connection, or an attempt not answered within the
+// connect timeout, is tried again after 1, 2, 4 … 30 s until Disconnect; a
+// connection once made is never cut for being quiet. Nothing here blocks:
+// bytes that arrive while a command runs (a satellite change decoding the
 // recording, say) wait, in order, until it is over.
 class LiveSession : public QObject {
     Q_OBJECT

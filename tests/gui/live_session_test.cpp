@@ -7,6 +7,8 @@
 #include "command_fixture.h"
 
 #include "app/connect_dialog.h"
+#include "app/decoder_log.h"
+#include "app/decoder_log_window.h"
 #include "app/export_commands.h"
 #include "app/live_session.h"
 #include "app/settings_file.h"
@@ -23,6 +25,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QListView>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -404,6 +407,47 @@ private slots:
 
         QCOMPARE(patient.status(), "connecting to 127.0.0.1:" + QString::number(peer.port()));
         QTRY_COMPARE_WITH_TIMEOUT(patient.status(), noAnswer + "10 s, trying again in 1 s", 60'000);
+    }
+
+    // An open Decoder Log takes in the lines of new frames: from its last line
+    // it follows them; scrolled up, it stays where the user is.
+    void decoderLogKeepsUpWhileLive()
+    {
+        LiveWindow w;
+        QVERIFY(w.connectThroughMenu());
+        w.send(1, 100);
+        QTRY_COMPARE(w.counter(), QString("#100 / 100"));
+        w.window().actions().MnuDecoderLog->trigger();
+        QListView* lines = w.window().decoderLogWindow()->lines();
+        const QAbstractItemModel* rows = lines->model();
+        const QScrollBar* scroll = lines->verticalScrollBar();
+        const auto logLine = [&](int row) {
+            return QString::fromLatin1(w.window().decoderLog().line(static_cast<std::size_t>(row)));
+        };
+        const int opened = rows->rowCount();
+        QVERIFY(opened >= 100);
+        QTRY_VERIFY(scroll->maximum() > 0); // laid out: more lines than fit
+
+        lines->setCurrentIndex(rows->index(opened - 1, 0));
+        lines->scrollToBottom();
+        w.send(101, 5);
+        QTRY_COMPARE(rows->rowCount(), opened + 5);
+        QCOMPARE(rows->index(opened + 4, 0).data().toString(), logLine(opened + 4));
+        QTRY_COMPARE(scroll->value(), scroll->maximum());
+        QCOMPARE(lines->currentIndex().row(), opened + 4);
+        QCOMPARE(lines->selectionModel()->selectedRows().size(), 1);
+
+        const QModelIndex chosen = rows->index(10, 0);
+        lines->setCurrentIndex(chosen);
+        lines->scrollTo(chosen, QAbstractItemView::PositionAtTop);
+        const int top = scroll->value();
+        QVERIFY(top > 0 && top < scroll->maximum());
+        w.send(106, 5);
+        QTRY_COMPARE(rows->rowCount(), opened + 10);
+        QCOMPARE(rows->index(opened + 9, 0).data().toString(), logLine(opened + 9));
+        QCOMPARE(scroll->value(), top);
+        QCOMPARE(lines->currentIndex(), chosen);
+        QCOMPARE(lines->selectionModel()->selectedRows(), QModelIndexList{chosen});
     }
 
     // LIVE_PATH that cannot be written: the documents folder takes the recording.
