@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -20,16 +21,12 @@
 
 namespace mardo {
 
-namespace {
-
-} // namespace
-
 // The log's lines as rows, each made when the view asks for it.
 class DecoderLogModel : public QAbstractListModel {
 public:
-    explicit DecoderLogModel(const DecoderLog& log, QObject* parent) : QAbstractListModel(parent), log_(log)
+    explicit DecoderLogModel(const DecoderLog& log, QObject* parent)
+        : QAbstractListModel(parent), log_(log), rows_(logRows())
     {
-        rows_ = static_cast<int>(log_.lineCount());
     }
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
@@ -44,17 +41,36 @@ public:
     void reload()
     {
         beginResetModel();
-        rows_ = static_cast<int>(std::min<std::size_t>(log_.lineCount(), INT_MAX));
+        rows_ = logRows();
         endResetModel();
     }
 
+    // Appends only: rows already shown keep their places.
+    void grow()
+    {
+        const int rows = logRows();
+        if (rows < rows_) { // emptied meanwhile
+            reload();
+            return;
+        }
+        if (rows_ > 0) // an unfinished last line may have got more text
+            emit dataChanged(index(rows_ - 1), index(rows_ - 1), {Qt::DisplayRole});
+        if (rows == rows_)
+            return;
+        beginInsertRows({}, rows_, rows - 1);
+        rows_ = rows;
+        endInsertRows();
+    }
+
 private:
+    int logRows() const { return static_cast<int>(std::min<std::size_t>(log_.lineCount(), INT_MAX)); }
+
     const DecoderLog& log_;
     int rows_ = 0;
 };
 
 DecoderLogWindow::DecoderLogWindow(const DecoderLog& log, QWidget* parent)
-    : QDialog(parent, Qt::Window), log_(log), model_(new DecoderLogModel(log, this))
+    : QDialog(parent, Qt::Window), log_(log), shownRevision_(log.revision()), model_(new DecoderLogModel(log, this))
 {
     setObjectName("DecoderLog");
     setWindowTitle("Decoder Log");
@@ -108,8 +124,26 @@ DecoderLogWindow::~DecoderLogWindow() = default;
 
 void DecoderLogWindow::reload()
 {
+    shownRevision_ = log_.revision();
     model_->reload();
     result_->clear();
+}
+
+void DecoderLogWindow::catchUp()
+{
+    if (log_.revision() == shownRevision_)
+        return;
+    shownRevision_ = log_.revision();
+    const QScrollBar* scroll = lines_->verticalScrollBar();
+    const bool following = scroll->value() >= scroll->maximum();
+    const int lastRow = model_->rowCount() - 1;
+    const bool onLastRow = lines_->currentIndex().isValid() && lines_->currentIndex().row() == lastRow;
+    model_->grow();
+    if (!following)
+        return;
+    if (onLastRow) // the selection goes along with the newest line
+        lines_->setCurrentIndex(model_->index(model_->rowCount() - 1));
+    lines_->scrollToBottom();
 }
 
 void DecoderLogWindow::findNext()

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <cstdint>
+
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -22,6 +24,11 @@ public:
 
     // The log changed: show what it holds now.
     void reload();
+    // The log may have grown since it was shown: the new lines join at the
+    // end, the user's place and selection stay; from the last line in
+    // sight the view follows the newest one. Costs nothing when the log is
+    // unchanged.
+    void catchUp();
 
     QListView* lines() const { return lines_; }
     QLineEdit* searchBox() const { return search_; }
@@ -36,6 +43,7 @@ private:
     void copySelection() const;
 
     const DecoderLog& log_;
+    std::uint64_t shownRevision_ = 0;
     DecoderLogModel* model_ = nullptr;
     QListView* lines_ = nullptr;
     QLineEdit* search_ = nullptr;

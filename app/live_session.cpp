@@ -1,5 +1,6 @@
 #include "live_session.h"
 
+#include "decoder_log_window.h"
 #include "file_path_text.h"
 #include "main_window.h"
 #include "window_commands.h"
@@ -78,11 +79,14 @@ LiveSession::LiveSession(MainWindow& window)
     setObjectName("LiveSession");
     socket_.setReadBufferSize(ReadBufferBytes);
     retryTimer_.setSingleShot(true);
+    connectTimer_.setSingleShot(true);
+    connectTimer_.setInterval(DefaultConnectTimeout);
     refreshTimer_.setInterval(1000 / RefreshesPerSecond);
     connect(&socket_, &QTcpSocket::connected, this, &LiveSession::onConnected);
     connect(&socket_, &QTcpSocket::readyRead, this, &LiveSession::bytesArrived);
     connect(&socket_, &QTcpSocket::errorOccurred, this, &LiveSession::failed);
     connect(&retryTimer_, &QTimer::timeout, this, &LiveSession::connectNow);
+    connect(&connectTimer_, &QTimer::timeout, this, &LiveSession::noAnswer);
     connect(&refreshTimer_, &QTimer::timeout, this, &LiveSession::refresh);
     WindowCommands& commands = window.commands();
     connect(&commands, &WindowCommands::commandFinished, this, &LiveSession::commandFinished);
@@ -106,6 +110,11 @@ LiveSession::~LiveSession()
 void LiveSession::setConnectDialog(std::unique_ptr<ConnectDialog> dialog)
 {
     dialog_ = std::move(dialog);
+}
+
+void LiveSession::setConnectTimeout(std::chrono::milliseconds timeout)
+{
+    connectTimer_.setInterval(timeout);
 }
 
 void LiveSession::connectCommand()
@@ -157,6 +166,7 @@ void LiveSession::start(const KissServerAddress& address)
 bool LiveSession::stop(const QString& status)
 {
     retryTimer_.stop();
+    connectTimer_.stop();
     refreshTimer_.stop();
     if (connected()) // what is already here belongs to the recording
         if (const QByteArray bytes = socket_.readAll(); !bytes.isEmpty())
@@ -187,6 +197,9 @@ void LiveSession::connectNow()
 {
     window_.showStatus("connecting to " + address_.text());
     abortQuietly();
+    // A peer that drops our packets would leave us waiting minutes for the
+    // system's own timeout. Started first: a failure at once stops it.
+    connectTimer_.start();
     socket_.connectToHost(address_.host, static_cast<quint16>(address_.port));
 }
 
@@ -205,6 +218,7 @@ void LiveSession::onConnected()
         else
             waiting_.push_back({{}, 0, true});
     }
+    connectTimer_.stop(); // from here on, silence is a quiet sky
     everConnected_ = true;
     pauseSeconds_ = 1;
     window_.showStatus(statusText());
@@ -231,13 +245,23 @@ void LiveSession::failed(QAbstractSocket::SocketError error)
     bytesArrived(); // the last bytes before a close
     if (!live())
         return;
-    QString reason;
     if (error == QAbstractSocket::ConnectionRefusedError)
-        reason = "connection refused";
+        retryLater("connection refused");
     else if (error == QAbstractSocket::RemoteHostClosedError)
-        reason = "connection lost";
+        retryLater("connection lost");
     else
-        reason = "could not connect to " + address_.text() + ": " + socket_.errorString();
+        retryLater("could not connect to " + address_.text() + ": " + socket_.errorString());
+}
+
+void LiveSession::noAnswer()
+{
+    const double seconds = static_cast<double>(connectTimer_.interval()) / 1000;
+    retryLater("could not connect to " + address_.text() + ": no answer in " + QString::number(seconds) + " s");
+}
+
+void LiveSession::retryLater(const QString& reason)
+{
+    connectTimer_.stop();
     abortQuietly();
     window_.showStatus(reason + QString(", trying again in %1 s").arg(pauseSeconds_));
     retryTimer_.start(pauseSeconds_ * 1000);
@@ -282,7 +306,11 @@ void LiveSession::commandFinished()
 
 void LiveSession::refresh()
 {
-    if (!changed_ || window_.commands().commandRunning())
+    if (window_.commands().commandRunning())
+        return;
+    if (DecoderLogWindow* log = window_.decoderLogWindow())
+        log->catchUp();
+    if (!changed_)
         return;
     changed_ = false;
     const TelemetryState& state = window_.state();

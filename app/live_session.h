@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -25,23 +26,28 @@ class MainWindow;
 // Live reception in the window: "Connect to KISS Server…" and "Disconnect".
 // Frames are decoded as they arrive into the window's records and kept in a
 // recording (live-YYYYMMDD-HHMMSS.kss), which is the input while live. The
-// view is brought up to date at most RefreshesPerSecond times a second; it
-// follows the newest record only when the user is on the last one. A full
-// store lets its oldest record go. A refused or dropped connection is tried
-// again after 1, 2, 4 … 30 s until Disconnect. Nothing here blocks: bytes
-// that arrive while a command runs (a satellite change decoding the
+// view and an open Decoder Log are brought up to date at most
+// RefreshesPerSecond times a second; the view follows the newest record only
+// when the user is on the last one. A full store lets its oldest record go.
+// A refused or dropped connection, or an attempt not answered within the
+// connect timeout, is tried again after 1, 2, 4 … 30 s until Disconnect; a
+// connection once made is never cut for being quiet. Nothing here blocks:
+// bytes that arrive while a command runs (a satellite change decoding the
 // recording, say) wait, in order, until it is over.
 class LiveSession : public QObject {
     Q_OBJECT
 public:
     static constexpr int RefreshesPerSecond = 5;
     static constexpr int LongestPauseSeconds = 30;
+    static constexpr std::chrono::milliseconds DefaultConnectTimeout{10'000};
 
     explicit LiveSession(MainWindow& window);
     ~LiveSession() override;
 
     // The dialog of the Connect command; Qt's own unless replaced.
     void setConnectDialog(std::unique_ptr<ConnectDialog> dialog);
+    // How long an attempt may go unanswered before it is given up.
+    void setConnectTimeout(std::chrono::milliseconds timeout);
 
     // "Connect to KISS Server…": asks for the server, then connects.
     void connectCommand();
@@ -86,6 +92,9 @@ private:
     void onConnected();
     void bytesArrived();
     void failed(QAbstractSocket::SocketError error);
+    void noAnswer();
+    // Drops the attempt or connection and tries again after the next pause.
+    void retryLater(const QString& reason);
     // False when the recording failed; writeFailure_ says why.
     bool feed(const Piece& piece);
     // After a command: the satellite it may have changed, then what waited.
@@ -99,6 +108,7 @@ private:
     ReaderHost host_;
     QTcpSocket socket_;
     QTimer retryTimer_;
+    QTimer connectTimer_;
     QTimer refreshTimer_;
     KissServerAddress address_;
     std::unique_ptr<KissRecording> recording_;

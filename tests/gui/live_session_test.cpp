@@ -1,11 +1,14 @@
 // Live reception in the window against a KISS server of the test: records and
 // counter grow, the view follows the newest record only from the last one, a
-// full store lets its oldest go, a satellite change loses nothing, and a lost
-// connection comes back.
+// full store lets its oldest go, a satellite change loses nothing, a lost
+// connection comes back, an unanswered one is given up, and the Decoder Log
+// window keeps up.
 
 #include "command_fixture.h"
 
 #include "app/connect_dialog.h"
+#include "app/decoder_log.h"
+#include "app/decoder_log_window.h"
 #include "app/export_commands.h"
 #include "app/live_session.h"
 #include "app/settings_file.h"
@@ -22,11 +25,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QListView>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -115,6 +121,44 @@ std::vector<double> recordedValues(const std::string& path, const std::string& s
         values.push_back(state.store.slot(n).Values[0]);
     return values;
 }
+
+// A peer that never answers a handshake: it listens with a backlog of 0 and
+// never accepts, and one first connection fills its queue, so Linux drops
+// every further SYN without a word.
+class UnansweringPeer {
+public:
+    UnansweringPeer()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        filler_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        auto* any = reinterpret_cast<sockaddr*>(&address);
+        if (::bind(listener_, any, length) != 0 || ::listen(listener_, 0) != 0 ||
+            ::getsockname(listener_, any, &length) != 0 || ::connect(filler_, any, length) != 0)
+            return;
+        pollfd queued{listener_, POLLIN, 0}; // the filler is in the queue, not merely on its way
+        if (::poll(&queued, 1, 60'000) == 1)
+            port_ = ntohs(address.sin_port);
+    }
+    ~UnansweringPeer()
+    {
+        ::close(filler_);
+        ::close(listener_);
+    }
+    UnansweringPeer(const UnansweringPeer&) = delete;
+    UnansweringPeer& operator=(const UnansweringPeer&) = delete;
+
+    // 0 when the peer could not be set up.
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int filler_ = -1;
+    int port_ = 0;
+};
 
 } // namespace
 
@@ -324,6 +368,86 @@ private slots:
         w.window().actions().MnuLiveDisconnect->trigger();
         QVERIFY(!w.live().live());
         QVERIFY(w.status().startsWith("disconnected from 127.0.0.1:" + QString::number(port)));
+    }
+
+    // An attempt nobody answers is given up after the timeout (10 s unless
+    // set) and tried again with growing pauses; a connection that stays
+    // silent all that time is kept.
+    void unansweredAttemptIsGivenUpButASilentConnectionIsKept()
+    {
+        UnansweringPeer peer;
+        QVERIFY(peer.port() != 0);
+        const QString noAnswer = "could not connect to 127.0.0.1:" + QString::number(peer.port()) + ": no answer in ";
+        LiveWindow patient;
+        patient.dialog->answer = KissServerAddress{"127.0.0.1", peer.port()};
+        patient.window().actions().MnuLiveConnect->trigger();
+
+        constexpr std::chrono::milliseconds Timeout{300};
+        LiveWindow silent;
+        silent.live().setConnectTimeout(Timeout);
+        QVERIFY(silent.connectThroughMenu());
+        QTRY_VERIFY(silent.live().connected());
+        QSignalSpy silentStatus(silent.window().bottomLine()->statusLine(), &QLineEdit::textChanged);
+
+        LiveWindow w;
+        w.live().setConnectTimeout(Timeout);
+        w.dialog->answer = KissServerAddress{"127.0.0.1", peer.port()};
+        w.window().actions().MnuLiveConnect->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(w.status(), noAnswer + "0.3 s, trying again in 1 s", 30'000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.status(), noAnswer + "0.3 s, trying again in 2 s", 30'000);
+        QVERIFY(w.live().live());
+        w.window().actions().MnuLiveDisconnect->trigger();
+
+        // Its timeout started before the other window's first one ran out twice.
+        QVERIFY(silent.live().connected());
+        silent.send(1, 1);
+        QTRY_COMPARE(silent.status(), "connected to " + silent.address() + ": 1 frame, 1 beacon of T1OFK");
+        for (const QList<QVariant>& shown : silentStatus)
+            QVERIFY2(shown.at(0).toString().startsWith("connected to "), qPrintable(shown.at(0).toString()));
+
+        QCOMPARE(patient.status(), "connecting to 127.0.0.1:" + QString::number(peer.port()));
+        QTRY_COMPARE_WITH_TIMEOUT(patient.status(), noAnswer + "10 s, trying again in 1 s", 60'000);
+    }
+
+    // An open Decoder Log takes in the lines of new frames: from its last line
+    // it follows them; scrolled up, it stays where the user is.
+    void decoderLogKeepsUpWhileLive()
+    {
+        LiveWindow w;
+        QVERIFY(w.connectThroughMenu());
+        w.send(1, 100);
+        QTRY_COMPARE(w.counter(), QString("#100 / 100"));
+        w.window().actions().MnuDecoderLog->trigger();
+        QListView* lines = w.window().decoderLogWindow()->lines();
+        const QAbstractItemModel* rows = lines->model();
+        const QScrollBar* scroll = lines->verticalScrollBar();
+        const auto logLine = [&](int row) {
+            return QString::fromLatin1(w.window().decoderLog().line(static_cast<std::size_t>(row)));
+        };
+        const int opened = rows->rowCount();
+        QVERIFY(opened >= 100);
+        QTRY_VERIFY(scroll->maximum() > 0); // laid out: more lines than fit
+
+        lines->setCurrentIndex(rows->index(opened - 1, 0));
+        lines->scrollToBottom();
+        w.send(101, 5);
+        QTRY_COMPARE(rows->rowCount(), opened + 5);
+        QCOMPARE(rows->index(opened + 4, 0).data().toString(), logLine(opened + 4));
+        QTRY_COMPARE(scroll->value(), scroll->maximum());
+        QCOMPARE(lines->currentIndex().row(), opened + 4);
+        QCOMPARE(lines->selectionModel()->selectedRows().size(), 1);
+
+        const QModelIndex chosen = rows->index(10, 0);
+        lines->setCurrentIndex(chosen);
+        lines->scrollTo(chosen, QAbstractItemView::PositionAtTop);
+        const int top = scroll->value();
+        QVERIFY(top > 0 && top < scroll->maximum());
+        w.send(106, 5);
+        QTRY_COMPARE(rows->rowCount(), opened + 10);
+        QCOMPARE(rows->index(opened + 9, 0).data().toString(), logLine(opened + 9));
+        QCOMPARE(scroll->value(), top);
+        QCOMPARE(lines->currentIndex(), chosen);
+        QCOMPARE(lines->selectionModel()->selectedRows(), QModelIndexList{chosen});
     }
 
     // LIVE_PATH that cannot be written: the documents folder takes the recording.
