@@ -83,27 +83,20 @@ public:
     KissFrameHandler(TelemetryState& state, DecoderHost& host)
         : state_(state), host_(host), log_(host.wantsLog()), satellite_(host.satelliteText())
     {
+        otherSources_.fill(NoSource);
     }
 
-    void operator()(const KissFrameView& frame)
+    // Inlined into the splitter's loop, as are binary time stamps: they are
+    // half the frames of a log. The rest is a call.
+    [[gnu::always_inline]] void operator()(const KissFrameView& frame)
     {
         ++counts_.frames;
         const std::string_view bytes = frame.bytes;
-        const auto type = static_cast<std::uint8_t>(bytes[0]);
         if (!frame.fits()) {
-            // A text time stamp of any length sets the receive time from its
-            // first bytes, all that a record keeps of it.
-            if (type == TimeStampType && (frame.utcPastBytes || containsUtc(bytes))) {
-                ++counts_.timeStamps;
-                textTimeStamp(bytes);
-                return;
-            }
-            // The frame buffer holds 256 bytes: skip the frame, keep reading.
-            if (log_)
-                logFrame(host_, type, frame.length, " | longer than 256 bytes, skipped");
+            longFrame(frame);
             return;
         }
-        if (type == TimeStampType) {
+        if (static_cast<std::uint8_t>(bytes[0]) == TimeStampType) {
             ++counts_.timeStamps;
             timeStamp(bytes);
         } else {
@@ -124,7 +117,23 @@ public:
     }
 
 private:
-    void textTimeStamp(std::string_view frame)
+    [[gnu::noinline]] void longFrame(const KissFrameView& frame)
+    {
+        const std::string_view bytes = frame.bytes;
+        const auto type = static_cast<std::uint8_t>(bytes[0]);
+        // A text time stamp of any length sets the receive time from its
+        // first bytes, all that a record keeps of it.
+        if (type == TimeStampType && (frame.utcPastBytes || containsUtc(bytes))) {
+            ++counts_.timeStamps;
+            textTimeStamp(bytes);
+            return;
+        }
+        // The frame buffer holds 256 bytes: skip the frame, keep reading.
+        if (log_)
+            logFrame(host_, type, frame.length, " | longer than 256 bytes, skipped");
+    }
+
+    [[gnu::noinline]] void textTimeStamp(std::string_view frame)
     {
         const std::string_view rest = frame.substr(1);
         stampPending_ = false;
@@ -148,7 +157,7 @@ private:
         stampPending_ = true;
     }
 
-    void dataFrame(std::string_view frame)
+    [[gnu::noinline]] void dataFrame(std::string_view frame)
     {
         CopyFrameBytes(state_.frame.data(), frame.data(), frame.size());
         if (log_)
@@ -167,17 +176,27 @@ private:
             DecodeMatchedBeacon150(state_, host_);
     }
 
-    // IsBeaconOf, remembering the source address bytes of the last match: the
-    // same bytes give the same call sign, and a log mostly repeats them.
+    // IsBeaconOf, remembering the source address bytes it answered for: the
+    // same bytes give the same call sign, and a log holds the beacons of a
+    // few satellites only. The last match, and the last few sources that
+    // did not match, are compared whole as 48-bit numbers.
     bool isSelectedSatellite()
     {
-        const std::uint8_t* const source = state_.frame.data() + SourceCallIndex;
-        if (matchedSource_ && std::memcmp(source, matchedBytes_.data(), matchedBytes_.size()) == 0)
+        std::uint64_t source;
+        std::memcpy(&source, state_.frame.data() + SourceCallIndex, sizeof source);
+        source &= SourceMask;
+        if (source == matchedSource_)
             return true;
-        if (!IsBeaconOf(state_.frame, satellite_))
+        bool other = false;
+        for (const std::uint64_t known : otherSources_)
+            other |= known == source;
+        if (other)
             return false;
-        std::memcpy(matchedBytes_.data(), source, matchedBytes_.size());
-        matchedSource_ = true;
+        if (!IsBeaconOf(state_.frame, satellite_)) {
+            otherSources_[nextOther_++ % otherSources_.size()] = source;
+            return false;
+        }
+        matchedSource_ = source;
         return true;
     }
 
@@ -185,8 +204,13 @@ private:
     DecoderHost& host_;
     bool log_; // asked once per file
     const std::string satellite_;
-    bool matchedSource_ = false;
-    std::array<std::uint8_t, 6> matchedBytes_{};
+    // The six address bytes of a call sign; NoSource matches none.
+    static constexpr std::uint64_t SourceMask =
+        std::endian::native == std::endian::little ? (std::uint64_t{1} << 48) - 1 : ~std::uint64_t{0} << 16;
+    static constexpr std::uint64_t NoSource = ~std::uint64_t{0};
+    std::uint64_t matchedSource_ = NoSource;
+    std::array<std::uint64_t, 8> otherSources_;
+    std::size_t nextOther_ = 0;
     bool stampPending_ = false;
     MillisecondTimeText stampText_;
     std::uint64_t stampMilliseconds_ = 0;
