@@ -49,6 +49,29 @@ template <class Text> void AssignUnixTimeText(Text& out, std::int64_t seconds)
     WriteUnixTimeText(out.data(), static_cast<std::int32_t>(seconds));
 }
 
+// The same texts as AssignUnixTimeText. A satellite's clock gives a time of
+// the same day record after record: the date part is written again only when
+// the day changes.
+class UnixTimeText {
+public:
+    template <class Text> void assign(Text& out, std::int64_t seconds)
+    {
+        if (seconds < std::numeric_limits<std::int32_t>::min() || seconds > std::numeric_limits<std::int32_t>::max()) {
+            out.clear();
+            return;
+        }
+        out.resize(DateTimeTextLength);
+        write(out.data(), static_cast<std::int32_t>(seconds));
+    }
+
+private:
+    void write(char* out, std::int32_t seconds);
+
+    static constexpr std::size_t DateLength = 11; // "dd.MM.yyyy "
+    std::int64_t day_ = std::numeric_limits<std::int64_t>::min();
+    std::array<char, DateTimeTextLength> dayText_{};
+};
+
 // Milliseconds since 1970 as a binary KISS time stamp reads:
 // "dd.MM.yyyy HH:mm:ss.mmm UTC"; only ".mmm UTC" when the seconds leave the
 // signed 32-bit range. Stamps come in order, mostly of one day: the date part
