@@ -66,6 +66,22 @@ std::uint64_t binaryTimeStamp(std::string_view bytes)
     return milliseconds;
 }
 
+// Whether "UTC" occurs in the eight bytes of word, in memory order: every
+// byte compared with 'U', 'T' and 'C' at once, without a carry between bytes.
+constexpr bool wordHasUtc(std::uint64_t word)
+{
+    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7F;
+    constexpr std::uint64_t Ones = 0x0101010101010101;
+    const auto zeroBytes = [](std::uint64_t x) { return ~(((x & Low7) + Low7) | x | Low7); };
+    const std::uint64_t u = zeroBytes(word ^ ('U' * Ones));
+    const std::uint64_t t = zeroBytes(word ^ ('T' * Ones));
+    const std::uint64_t c = zeroBytes(word ^ ('C' * Ones));
+    if constexpr (std::endian::native == std::endian::little)
+        return (u & t >> 8 & c >> 16) != 0;
+    else
+        return (u & t << 8 & c << 16) != 0;
+}
+
 // "UTC" anywhere in the frame. A plain loop beats a general search on a few
 // bytes, and text stamps end in "UTC": the search starts at the end.
 bool containsUtc(std::string_view frame)
@@ -144,6 +160,17 @@ private:
     void timeStamp(std::string_view frame)
     {
         const std::string_view rest = frame.substr(1);
+        // The common binary stamp: its eight bytes tested in one word (the
+        // type byte before them is no 'U').
+        if (rest.size() == MaxTimeStampBytes) {
+            std::uint64_t word;
+            std::memcpy(&word, rest.data(), sizeof word);
+            if (!wordHasUtc(word)) {
+                stampMilliseconds_ = binaryTimeStamp(rest);
+                stampPending_ = true;
+                return;
+            }
+        }
         if (containsUtc(frame)) {
             textTimeStamp(frame);
             return;
