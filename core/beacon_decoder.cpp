@@ -193,7 +193,7 @@ void decodeMatchedBeacon(TelemetryState& state, DecoderHost& host)
     record.RxTime.assign(state.RxTimeText, 0, DateTimeTextLength);
     readFields<Layout, Offset>(record, frame);
     // The OBC time is a whole unsigned 32-bit count of seconds.
-    AssignUnixTimeText(record.ObcTime, static_cast<std::int64_t>(record.Values[ObcTimeChannel]));
+    state.obcTimeText.assign(record.ObcTime, static_cast<std::int64_t>(record.Values[ObcTimeChannel]));
 
     if (streaming)
         state.sink(n, record);

@@ -44,6 +44,16 @@ CivilDate civilFromDays(std::int32_t days)
     return {year, january ? month - 12 : month, day + 1};
 }
 
+// "HH:mm:ss" of seconds into the day.
+void writeTimeOfDay(char* out, unsigned rest)
+{
+    PutTwoDigits(out, rest / 3600);
+    out[2] = ':';
+    PutTwoDigits(out + 3, rest / 60 % 60);
+    out[5] = ':';
+    PutTwoDigits(out + 6, rest % 60);
+}
+
 } // namespace
 
 std::optional<DateTime> UnixSecondsToDateTime(double seconds)
@@ -105,12 +115,21 @@ char* WriteUnixTimeText(char* out, std::int32_t seconds)
     PutTwoDigits(out + 6, year / 100);
     PutTwoDigits(out + 8, year % 100);
     out[10] = ' ';
-    PutTwoDigits(out + 11, rest / 3600);
-    out[13] = ':';
-    PutTwoDigits(out + 14, rest / 60 % 60);
-    out[16] = ':';
-    PutTwoDigits(out + 17, rest % 60);
+    writeTimeOfDay(out + 11, rest);
     return out + DateTimeTextLength;
+}
+
+void UnixTimeText::write(char* out, std::int32_t seconds)
+{
+    constexpr std::int64_t Day = 86400;
+    const std::int64_t shifted = std::int64_t{seconds} + Day * 25000; // positive for every 32-bit value
+    const std::int64_t day = shifted / Day;
+    if (day != day_) {
+        WriteUnixTimeText(dayText_.data(), seconds); // its date part serves the whole day
+        day_ = day;
+    }
+    std::memcpy(out, dayText_.data(), DateLength);
+    writeTimeOfDay(out + DateLength, static_cast<unsigned>(shifted - day * Day));
 }
 
 char* WriteThreeDigits(char* out, unsigned n)
@@ -144,11 +163,7 @@ void MillisecondTimeText::assign(std::string& out, std::uint64_t milliseconds)
         }
         const auto rest = static_cast<unsigned>(seconds - day * Day);
         std::memcpy(at, dayText_.data(), DateLength);
-        PutTwoDigits(at + DateLength, rest / 3600);
-        at[DateLength + 2] = ':';
-        PutTwoDigits(at + DateLength + 3, rest / 60 % 60);
-        at[DateLength + 5] = ':';
-        PutTwoDigits(at + DateLength + 6, rest % 60);
+        writeTimeOfDay(at + DateLength, rest);
         at += DateTimeTextLength;
     }
     *at++ = '.';

@@ -38,15 +38,33 @@ std::string MillisecondDigits(std::uint64_t milliseconds);
 char* WriteUnixTimeText(char* out, std::int32_t seconds);
 
 // The same text assigned to out (a std::string or a record's text) in its own
-// memory, empty beyond the signed 32-bit range: the decoders call it for every record.
+// memory, empty beyond the signed 32-bit range: the decoders call it for every
+// record. A satellite's clock gives a time of the same day record after
+// record: the date part is written again only when the day changes.
+class UnixTimeText {
+public:
+    template <class Text> void assign(Text& out, std::int64_t seconds)
+    {
+        if (seconds < std::numeric_limits<std::int32_t>::min() || seconds > std::numeric_limits<std::int32_t>::max()) {
+            out.clear();
+            return;
+        }
+        out.resize(DateTimeTextLength);
+        write(out.data(), static_cast<std::int32_t>(seconds));
+    }
+
+private:
+    void write(char* out, std::int32_t seconds);
+
+    static constexpr std::size_t DateLength = 11; // "dd.MM.yyyy "
+    std::int64_t day_ = std::numeric_limits<std::int64_t>::min();
+    std::array<char, DateTimeTextLength> dayText_{};
+};
+
+// The same, once: a text with its date part written anew.
 template <class Text> void AssignUnixTimeText(Text& out, std::int64_t seconds)
 {
-    if (seconds < std::numeric_limits<std::int32_t>::min() || seconds > std::numeric_limits<std::int32_t>::max()) {
-        out.clear();
-        return;
-    }
-    out.resize(DateTimeTextLength);
-    WriteUnixTimeText(out.data(), static_cast<std::int32_t>(seconds));
+    UnixTimeText().assign(out, seconds);
 }
 
 // Milliseconds since 1970 as a binary KISS time stamp reads:

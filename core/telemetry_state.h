@@ -1,6 +1,7 @@
 #pragma once
 
 #include "channel_catalogue.h"
+#include "date_time_text.h"
 #include "record_text.h"
 
 #include <algorithm>
@@ -126,6 +127,7 @@ struct TelemetryState {
     int RecordCount = 0; // records of the current file, also the last filled slot
     FrameBuffer frame{};
     std::string RxTimeText; // receive time of the frame being decoded
+    UnixTimeText obcTimeText; // writes every record's OBC time
     std::string CurrentInputPath;
 
     // Beacons of the selected satellite that arrived after the store (or

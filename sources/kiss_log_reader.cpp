@@ -66,6 +66,22 @@ std::uint64_t binaryTimeStamp(std::string_view bytes)
     return milliseconds;
 }
 
+// Whether "UTC" occurs in the eight bytes of word, in memory order: every
+// byte compared with 'U', 'T' and 'C' at once, without a carry between bytes.
+constexpr bool wordHasUtc(std::uint64_t word)
+{
+    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7F;
+    constexpr std::uint64_t Ones = 0x0101010101010101;
+    const auto zeroBytes = [](std::uint64_t x) { return ~(((x & Low7) + Low7) | x | Low7); };
+    const std::uint64_t u = zeroBytes(word ^ ('U' * Ones));
+    const std::uint64_t t = zeroBytes(word ^ ('T' * Ones));
+    const std::uint64_t c = zeroBytes(word ^ ('C' * Ones));
+    if constexpr (std::endian::native == std::endian::little)
+        return (u & t >> 8 & c >> 16) != 0;
+    else
+        return (u & t << 8 & c << 16) != 0;
+}
+
 // "UTC" anywhere in the frame. A plain loop beats a general search on a few
 // bytes, and text stamps end in "UTC": the search starts at the end.
 bool containsUtc(std::string_view frame)
@@ -83,27 +99,20 @@ public:
     KissFrameHandler(TelemetryState& state, DecoderHost& host)
         : state_(state), host_(host), log_(host.wantsLog()), satellite_(host.satelliteText())
     {
+        otherSources_.fill(NoSource);
     }
 
-    void operator()(const KissFrameView& frame)
+    // Inlined into the splitter's loop, as are binary time stamps: they are
+    // half the frames of a log. The rest is a call.
+    [[gnu::always_inline]] void operator()(const KissFrameView& frame)
     {
         ++counts_.frames;
         const std::string_view bytes = frame.bytes;
-        const auto type = static_cast<std::uint8_t>(bytes[0]);
         if (!frame.fits()) {
-            // A text time stamp of any length sets the receive time from its
-            // first bytes, all that a record keeps of it.
-            if (type == TimeStampType && (frame.utcPastBytes || containsUtc(bytes))) {
-                ++counts_.timeStamps;
-                textTimeStamp(bytes);
-                return;
-            }
-            // The frame buffer holds 256 bytes: skip the frame, keep reading.
-            if (log_)
-                logFrame(host_, type, frame.length, " | longer than 256 bytes, skipped");
+            longFrame(frame);
             return;
         }
-        if (type == TimeStampType) {
+        if (static_cast<std::uint8_t>(bytes[0]) == TimeStampType) {
             ++counts_.timeStamps;
             timeStamp(bytes);
         } else {
@@ -124,7 +133,23 @@ public:
     }
 
 private:
-    void textTimeStamp(std::string_view frame)
+    [[gnu::noinline]] void longFrame(const KissFrameView& frame)
+    {
+        const std::string_view bytes = frame.bytes;
+        const auto type = static_cast<std::uint8_t>(bytes[0]);
+        // A text time stamp of any length sets the receive time from its
+        // first bytes, all that a record keeps of it.
+        if (type == TimeStampType && (frame.utcPastBytes || containsUtc(bytes))) {
+            ++counts_.timeStamps;
+            textTimeStamp(bytes);
+            return;
+        }
+        // The frame buffer holds 256 bytes: skip the frame, keep reading.
+        if (log_)
+            logFrame(host_, type, frame.length, " | longer than 256 bytes, skipped");
+    }
+
+    [[gnu::noinline]] void textTimeStamp(std::string_view frame)
     {
         const std::string_view rest = frame.substr(1);
         stampPending_ = false;
@@ -135,6 +160,17 @@ private:
     void timeStamp(std::string_view frame)
     {
         const std::string_view rest = frame.substr(1);
+        // The common binary stamp: its eight bytes tested in one word (the
+        // type byte before them is no 'U').
+        if (rest.size() == MaxTimeStampBytes) {
+            std::uint64_t word;
+            std::memcpy(&word, rest.data(), sizeof word);
+            if (!wordHasUtc(word)) {
+                stampMilliseconds_ = binaryTimeStamp(rest);
+                stampPending_ = true;
+                return;
+            }
+        }
         if (containsUtc(frame)) {
             textTimeStamp(frame);
             return;
@@ -148,7 +184,7 @@ private:
         stampPending_ = true;
     }
 
-    void dataFrame(std::string_view frame)
+    [[gnu::noinline]] void dataFrame(std::string_view frame)
     {
         CopyFrameBytes(state_.frame.data(), frame.data(), frame.size());
         if (log_)
@@ -167,17 +203,27 @@ private:
             DecodeMatchedBeacon150(state_, host_);
     }
 
-    // IsBeaconOf, remembering the source address bytes of the last match: the
-    // same bytes give the same call sign, and a log mostly repeats them.
+    // IsBeaconOf, remembering the source address bytes it answered for: the
+    // same bytes give the same call sign, and a log holds the beacons of a
+    // few satellites only. The last match, and the last few sources that
+    // did not match, are compared whole as 48-bit numbers.
     bool isSelectedSatellite()
     {
-        const std::uint8_t* const source = state_.frame.data() + SourceCallIndex;
-        if (matchedSource_ && std::memcmp(source, matchedBytes_.data(), matchedBytes_.size()) == 0)
+        std::uint64_t source;
+        std::memcpy(&source, state_.frame.data() + SourceCallIndex, sizeof source);
+        source &= SourceMask;
+        if (source == matchedSource_)
             return true;
-        if (!IsBeaconOf(state_.frame, satellite_))
+        bool other = false;
+        for (const std::uint64_t known : otherSources_)
+            other |= known == source;
+        if (other)
             return false;
-        std::memcpy(matchedBytes_.data(), source, matchedBytes_.size());
-        matchedSource_ = true;
+        if (!IsBeaconOf(state_.frame, satellite_)) {
+            otherSources_[nextOther_++ % otherSources_.size()] = source;
+            return false;
+        }
+        matchedSource_ = source;
         return true;
     }
 
@@ -185,8 +231,13 @@ private:
     DecoderHost& host_;
     bool log_; // asked once per file
     const std::string satellite_;
-    bool matchedSource_ = false;
-    std::array<std::uint8_t, 6> matchedBytes_{};
+    // The six address bytes of a call sign; NoSource matches none.
+    static constexpr std::uint64_t SourceMask =
+        std::endian::native == std::endian::little ? (std::uint64_t{1} << 48) - 1 : ~std::uint64_t{0} << 16;
+    static constexpr std::uint64_t NoSource = ~std::uint64_t{0};
+    std::uint64_t matchedSource_ = NoSource;
+    std::array<std::uint64_t, 8> otherSources_;
+    std::size_t nextOther_ = 0;
     bool stampPending_ = false;
     MillisecondTimeText stampText_;
     std::uint64_t stampMilliseconds_ = 0;

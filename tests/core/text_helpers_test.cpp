@@ -73,6 +73,8 @@ TEST(DateTimeText, EveryDayOfThe32BitRangeMatchesTheCalendar)
     constexpr std::int64_t Last = std::numeric_limits<std::int32_t>::max();
     int mismatches = 0;
     std::string assigned = "a longer text than any date";
+    UnixTimeText cached;
+    std::string cachedText;
     for (std::int64_t day = First / Day - 1; day <= Last / Day; ++day) {
         // A time of day that moves through the day from one date to the next.
         std::int64_t seconds = day * Day + (day * 7919) % Day;
@@ -89,10 +91,14 @@ TEST(DateTimeText, EveryDayOfThe32BitRangeMatchesTheCalendar)
         char written[DateTimeTextLength];
         WriteUnixTimeText(written, static_cast<std::int32_t>(seconds));
         AssignUnixTimeText(assigned, seconds);
+        // Kept from one day to the next, as records arrive.
+        cached.assign(cachedText, seconds);
         const std::string viaDateTime = DateTimeText(UnixSecondsToDateTime(static_cast<double>(seconds)));
-        if (std::string(written, DateTimeTextLength) != expected || assigned != expected || viaDateTime != expected) {
+        if (std::string(written, DateTimeTextLength) != expected || assigned != expected || viaDateTime != expected ||
+            cachedText != expected) {
             ADD_FAILURE() << seconds << ": " << expected << " written " << std::string(written, DateTimeTextLength)
-                          << " assigned " << assigned << " via DateTime " << viaDateTime;
+                          << " assigned " << assigned << " via DateTime " << viaDateTime << " kept day "
+                          << cachedText;
             if (++mismatches == 5)
                 return;
         }
@@ -109,10 +115,17 @@ TEST(DateTimeText, AssignedTextIsEmptyBeyondThe32BitRange)
         {4294967295, ""},
         {86399, "01.01.1970 23:59:59"},
         {-1, "31.12.1969 23:59:59"},
+        {-86400, "31.12.1969 00:00:00"},
+        {0, "01.01.1970 00:00:00"},
+        {86400 + 3599, "02.01.1970 00:59:59"},
     };
     std::string text = "previous text";
+    UnixTimeText cached; // the same texts, the date kept from one case to the next
+    std::string cachedText = text;
     for (auto [seconds, expected] : cases) {
         AssignUnixTimeText(text, seconds);
         EXPECT_EQ(text, expected) << seconds;
+        cached.assign(cachedText, seconds);
+        EXPECT_EQ(cachedText, expected) << seconds;
     }
 }

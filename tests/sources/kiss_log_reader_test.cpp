@@ -94,6 +94,12 @@ TEST(KissLogReader, TimeStampFramesSetTheReceiveTime)
         {KissTextTimeStamp("1 utc"), "08.09.1976 02:32:45.923 UTC"},
         // beyond the date range: no date, the milliseconds stay
         {KissBinaryTimeStamp(0xFFFFFFFFFFFFFFFF), ".615 UTC"},
+        // eight bytes, the width of a binary stamp: "UTC" at its first and
+        // last place makes a text; its letters apart or cut off do not
+        {KissTextTimeStamp("UTC12345"), "UTC12345"},
+        {KissTextTimeStamp("12345UTC"), "12345UTC"},
+        {KissTextTimeStamp("UT-CUTxC"), ".587 UTC"},
+        {KissTextTimeStamp("CxxxxxUT"), ".156 UTC"},
     };
     for (const auto& [stamp, text] : cases) {
         KissRun run;
