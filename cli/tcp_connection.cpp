@@ -2,13 +2,61 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sstream>
+
 namespace mardo::cli {
 
-int ConnectTcp(const std::string& host, const std::string& port, std::string& error)
+namespace {
+
+std::string SecondsText(std::chrono::milliseconds timeout)
+{
+    std::ostringstream text;
+    text << static_cast<double>(timeout.count()) / 1000;
+    return text.str();
+}
+
+// Marks an attempt that got no answer within our own timeout.
+constexpr int NoAnswer = -1;
+
+// Connects fd within timeout: 0, the errno of the failure, or NoAnswer.
+// fd is left blocking.
+int connectWithin(int fd, const addrinfo& at, std::chrono::milliseconds timeout)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
+        return errno;
+    int reason = 0;
+    if (::connect(fd, at.ai_addr, at.ai_addrlen) != 0) {
+        reason = errno;
+        if (reason == EINPROGRESS) {
+            pollfd writable{fd, POLLOUT, 0};
+            const int ready = ::poll(&writable, 1, static_cast<int>(timeout.count()));
+            if (ready < 0) {
+                reason = errno;
+            } else if (ready == 0) {
+                reason = NoAnswer;
+            } else {
+                socklen_t length = sizeof reason;
+                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &reason, &length) != 0)
+                    reason = errno;
+            }
+        }
+    }
+    if (reason == 0 && ::fcntl(fd, F_SETFL, flags) < 0)
+        reason = errno;
+    return reason;
+}
+
+} // namespace
+
+int ConnectTcp(const std::string& host, const std::string& port, std::string& error,
+               std::chrono::milliseconds timeout)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -25,15 +73,15 @@ int ConnectTcp(const std::string& host, const std::string& port, std::string& er
             error = std::strerror(errno);
             continue;
         }
-        if (::connect(fd, at->ai_addr, at->ai_addrlen) == 0) {
+        const int reason = connectWithin(fd, *at, timeout);
+        if (reason == 0) {
             connected = fd;
-        } else {
-            const int reason = errno;
-            error = std::strerror(reason);
-            ::close(fd);
-            if (reason == EINTR)
-                break;
+            continue;
         }
+        error = reason == NoAnswer ? "no answer in " + SecondsText(timeout) + " s" : std::strerror(reason);
+        ::close(fd);
+        if (reason == EINTR)
+            break;
     }
     ::freeaddrinfo(found);
     return connected;

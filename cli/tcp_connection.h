@@ -1,13 +1,20 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace mardo::cli {
 
+// A peer that drops our packets would leave a connection attempt waiting
+// minutes for the system's own timeout.
+inline constexpr std::chrono::milliseconds DefaultConnectTimeout{10'000};
+
 // A TCP connection by POSIX sockets (the command line has no event loop to
 // give Qt Network, and the decoding library stays free of Qt).
-// Connects to host:port, trying each address the name gives. Returns the
-// socket, or -1 with the reason in error. A signal ends the attempt.
-int ConnectTcp(const std::string& host, const std::string& port, std::string& error);
+// Connects to host:port, trying each address the name gives, each for at
+// most timeout. Returns the socket (blocking), or -1 with the reason in
+// error. A signal ends the attempt.
+int ConnectTcp(const std::string& host, const std::string& port, std::string& error,
+               std::chrono::milliseconds timeout = DefaultConnectTimeout);
 
 } // namespace mardo::cli

@@ -3,11 +3,17 @@
 
 #include "cli/cli_options.h"
 #include "cli/csv_pipeline.h"
+#include "cli/tcp_connection.h"
 
 #include "export/csv_export.h"
 #include "sources/input_format.h"
+#include "tests/support/unanswering_peer.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <chrono>
 
 #include <stdexcept>
 #include <string>
@@ -125,3 +131,34 @@ TEST(CsvPipeline, AFailedWriteStopsTheDecoding)
 }
 
 } // namespace
+
+// A peer that never answers is given up after the timeout; one that answers
+// gives a blocking socket; a closed port is refused at once.
+TEST(TcpConnection, GivesUpOnSilenceConnectsToAnAnswerAndReportsARefusal)
+{
+    using namespace std::chrono_literals;
+    const mardo::test::UnansweringPeer silent;
+    ASSERT_NE(silent.port(), 0);
+    std::string error;
+    EXPECT_EQ(ConnectTcp("127.0.0.1", std::to_string(silent.port()), error, 300ms), -1);
+    EXPECT_EQ(error, "no answer in 0.3 s");
+
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    auto* any = reinterpret_cast<sockaddr*>(&address);
+    ASSERT_EQ(::bind(listener, any, length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, any, &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    const int connected = ConnectTcp("127.0.0.1", port, error);
+    ASSERT_GE(connected, 0) << error;
+    EXPECT_EQ(::fcntl(connected, F_GETFL) & O_NONBLOCK, 0);
+    ::close(connected);
+
+    ::close(listener);
+    EXPECT_EQ(ConnectTcp("127.0.0.1", port, error), -1);
+    EXPECT_EQ(error, "Connection refused");
+}

@@ -17,6 +17,7 @@
 #include "tests/cli/kiss_server.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unanswering_peer.h"
 #include "view/bottom_line.h"
 #include "view/channel_grid.h"
 #include "view/record_line.h"
@@ -121,44 +122,6 @@ std::vector<double> recordedValues(const std::string& path, const std::string& s
         values.push_back(state.store.slot(n).Values[0]);
     return values;
 }
-
-// A peer that never answers a handshake: it listens with a backlog of 0 and
-// never accepts, and one first connection fills its queue, so Linux drops
-// every further SYN without a word.
-class UnansweringPeer {
-public:
-    UnansweringPeer()
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        filler_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        auto* any = reinterpret_cast<sockaddr*>(&address);
-        if (::bind(listener_, any, length) != 0 || ::listen(listener_, 0) != 0 ||
-            ::getsockname(listener_, any, &length) != 0 || ::connect(filler_, any, length) != 0)
-            return;
-        pollfd queued{listener_, POLLIN, 0}; // the filler is in the queue, not merely on its way
-        if (::poll(&queued, 1, 60'000) == 1)
-            port_ = ntohs(address.sin_port);
-    }
-    ~UnansweringPeer()
-    {
-        ::close(filler_);
-        ::close(listener_);
-    }
-    UnansweringPeer(const UnansweringPeer&) = delete;
-    UnansweringPeer& operator=(const UnansweringPeer&) = delete;
-
-    // 0 when the peer could not be set up.
-    int port() const { return port_; }
-
-private:
-    int listener_ = -1;
-    int filler_ = -1;
-    int port_ = 0;
-};
 
 } // namespace
 
