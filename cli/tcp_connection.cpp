@@ -55,8 +55,7 @@ int connectWithin(int fd, const addrinfo& at, std::chrono::milliseconds timeout)
 
 } // namespace
 
-int ConnectTcp(const std::string& host, const std::string& port, std::string& error,
-               std::chrono::milliseconds timeout)
+int ConnectTcp(const std::string& host, const std::string& port, std::string& error, std::chrono::milliseconds timeout)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;

@@ -59,7 +59,8 @@ public:
     std::span<const TelemetryRecord> run(int n, int count) const
     {
         const std::size_t index = indexInChunk(n);
-        const std::size_t length = std::min<std::size_t>(ChunkSize - index, static_cast<std::size_t>(std::max(1, count)));
+        const std::size_t length =
+            std::min<std::size_t>(ChunkSize - index, static_cast<std::size_t>(std::max(1, count)));
         return {chunkOf(n).data() + index, length};
     }
 
@@ -126,7 +127,7 @@ struct TelemetryState {
     RecordStore store;
     int RecordCount = 0; // records of the current file, also the last filled slot
     FrameBuffer frame{};
-    std::string RxTimeText; // receive time of the frame being decoded
+    std::string RxTimeText;   // receive time of the frame being decoded
     UnixTimeText obcTimeText; // writes every record's OBC time
     std::string CurrentInputPath;
 

@@ -218,7 +218,8 @@ void ChartPlot::setValueRange()
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -lowest;
     for (std::size_t series = 0; series < rowSummaries_.size(); ++series) {
-        const SeriesStatistics all = rowSummaries_[series]->over(table_.columns.at(static_cast<qsizetype>(series)), 0, rows_);
+        const SeriesStatistics all =
+            rowSummaries_[series]->over(table_.columns.at(static_cast<qsizetype>(series)), 0, rows_);
         if (all.count > 0) {
             lowest = std::min(lowest, all.minimum);
             highest = std::max(highest, all.maximum);

@@ -24,8 +24,7 @@ template <class Visit> void ForEachPixelColumn(const QCPAxis& keys, double first
     const double left = keys.range().lower;
     const double right = keys.range().upper;
     const auto first = static_cast<qsizetype>(std::max(0.0, std::ceil(left - firstKey)));
-    const auto last =
-        static_cast<qsizetype>(std::min(static_cast<double>(rows - 1), std::floor(right - firstKey)));
+    const auto last = static_cast<qsizetype>(std::min(static_cast<double>(rows - 1), std::floor(right - firstKey)));
     const double pixelLeft = keys.axisRect()->left();
     const double pixelWidth = keys.axisRect()->width();
     const double size = keys.range().size();
