@@ -244,11 +244,8 @@ void ChartPlot::showTable(const ChartTable& table)
     timeColumnsMade_ = false;
     timeSummaries_.clear();
     rowSummaries_.clear();
-    for (const QVector<double>& column : table.columns) {
-        auto summary = std::make_shared<BlockSummary>();
-        summary->build(column);
-        rowSummaries_.push_back(std::move(summary));
-    }
+    for (const QVector<double>& column : table.columns)
+        rowSummaries_.push_back(BlockSummary::builtOn(column));
     rows_ = table.rows;
     labelSpacing_ = table.labelSpacing;
     drawnSpacing_ = labelSpacing_ > 0 ? labelSpacing_ : automaticSpacing(rows_);
@@ -324,9 +321,7 @@ void ChartPlot::drawTime()
         timeSummaries_.clear();
         for (int index = 0; index < seriesCount; ++index) {
             InTimeOrder(table_.columns[index], order, timeColumns_[static_cast<std::size_t>(index)]);
-            auto summary = std::make_shared<BlockSummary>();
-            summary->build(timeColumns_[static_cast<std::size_t>(index)]);
-            timeSummaries_.push_back(std::move(summary));
+            timeSummaries_.push_back(BlockSummary::builtOn(timeColumns_[static_cast<std::size_t>(index)]));
         }
         timeColumnsMade_ = true;
     }

@@ -59,6 +59,13 @@ void BlockSummary::build(const QVector<double>& values)
     }
 }
 
+std::shared_ptr<const BlockSummary> BlockSummary::builtOn(const QVector<double>& values)
+{
+    auto summary = std::make_shared<BlockSummary>();
+    summary->build(values);
+    return summary;
+}
+
 SeriesStatistics BlockSummary::over(const QVector<double>& values, qsizetype first, qsizetype last) const
 {
     first = std::max<qsizetype>(first, 0);

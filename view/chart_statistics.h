@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
 #include <vector>
 
 namespace mardo {
@@ -29,6 +30,8 @@ public:
     static constexpr qsizetype BlockRows = 256;
 
     void build(const QVector<double>& values);
+    // A summary built on values, to be shared by whatever draws them.
+    static std::shared_ptr<const BlockSummary> builtOn(const QVector<double>& values);
     // The same as StatisticsOf(values, first, last) for the values built on;
     // only the sum may differ in its last bits.
     SeriesStatistics over(const QVector<double>& values, qsizetype first, qsizetype last) const;

@@ -16,12 +16,7 @@ void ColumnStrokes::setData(double firstKey, const QVector<double>& values,
 {
     firstKey_ = firstKey;
     values_ = values;
-    if (!summary) {
-        auto own = std::make_shared<BlockSummary>();
-        own->build(values_);
-        summary = std::move(own);
-    }
-    summary_ = std::move(summary);
+    summary_ = summary ? std::move(summary) : BlockSummary::builtOn(values_);
 }
 
 std::vector<ColumnStrokes::Stroke> ColumnStrokes::strokes() const

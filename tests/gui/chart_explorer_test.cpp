@@ -529,8 +529,7 @@ private slots:
         }
         auto* line = new SampledLine(plot.xAxis, plot.yAxis);
         line->setData(keys, values, true);
-        auto summary = std::make_shared<BlockSummary>();
-        summary->build(values);
+        const auto summary = BlockSummary::builtOn(values);
         if (timed)
             line->setKeyedRows(keys, values, summary, gap);
         else
