@@ -51,11 +51,11 @@ struct KissCopy {
     std::size_t length = 0; // bytes written, escapes undone
 };
 
-// Copies the bytes from at to the next FEND into out, escapes undone, in one
-// pass of 16-byte blocks: each block is stored whole and only a FEND or an
+// Copies the bytes from at to the next FEND into out, escapes undone as they
+// come, in 16-byte blocks: each block is stored whole and only a FEND or an
 // escape in it stops the run. Gives up (fend null) at end before a FEND, or
 // once more than limit bytes are written; out must have room for limit + 32.
-inline KissCopy CopyToFend(const char* at, const char* end, std::uint8_t* out, std::size_t limit)
+inline KissCopy CopyToFendStepwise(const char* at, const char* end, std::uint8_t* out, std::size_t limit)
 {
     std::uint8_t* o = out;
     std::uint8_t* const full = out + limit;
@@ -102,6 +102,111 @@ inline KissCopy CopyToFend(const char* at, const char* end, std::uint8_t* out, s
             *o++ = KissFesc; // before any other byte (FEND included): stays as it is
         }
     }
+}
+
+#if defined(__SSE2__)
+// A frame of at most 16 bytes, escapes at escapeBits, undone in a register
+// and stored at out in one piece: a reader of a few of its bytes right after
+// would otherwise wait for the overlapping stores of a shifted copy to reach
+// the cache. Returns the frame's length. Time stamps are such frames.
+__extension__ typedef unsigned __int128 SixteenBytes; // GCC and Clang: a 128-bit number
+
+inline std::size_t UndoEscapesInBlock(const char* frame, std::size_t length, unsigned escapeBits, std::uint8_t* out)
+{
+    SixteenBytes bytes;
+    std::memcpy(&bytes, frame, sizeof bytes); // the first byte lowest
+    std::size_t undone = 0;
+    for (; escapeBits != 0; escapeBits &= escapeBits - 1) {
+        const auto offset = static_cast<unsigned>(__builtin_ctz(escapeBits));
+        const auto next = static_cast<std::uint8_t>(frame[offset + 1]); // the FEND after a last FESC
+        if (next != KissTfend && next != KissTfesc)
+            continue;
+        const unsigned at = 8 * (offset - static_cast<unsigned>(undone)); // bit of the escape, now
+        const SixteenBytes below = bytes & ((SixteenBytes{1} << at) - 1);
+        const SixteenBytes byte = next == KissTfend ? KissFend : KissFesc;
+        bytes = below | byte << at | (bytes >> (at + 8) >> 8) << (at + 8);
+        ++undone;
+    }
+    // One 16-byte store: two of 8 bytes would leave a read across them waiting.
+    const auto low = static_cast<long long>(static_cast<std::uint64_t>(bytes));
+    const auto high = static_cast<long long>(static_cast<std::uint64_t>(bytes >> 64));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_set_epi64x(high, low));
+    return length - undone;
+}
+#endif
+
+// The same copy, with the escapes undone after the frame end is found. An
+// escape stopping the run of blocks costs a mispredicted branch wherever it
+// falls, and telemetry bytes bring one into most frames; here the blocks run
+// on, noting the last block with escapes. When they all lie in one block,
+// each is undone and the rest of the frame copied once more onto it, in as
+// many blocks as the frame has: a count the processor foresees. Escapes in
+// several blocks go through the stepwise copy. Reads up to a frame's length
+// past its end (else the stepwise copy runs); out must have room for
+// 2 * limit + 48.
+inline KissCopy CopyToFend(const char* start, const char* end, std::uint8_t* out, std::size_t limit)
+{
+#if defined(__SSE2__)
+    constexpr std::size_t Block = 16;
+    const __m128i fend = _mm_set1_epi8(static_cast<char>(KissFend));
+    const __m128i escape = _mm_set1_epi8(static_cast<char>(KissFesc));
+    const auto available = static_cast<std::size_t>(end - start);
+    // Blocks start before stop: whole within the bytes, and within limit.
+    const char* const stop = start + std::min(available < Block ? 0 : available - Block + 1, limit + 1);
+    const char* at = start;
+    unsigned blocksWithEscapes = 0;
+    const char* escapeBlock = start;
+    unsigned escapeBits = 0;
+    unsigned fends = 0;
+    __m128i bytes;
+    for (;; at += Block) {
+        if (at >= stop)
+            return CopyToFendStepwise(start, end, out, limit); // the last bytes, or a long frame
+        bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (at - start)), bytes);
+        fends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, fend)));
+        if (fends != 0)
+            break;
+        const auto escapes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, escape)));
+        const bool any = escapes != 0;
+        blocksWithEscapes += any;
+        escapeBlock = any ? at : escapeBlock;
+        escapeBits = any ? escapes : escapeBits;
+    }
+    const auto fendOffset = static_cast<unsigned>(__builtin_ctz(fends));
+    // Escapes of the last block before its FEND; those after it belong to the next frame.
+    const unsigned lastEscapes =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, escape))) & ((1u << fendOffset) - 1u);
+    const char* const frameEnd = at + fendOffset;
+    const auto length = static_cast<std::size_t>(frameEnd - start);
+    if (lastEscapes != 0) {
+        ++blocksWithEscapes;
+        escapeBlock = at;
+        escapeBits = lastEscapes;
+    }
+    if (blocksWithEscapes == 0)
+        return {frameEnd, length};
+    if (blocksWithEscapes > 1 || static_cast<std::size_t>(end - frameEnd) < length + 2 * Block)
+        return CopyToFendStepwise(start, end, out, limit);
+    if (length <= Block)
+        return {frameEnd, UndoEscapesInBlock(start, length, escapeBits, out)};
+    const std::size_t blocks = (length + Block - 1) / Block;
+    const auto base = static_cast<std::size_t>(escapeBlock - start);
+    std::size_t undone = 0;
+    for (unsigned bits = escapeBits; bits != 0; bits &= bits - 1) {
+        const std::size_t offset = base + static_cast<unsigned>(__builtin_ctz(bits));
+        const auto next = static_cast<std::uint8_t>(start[offset + 1]); // the FEND after a last FESC
+        if (next != KissTfend && next != KissTfesc)
+            continue; // FESC before any other byte stays as it is
+        out[offset - undone] = next == KissTfend ? KissFend : KissFesc;
+        for (std::size_t i = 0; i < blocks; ++i)
+            std::memcpy(out + offset - undone + 1 + i * Block, start + offset + 2 + i * Block, Block);
+        ++undone;
+    }
+    return {frameEnd, length - undone};
+#else
+    return CopyToFendStepwise(start, end, out, limit);
+#endif
 }
 
 // The most bytes of one frame the splitter keeps: a recording takes frames
@@ -299,7 +404,7 @@ private:
     KissFrame frame_;
     bool afterFirstFend_ = false;
     std::uint64_t bytesBeforeFend_ = 0;
-    std::array<std::uint8_t, CopyLimit + 32> copied_;
+    std::array<std::uint8_t, 2 * CopyLimit + 48> copied_;
 };
 
 } // namespace mardo

@@ -122,4 +122,42 @@ TEST(KissFrameSplitter, EscapedFramesOfAnyLengthComeOutAsDescribed)
     EXPECT_EQ(before, 12u);
 }
 
+TEST(KissFrameSplitter, EscapesAtEveryPlaceOfShortAndLongFrames)
+{
+    // One or two escapes (FEND, FESC, FESC before another byte or before the
+    // frame end) at every place of frames of 1 to 40 and 100 to 140 bytes, in
+    // one 16-byte block or in two, each frame followed by a long one or by
+    // the end of the bytes.
+    const std::vector<std::string> escapes = {"\xDB\xDC", "\xDB\xDD", "\xDBQ", "\xDB\xDB\xDC", "\xDB"};
+    std::string stream(1, Fend);
+    std::vector<Frame> expected;
+    auto add = [&](const std::string& raw) {
+        stream += raw + Fend;
+        expected.push_back(reference(raw));
+    };
+    for (std::size_t length : {1, 2, 9, 10, 15, 16, 17, 31, 40, 100, 113, 127, 140}) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const std::string& escape : escapes) {
+                if (escape == "\xDB" && at != length)
+                    continue; // a FESC without its byte only as the last byte
+                std::string raw(length, 'a');
+                for (std::size_t i = 0; i < length; ++i)
+                    raw[i] = static_cast<char>('a' + i % 26);
+                add(raw.substr(0, at) + escape + raw.substr(at));
+                if (at + 3 < length)
+                    add(raw.substr(0, at) + escape + raw.substr(at, 2) + "\xDB\xDD" + raw.substr(at + 2));
+                if (at + 20 < length)
+                    add(raw.substr(0, at) + escape + raw.substr(at, 18) + "\xDB\xDC" + raw.substr(at + 18));
+            }
+        }
+        add(std::string(600, 'z')); // a long frame between
+    }
+    const std::size_t size = stream.size();
+    for (std::size_t chunk : {size, size / 3, std::size_t{4096}, std::size_t{97}}) {
+        std::uint64_t after = 1;
+        ASSERT_EQ(split(stream, chunk, &after), expected) << "chunks of " << chunk << " bytes";
+        EXPECT_EQ(after, 0u);
+    }
+}
+
 } // namespace
