@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -111,11 +112,16 @@ void floorBenchmark(benchmark::State& state, const std::string& path, unsigned c
 }
 
 using Reader = void (*)(const std::string&, TelemetryState&, DecoderHost&);
+using Clock = std::chrono::steady_clock;
 
 // The whole reader, every accepted record streamed to a sink that looks at it,
-// as mardo-decode --max-records 0 does before the CSV text.
+// as mardo-decode --max-records 0 does before the CSV text. After each pass,
+// outside the timing, a pass of the floor over the same file: this machine
+// runs in fast and slow spells of seconds (the same pass 95 or 137 ms), so
+// "floor share" sets each reader pass against a floor pass of the same spell.
 template <class Host>
-void readerBenchmark(benchmark::State& state, Reader read, const std::string& path, InputCounts counts)
+void readerBenchmark(benchmark::State& state, Reader read, const std::string& path, unsigned char end,
+                     InputCounts counts)
 {
     TelemetryState telemetry;
     telemetry.recordLimit = 0;
@@ -126,12 +132,23 @@ void readerBenchmark(benchmark::State& state, Reader read, const std::string& pa
         sum += record.Values[0] + static_cast<double>(record.RxTime.size() + record.ObcTime.size());
     };
     Host host;
+    Clock::duration readerTime{};
+    Clock::duration floorTime{};
     for (auto _ : state) {
         records = 0;
+        const Clock::time_point start = Clock::now();
         read(path, telemetry, host);
+        readerTime += Clock::now() - start;
         benchmark::DoNotOptimize(sum);
+        state.PauseTiming();
+        const Clock::time_point floorStart = Clock::now();
+        benchmark::DoNotOptimize(memchrFloor(path, end));
+        floorTime += Clock::now() - floorStart;
+        state.ResumeTiming();
     }
     report(state, counts, records);
+    state.counters["floor share"] =
+        std::chrono::duration<double>(floorTime).count() / std::chrono::duration<double>(readerTime).count();
 }
 
 void registerKiss(const std::string& name, const std::string& path)
@@ -140,10 +157,10 @@ void registerKiss(const std::string& name, const std::string& path)
     benchmark::RegisterBenchmark(("MemchrFloor/" + name).c_str(), floorBenchmark, path, 0xC0, counts)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("KissReader/" + name).c_str(), readerBenchmark<QuietHost>, Reader{&ReadKissLog}, path,
-                                 counts)
+                                 0xC0, counts)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("KissReaderWithLog/" + name).c_str(), readerBenchmark<LoggingHost>,
-                                 Reader{&ReadKissLog}, path, counts)
+                                 Reader{&ReadKissLog}, path, 0xC0, counts)
         ->Unit(benchmark::kMillisecond);
 }
 
@@ -153,7 +170,7 @@ void registerSatnogs(const std::string& name, const std::string& path)
     benchmark::RegisterBenchmark(("MemchrFloor/" + name).c_str(), floorBenchmark, path, '\n', counts)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("SatnogsReader/" + name).c_str(), readerBenchmark<QuietHost>, Reader{&ReadSatnogsCsv},
-                                 path, counts)
+                                 path, '\n', counts)
         ->Unit(benchmark::kMillisecond);
 }
 

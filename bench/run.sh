@@ -48,7 +48,10 @@ if [ ! -s "$data/long-line.csv" ]; then
     { printf '2024-03-10 09:53:03|'; head -c 200000000 /dev/zero | tr '\0' 'A'; } >"$data/long-line.csv"
 fi
 
+# Repetitions of the floor and the reader interleaved: the machine's slow and fast
+# spells then fall on both, not on whichever ran during them.
 aggregates=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true)
+interleaved=(--benchmark_enable_random_interleaving=true)
 
 # The machine may be shared: the load averages around each part go with its figures.
 load() { echo "$(date '+%F %T') $(cut -d' ' -f1-3 /proc/loadavg)" >>"$data/load-$1.txt"; }
@@ -59,7 +62,7 @@ if wanted readers; then
     load readers
     "$bin/reader_bench" --kiss "$data/mixed.kss" --kiss "$data/t1ofk.kss" --kiss "$data/escaped.kss" \
         --satnogs "$data/mixed-satnogs.csv" --satnogs "$data/t1ofk-satnogs.csv" \
-        "${aggregates[@]}" --benchmark_out="$data/readers.json" --benchmark_out_format=json
+        "${aggregates[@]}" "${interleaved[@]}" --benchmark_out="$data/readers.json" --benchmark_out_format=json
     load readers
 fi
 

@@ -37,7 +37,8 @@ def readers(data, results):
         print(f"{name:44} {seconds(r, 'cpu_time') * 1e3:8.1f} {r['bytes_per_second'] / MB:8.1f} "
               f"{r['frames/s']:11,.0f} {records}")
     print()
-    print("Reader throughput against the memchr floor (same file):")
+    print("Reader throughput against the memchr floor (same file): medians of the separate runs, and the")
+    print("floor's time over the reader's for passes run side by side (what the budget is checked on)")
     for reader, general in (("KissReader", 0.40), ("KissReaderWithLog", None), ("SatnogsReader", 0.25)):
         for name, r in results.items():
             if not name.startswith(reader + "/"):
@@ -48,8 +49,11 @@ def readers(data, results):
             if not f:
                 continue
             ratio = r["bytes_per_second"] / f["bytes_per_second"]
-            check = f"  budget {budget:.0%}: {verdict(ratio >= budget)}" if budget else ""
-            print(f"  {name:38} / MemchrFloor {ratio:6.1%}{check}")
+            paired = r.get("floor share")
+            share = paired if paired is not None else ratio
+            check = f"  budget {budget:.0%}: {verdict(share >= budget)}" if budget else ""
+            pairs = f"  (passes side by side: {paired:6.1%})" if paired is not None else ""
+            print(f"  {name:38} / MemchrFloor {ratio:6.1%}{pairs}{check}")
 
 
 def exports(results):

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <tuple>
 
@@ -105,45 +106,72 @@ inline KissCopy CopyToFendStepwise(const char* at, const char* end, std::uint8_t
 }
 
 #if defined(__SSE2__)
-// A frame of at most 16 bytes, escapes at escapeBits, undone in a register
-// and stored at out in one piece: a reader of a few of its bytes right after
-// would otherwise wait for the overlapping stores of a shifted copy to reach
-// the cache. Returns the frame's length. Time stamps are such frames.
-__extension__ typedef unsigned __int128 SixteenBytes; // GCC and Clang: a 128-bit number
-
-inline std::size_t UndoEscapesInBlock(const char* frame, std::size_t length, unsigned escapeBits, std::uint8_t* out)
+// A frame of at most 15 bytes, raw in block, escapes at escapeBits, undone
+// in the register and stored at out in one piece: a read of a few of its
+// bytes right after would otherwise wait for the overlapping stores of a
+// shifted copy to reach the cache. Time stamps are such frames. Returns the
+// frame's length.
+inline std::size_t UndoEscapesInBlock(__m128i block, const char* frame, std::size_t length, unsigned escapeBits,
+                                      std::uint8_t* out)
 {
-    SixteenBytes bytes;
-    std::memcpy(&bytes, frame, sizeof bytes); // the first byte lowest
+    const __m128i places = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     std::size_t undone = 0;
     for (; escapeBits != 0; escapeBits &= escapeBits - 1) {
         const auto offset = static_cast<unsigned>(__builtin_ctz(escapeBits));
         const auto next = static_cast<std::uint8_t>(frame[offset + 1]); // the FEND after a last FESC
         if (next != KissTfend && next != KissTfesc)
             continue;
-        const unsigned at = 8 * (offset - static_cast<unsigned>(undone)); // bit of the escape, now
-        const SixteenBytes below = bytes & ((SixteenBytes{1} << at) - 1);
-        const SixteenBytes byte = next == KissTfend ? KissFend : KissFesc;
-        bytes = below | byte << at | (bytes >> (at + 8) >> 8) << (at + 8);
+        // Bytes before the escape stay, the escape becomes its byte, the rest moves down by one.
+        const __m128i at = _mm_set1_epi8(static_cast<char>(offset - undone));
+        const __m128i before = _mm_cmpgt_epi8(at, places);
+        const __m128i escape = _mm_cmpeq_epi8(at, places);
+        const __m128i byte = _mm_set1_epi8(static_cast<char>(next == KissTfend ? KissFend : KissFesc));
+        const __m128i after = _mm_srli_si128(block, 1);
+        block = _mm_or_si128(_mm_or_si128(_mm_and_si128(before, block), _mm_and_si128(escape, byte)),
+                             _mm_andnot_si128(_mm_or_si128(before, escape), after));
         ++undone;
     }
-    // One 16-byte store: two of 8 bytes would leave a read across them waiting.
-    const auto low = static_cast<long long>(static_cast<std::uint64_t>(bytes));
-    const auto high = static_cast<long long>(static_cast<std::uint64_t>(bytes >> 64));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_set_epi64x(high, low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
     return length - undone;
+}
+
+// The most bytes of a frame whose escapes ListEscapes finds.
+constexpr std::size_t ListedFrameBytes = 512;
+
+// The offsets of the FESC bytes among the first length bytes of frame (at
+// most ListedFrameBytes), in order, found without a branch per block: at most
+// two per 16-byte block, else none (nullopt).
+inline std::optional<std::size_t> ListEscapes(const char* frame, std::size_t length,
+                                              std::array<std::uint16_t, ListedFrameBytes / 8>& offsets)
+{
+    const __m128i escape = _mm_set1_epi8(static_cast<char>(KissFesc));
+    std::size_t count = 0;
+    unsigned crowded = 0;
+    for (std::size_t at = 0; at < length; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + at));
+        const unsigned inFrame = length - at >= 16 ? 0xFFFFu : (1u << (length - at)) - 1u;
+        const unsigned first = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, escape))) & inFrame;
+        const unsigned second = first & (first - 1);
+        offsets[count] = static_cast<std::uint16_t>(at + static_cast<unsigned>(__builtin_ctz(first | 0x10000u)));
+        offsets[count + 1] = static_cast<std::uint16_t>(at + static_cast<unsigned>(__builtin_ctz(second | 0x10000u)));
+        count += (first != 0) + (second != 0);
+        crowded |= second & (second - 1);
+    }
+    if (crowded != 0)
+        return std::nullopt;
+    return count;
 }
 #endif
 
 // The same copy, with the escapes undone after the frame end is found. An
 // escape stopping the run of blocks costs a mispredicted branch wherever it
 // falls, and telemetry bytes bring one into most frames; here the blocks run
-// on, noting the last block with escapes. When they all lie in one block,
-// each is undone and the rest of the frame copied once more onto it, in as
-// many blocks as the frame has: a count the processor foresees. Escapes in
-// several blocks go through the stepwise copy. Reads up to a frame's length
-// past its end (else the stepwise copy runs); out must have room for
-// 2 * limit + 48.
+// on, noting the last block with escapes (when there are several, a scan of
+// the frame's blocks finds them). Each escape is undone and the rest of the
+// frame copied once more onto it, in as many blocks as the frame has: a
+// count the processor foresees. Three escapes in one block go through the
+// stepwise copy. Reads up to a frame's length past its end (else the
+// stepwise copy runs); out must have room for 2 * limit + 48.
 inline KissCopy CopyToFend(const char* start, const char* end, std::uint8_t* out, std::size_t limit)
 {
 #if defined(__SSE2__)
@@ -186,15 +214,28 @@ inline KissCopy CopyToFend(const char* start, const char* end, std::uint8_t* out
     }
     if (blocksWithEscapes == 0)
         return {frameEnd, length};
-    if (blocksWithEscapes > 1 || static_cast<std::size_t>(end - frameEnd) < length + 2 * Block)
+    if (static_cast<std::size_t>(end - frameEnd) < length + 2 * Block)
         return CopyToFendStepwise(start, end, out, limit);
-    if (length <= Block)
-        return {frameEnd, UndoEscapesInBlock(start, length, escapeBits, out)};
+    if (at == start) // the whole frame in the first block, which bytes still holds
+        return {frameEnd, UndoEscapesInBlock(bytes, start, length, escapeBits, out)};
+    // Where the escapes lie: in one block, noted; in several, found by a scan.
+    std::array<std::uint16_t, ListedFrameBytes / 8> offsets;
+    std::size_t count = 0;
+    if (blocksWithEscapes == 1) {
+        const auto base = static_cast<std::uint16_t>(escapeBlock - start);
+        for (unsigned bits = escapeBits; bits != 0; bits &= bits - 1)
+            offsets[count++] = static_cast<std::uint16_t>(base + __builtin_ctz(bits));
+    } else {
+        const std::optional<std::size_t> listed =
+            length <= ListedFrameBytes ? ListEscapes(start, length, offsets) : std::nullopt;
+        if (!listed)
+            return CopyToFendStepwise(start, end, out, limit);
+        count = *listed;
+    }
     const std::size_t blocks = (length + Block - 1) / Block;
-    const auto base = static_cast<std::size_t>(escapeBlock - start);
     std::size_t undone = 0;
-    for (unsigned bits = escapeBits; bits != 0; bits &= bits - 1) {
-        const std::size_t offset = base + static_cast<unsigned>(__builtin_ctz(bits));
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t offset = offsets[k];
         const auto next = static_cast<std::uint8_t>(start[offset + 1]); // the FEND after a last FESC
         if (next != KissTfend && next != KissTfesc)
             continue; // FESC before any other byte stays as it is
