@@ -7,6 +7,7 @@
 
 #include "export/csv_export.h"
 #include "sources/input_format.h"
+#include "tests/cli/kiss_server.h"
 #include "tests/support/unanswering_peer.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <memory>
 
 #include <stdexcept>
 #include <string>
@@ -143,22 +145,14 @@ TEST(TcpConnection, GivesUpOnSilenceConnectsToAnAnswerAndReportsARefusal)
     EXPECT_EQ(ConnectTcp("127.0.0.1", std::to_string(silent.port()), error, 300ms), -1);
     EXPECT_EQ(error, "no answer in 0.3 s");
 
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    auto* any = reinterpret_cast<sockaddr*>(&address);
-    ASSERT_EQ(::bind(listener, any, length), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ASSERT_EQ(::getsockname(listener, any, &length), 0);
-    const std::string port = std::to_string(ntohs(address.sin_port));
+    auto server = std::make_unique<mardo::test::KissServer>();
+    const std::string port = std::to_string(server->port());
     const int connected = ConnectTcp("127.0.0.1", port, error);
     ASSERT_GE(connected, 0) << error;
     EXPECT_EQ(::fcntl(connected, F_GETFL) & O_NONBLOCK, 0);
     ::close(connected);
 
-    ::close(listener);
+    server.reset(); // the port closed
     EXPECT_EQ(ConnectTcp("127.0.0.1", port, error), -1);
     EXPECT_EQ(error, "Connection refused");
 }
