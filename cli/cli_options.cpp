@@ -1,5 +1,7 @@
 #include "cli_options.h"
 
+#include "sources/kiss_server.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -96,7 +98,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
             options.log = true;
         } else if (argument == "--kiss-tcp") {
             options.kissTcp = value();
-            ParseHostPort(*options.kissTcp);
+            if (!ParseKissServer(*options.kissTcp))
+                throw UsageError("--kiss-tcp needs HOST:PORT (port 1 to 65535), not '" + *options.kissTcp + "'");
         } else if (argument == "--record") {
             options.recordOut = value();
         } else if (argument == "--reconnect") {
@@ -146,18 +149,6 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
     for (const std::string& input : options.inputs)
         FormatOf(options, input); // every input is known before the first is decoded
     return options;
-}
-
-HostPort ParseHostPort(const std::string& text)
-{
-    const auto colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0 || !parseNumber(text.substr(colon + 1), 1) ||
-        *parseNumber(text.substr(colon + 1), 1) > 65535)
-        throw UsageError("--kiss-tcp needs HOST:PORT (port 1 to 65535), not '" + text + "'");
-    std::string host = text.substr(0, colon);
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') // [::1]:8001
-        host = host.substr(1, host.size() - 2);
-    return {host, text.substr(colon + 1)};
 }
 
 InputFormat FormatOf(const CliOptions& options, const std::string& input)

@@ -43,14 +43,6 @@ public:
 // Parses the arguments after the program name. Throws UsageError.
 CliOptions ParseCliOptions(const std::vector<std::string>& arguments);
 
-// HOST:PORT split at its last colon; throws UsageError when either is missing
-// or the port is not 1 to 65535.
-struct HostPort {
-    std::string host;
-    std::string port;
-};
-HostPort ParseHostPort(const std::string& text);
-
 // An input that stands for standard input.
 constexpr std::string_view StandardInput = "-";
 

@@ -9,9 +9,9 @@
 #include "export/append_only_file.h"
 #include "export/csv_export.h"
 #include "export/kiss_recording.h"
+#include "sources/kiss_server.h"
 #include "sources/kiss_stream_reader.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -27,21 +27,11 @@ namespace mardo::cli {
 
 namespace {
 
-constexpr int LongestPauseSeconds = 30;
-
-std::uint64_t nowMilliseconds()
-{
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::system_clock::now().time_since_epoch())
-                                          .count());
-}
-
 // CSV lines, written as their records arrive, whole lines at a time: the
 // file always ends on a whole line. A file is new; standard output is written as it is.
 AppendOnlyFile openLiveCsv(const std::optional<std::string>& out)
 {
-    AppendOnlyFile csv =
-        out && *out != "-" ? AppendOnlyFile(*out) : AppendOnlyFile::StandardOutput("standard output");
+    AppendOnlyFile csv = out && *out != "-" ? AppendOnlyFile(*out) : AppendOnlyFile::StandardOutput("standard output");
     csv.write(CsvHeaderLine());
     return csv;
 }
@@ -49,7 +39,7 @@ AppendOnlyFile openLiveCsv(const std::optional<std::string>& out)
 class LiveRun {
 public:
     LiveRun(const CliOptions& options)
-        : options_(options), address_(ParseHostPort(*options.kissTcp)), host_(options.satellite, options.log),
+        : options_(options), address_(ParseKissServer(*options.kissTcp).value()), host_(options.satellite, options.log),
           csv_(openLiveCsv(options.csvOut))
     {
         if (options.recordOut)
@@ -65,12 +55,11 @@ public:
     // Returns the exit status.
     int run()
     {
-        int pauseSeconds = 1;
         bool first = true;
         int status = 0;
         while (!stop_.raised()) {
             std::string error;
-            const int fd = ConnectTcp(address_.host, address_.port, error);
+            const int fd = ConnectTcp(address_.host, std::to_string(address_.port), error);
             if (stop_.raised()) {
                 if (fd >= 0)
                     ::close(fd);
@@ -85,7 +74,6 @@ public:
                 }
                 say("could not connect to " + *options_.kissTcp + ": " + error);
             } else {
-                pauseSeconds = 1;
                 if (!first)
                     reader_->reconnected();
                 first = false;
@@ -96,9 +84,9 @@ public:
                     break;
                 say(*options_.kissTcp + " closed the connection");
             }
-            say("trying again in " + std::to_string(pauseSeconds) + " s");
-            stop_.wait(pauseSeconds * 1000);
-            pauseSeconds = std::min(pauseSeconds * 2, LongestPauseSeconds);
+            const std::chrono::seconds pause = pauses_.next();
+            say("trying again in " + std::to_string(pause.count()) + " s");
+            stop_.wait(static_cast<int>(std::chrono::milliseconds(pause).count()));
         }
         if (recording_)
             recording_->close();
@@ -126,7 +114,10 @@ private:
                 continue;
             if (got <= 0)
                 return;
-            reader_->feed(buffer.data(), static_cast<std::size_t>(got), nowMilliseconds());
+            const long long framesBefore = reader_->counts().frames;
+            reader_->feed(buffer.data(), static_cast<std::size_t>(got), NowMilliseconds());
+            if (reader_->counts().frames > framesBefore)
+                pauses_.frameReceived();
             // The rows of what arrived together in one write, each row whole.
             csv_.write(lines_);
             lines_.clear();
@@ -154,7 +145,8 @@ private:
     }
 
     const CliOptions& options_;
-    HostPort address_;
+    KissServerAddress address_;
+    ReconnectPauses pauses_;
     CliHost host_;
     StopSignal stop_;
     AppendOnlyFile csv_;

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "sources/kiss_server.h"
+
 #include <chrono>
 #include <string>
 
 namespace mardo::cli {
-
-// A peer that drops our packets would leave a connection attempt waiting
-// minutes for the system's own timeout.
-inline constexpr std::chrono::milliseconds DefaultConnectTimeout{10'000};
 
 // A TCP connection by POSIX sockets (the command line has no event loop to
 // give Qt Network, and the decoding library stays free of Qt).

@@ -46,8 +46,6 @@ TEST(CliOptions, ReadsBothValueFormsAndEndsOptionsAtDoubleDash)
     EXPECT_EQ(live.kissTcp, "[::1]:8100");
     EXPECT_EQ(live.recordOut, "r.kss");
     EXPECT_TRUE(live.reconnect);
-    EXPECT_EQ(ParseHostPort(*live.kissTcp).host, "::1");
-    EXPECT_EQ(ParseHostPort(*live.kissTcp).port, "8100");
 }
 
 TEST(CliOptions, RefusesWhatCannotRun)
