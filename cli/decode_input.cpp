@@ -11,8 +11,7 @@
 #include "export/output_path.h"
 #include "export/tlm_report.h"
 #include "sources/input_file.h"
-#include "sources/kiss_log_reader.h"
-#include "sources/satnogs_csv_reader.h"
+#include "sources/read_input.h"
 
 #include <cstdio>
 #include <exception>
@@ -138,14 +137,10 @@ private:
 
     void decode(InputFile* standardInput, TelemetryState& state, DecoderHost& host) const
     {
-        if (standardInput && format_ == InputFormat::Kiss)
-            ReadKissLog(*standardInput, state, host);
-        else if (standardInput)
-            ReadSatnogsCsv(*standardInput, StandardInputName, state, host);
-        else if (format_ == InputFormat::Kiss)
-            ReadKissLog(input_, state, host);
+        if (standardInput)
+            ReadInput(format_, *standardInput, StandardInputName, state, host);
         else
-            ReadSatnogsCsv(input_, state, host);
+            ReadInput(format_, input_, state, host);
     }
 
     // False, with the reason said, when the input has no such record.
