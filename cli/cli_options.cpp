@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <limits>
 
 namespace mardo::cli {
@@ -119,6 +120,8 @@ void checkLive(const CliOptions& options)
         throw UsageError("--kiss-tcp reads from the server: no input file too");
     if (options.tlmRecord)
         throw UsageError("--kiss-tcp writes no TLM report");
+    if (options.recordOut == "-")
+        throw UsageError("--record -: the recording needs a file");
     if (options.recordOut && options.recordOut == options.csvOut)
         throw UsageError("--csv and --record name the same file '" + *options.recordOut + "'");
 }
@@ -153,8 +156,19 @@ void checkFiles(const CliOptions& options)
     if (options.csvOut && options.csvOut == options.tlmOut)
         throw UsageError("--csv and --tlm-out name the same file '" + *options.csvOut +
                          "': the report would replace the CSV");
-    for (const std::string& input : options.inputs)
-        FormatOf(options, input); // every input is known before the first is decoded
+    // The format of every file is known before the first input is decoded.
+    // A pipe, a FIFO or a device gives its first bytes once: it is known when
+    // its turn comes.
+    if (options.format)
+        return;
+    for (const std::string& input : options.inputs) {
+        std::error_code error;
+        const auto type = std::filesystem::status(input, error).type();
+        const bool sniffable =
+            type == std::filesystem::file_type::regular || type == std::filesystem::file_type::not_found;
+        if (input != StandardInput && sniffable && !FormatOfName(input) && !SniffFormat(input))
+            throw UsageError(UnknownFormatText(input));
+    }
 }
 
 } // namespace
@@ -172,14 +186,10 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
     return options;
 }
 
-InputFormat FormatOf(const CliOptions& options, const std::string& input)
+std::string UnknownFormatText(const std::string& input)
 {
-    if (options.format)
-        return *options.format;
-    if (const auto format = FormatOfFile(input))
-        return *format;
-    throw UsageError("cannot tell the format of '" + input +
-                     "' from its extension or its first bytes: give --format kiss or satnogs");
+    return "cannot tell the format of '" + input +
+           "' from its extension or its first bytes: give --format kiss or satnogs";
 }
 
 std::string HelpText()

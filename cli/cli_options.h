@@ -46,9 +46,9 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments);
 // An input that stands for standard input.
 constexpr std::string_view StandardInput = "-";
 
-// The format of an input: --format, or its extension (.kss and .kiss, .csv,
-// any case), or else its first bytes. Throws UsageError when none tells.
-InputFormat FormatOf(const CliOptions& options, const std::string& input);
+// Said when neither --format nor an input's extension (.kss and .kiss, .csv,
+// any case) nor its first bytes tell its format.
+std::string UnknownFormatText(const std::string& input);
 
 std::string HelpText();
 

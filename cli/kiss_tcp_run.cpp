@@ -1,6 +1,7 @@
 #include "kiss_tcp_run.h"
 
 #include "cli_host.h"
+#include "open_input.h"
 #include "stop_signal.h"
 #include "summary_line.h"
 #include "tcp_connection.h"
@@ -163,9 +164,14 @@ int RunKissTcp(const CliOptions& options)
 {
     try {
         // Both outputs are new files: neither is made when the other exists.
-        for (const std::optional<std::string>& out : {options.recordOut, options.csvOut})
+        for (const std::optional<std::string>& out : {options.recordOut, options.csvOut}) {
+            if (out && *out != "-" && IsFolderPath(*out)) {
+                std::fprintf(stderr, "mardo-decode: %s is a folder\n", out->c_str());
+                return 1;
+            }
             if (out && *out != "-" && std::filesystem::exists(*out))
                 throw FileError(FileError::Kind::Write, *out, std::strerror(EEXIST));
+        }
         LiveRun run(options);
         return run.run();
     } catch (const FileError& error) {
