@@ -110,7 +110,8 @@ public:
         try {
             while (!stop_.raised()) {
                 std::string error;
-                const int fd = ConnectTcp(address_.host, std::to_string(address_.port), error);
+                const int fd =
+                    ConnectTcp(address_.host, std::to_string(address_.port), error, DefaultConnectTimeout, stop_.fd());
                 if (stop_.raised()) {
                     if (fd >= 0)
                         ::close(fd);
