@@ -291,6 +291,21 @@ private slots:
         QCOMPARE(w->storedValue(3), ExpectedValue(0, 4));
     }
 
+    // A server that accepts and closes at once brings no frame: the pauses
+    // grow as for a refusal, they start again only after a whole frame.
+    void aConnectionWithoutAFrameKeepsThePausesGrowing()
+    {
+        LiveWindow w;
+        QVERIFY(w.connectThroughMenu());
+        w.server->closeClient();
+        QTRY_COMPARE(w.status(), QString("connection lost, trying again in 1 s"));
+        QVERIFY(LiveWindow::waitForClient(*w.server));
+        w.server->closeClient();
+        QTRY_COMPARE_WITH_TIMEOUT(w.status(), QString("connection lost, trying again in 2 s"), 30'000);
+        w.window().actions().MnuLiveDisconnect->trigger();
+        QVERIFY(!w.live().live());
+    }
+
     void refusedConnectionWaitsLongerEachTime()
     {
         LiveWindow w;
