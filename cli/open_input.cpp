@@ -1,5 +1,7 @@
 #include "open_input.h"
 
+#include "cli_options.h"
+
 #include "core/file_error.h"
 
 #include <array>
@@ -17,7 +19,6 @@ namespace mardo::cli {
 
 namespace {
 
-constexpr std::string_view StandardInput = "-";
 // Enough for a few empty lines and the time of the first export line.
 constexpr std::size_t SniffedBytes = 4096;
 
