@@ -1,6 +1,7 @@
 #include "kiss_tcp_run.h"
 
 #include "cli_host.h"
+#include "live_forwarding.h"
 #include "stop_signal.h"
 #include "summary_line.h"
 #include "tcp_connection.h"
@@ -59,7 +60,12 @@ public:
             AppendCsvRecordLine(lines_, record, options_.decimalSeparator);
             ++records_;
         };
-        reader_.emplace(state_, host_, recording_.get());
+        KissFrameObserver* observer = recording_.get();
+        if (options.forward) {
+            forwarding_ = std::make_unique<LiveForwarding>(options, observer);
+            observer = forwarding_.get();
+        }
+        reader_.emplace(state_, host_, observer);
     }
 
     // Returns the exit status.
@@ -104,6 +110,11 @@ public:
             recording_->close();
         if (!options_.quiet)
             std::fprintf(stderr, "%s\n", summary().c_str());
+        if (forwarding_) {
+            const std::string forwarded = forwarding_->finish();
+            if (!options_.quiet)
+                std::fprintf(stderr, "mardo-decode: %s\n", forwarded.c_str());
+        }
         return status;
     }
 
@@ -159,6 +170,7 @@ private:
     StopSignal stop_;
     AppendOnlyFile csv_;
     std::unique_ptr<KissRecording> recording_;
+    std::unique_ptr<LiveForwarding> forwarding_; // passes frames on to the recording
     TelemetryState state_;
     std::optional<KissStreamReader> reader_;
     std::string lines_; // rows of the piece being decoded
@@ -177,6 +189,12 @@ int RunKissTcp(const CliOptions& options)
         LiveRun run(options);
         return run.run();
     } catch (const FileError& error) {
+        std::fprintf(stderr, "mardo-decode: %s\n", error.what());
+        return 1;
+    } catch (const UsageError& error) { // forwarding asked for but not set up
+        std::fprintf(stderr, "mardo-decode: %s\n", error.what());
+        return 2;
+    } catch (const std::runtime_error& error) { // the outbox cannot be opened
         std::fprintf(stderr, "mardo-decode: %s\n", error.what());
         return 1;
     }
