@@ -18,7 +18,7 @@ int ForwardFiles(const CliOptions& options)
     int status = 0;
     try {
         const net::ForwardSettings settings = LoadForwardSettings(options);
-        const net::ForwardTuning tuning = CliForwardTuning(settings, options.quiet);
+        const net::ForwardTuning tuning = CliForwardTuning(options.quiet);
         // Said once per run, whatever the option --quiet.
         net::BeaconSelector selector(
             settings, [](const std::string& text) { std::fprintf(stderr, "mardo-decode: %s\n", text.c_str()); });

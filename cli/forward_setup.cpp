@@ -28,10 +28,9 @@ net::ForwardSettings LoadForwardSettings(const CliOptions& options)
     return settings;
 }
 
-net::ForwardTuning CliForwardTuning(const net::ForwardSettings& settings, bool quiet)
+net::ForwardTuning CliForwardTuning(bool quiet)
 {
     net::ForwardTuning tuning;
-    tuning.http.caFile = settings.caFile;
     if (!quiet)
         tuning.say = [](const std::string& text) { std::fprintf(stderr, "mardo-decode: %s\n", text.c_str()); };
     return tuning;

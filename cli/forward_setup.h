@@ -15,6 +15,6 @@ namespace mardo::cli {
 net::ForwardSettings LoadForwardSettings(const CliOptions& options);
 
 // Pauses and timeouts of forwarding from the command line.
-net::ForwardTuning CliForwardTuning(const net::ForwardSettings& settings, bool quiet);
+net::ForwardTuning CliForwardTuning(bool quiet);
 
 } // namespace mardo::cli

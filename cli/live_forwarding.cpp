@@ -10,8 +10,8 @@ LiveForwarding::LiveForwarding(const CliOptions& options, KissFrameObserver* nex
     : next_(next), settings_(LoadForwardSettings(options)),
       selector_(settings_, [](const std::string& text) { std::fprintf(stderr, "mardo-decode: %s\n", text.c_str()); })
 {
-    forwarder_ = std::make_unique<net::LiveForwarder>(settings_, net::DefaultOutboxFolder(),
-                                                      CliForwardTuning(settings_, options.quiet));
+    forwarder_ =
+        std::make_unique<net::LiveForwarder>(settings_, net::DefaultOutboxFolder(), CliForwardTuning(options.quiet));
 }
 
 LiveForwarding::~LiveForwarding() = default;

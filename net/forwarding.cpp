@@ -5,6 +5,20 @@ namespace mardo::net {
 namespace {
 
 constexpr int AttemptsPerRun = 3;
+constexpr std::int64_t StopGraceMs = 2000;
+
+std::int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+               .count() +
+           1; // never 0, which means "not stopping"
+}
+
+// A pause of so many "seconds" of the tuning's length.
+std::chrono::milliseconds scaled(std::chrono::seconds pause, std::chrono::milliseconds unit)
+{
+    return std::chrono::milliseconds(pause.count() * unit.count());
+}
 
 } // namespace
 
@@ -28,8 +42,11 @@ ForwardCounts SendWaitingFrames(Outbox& outbox, const ForwardSettings& settings,
                 tuning.say("the server did not take a frame: " + result.why);
             if (++failures >= AttemptsPerRun)
                 break;
-            std::this_thread::sleep_for(RetryPause(failures, result.retryAfterSeconds) * tuning.pauseUnit.count() /
-                                        1000);
+            const auto pause = scaled(RetryPause(failures, result.retryAfterSeconds), tuning.pauseUnit);
+            if (tuning.pause)
+                tuning.pause(pause);
+            else
+                std::this_thread::sleep_for(pause);
             continue;
         }
         failures = 0;
@@ -44,7 +61,12 @@ ForwardCounts SendWaitingFrames(Outbox& outbox, const ForwardSettings& settings,
 LiveForwarder::LiveForwarder(const ForwardSettings& settings, const std::string& outboxFolder, ForwardTuning tuning)
     : settings_(settings), tuning_(std::move(tuning)), outbox_(outboxFolder, now())
 {
-    tuning_.http.cancelled = [this] { return cancel_.load(); };
+    // A transfer under way when forwarding stops may finish for a moment, so
+    // that an answer on its way is noted rather than the frame sent again.
+    tuning_.http.cancelled = [this] {
+        const auto since = cancelSince_.load();
+        return since != 0 && SteadyMs() - since > StopGraceMs;
+    };
     writer_ = std::thread([this] { writeLoop(); });
     sender_ = std::thread([this] { sendLoop(); });
 }
@@ -86,7 +108,7 @@ void LiveForwarder::stop()
             return;
         stopping_ = true;
     }
-    cancel_ = true;
+    cancelSince_ = SteadyMs();
     offered_.notify_all();
     written_.notify_all();
     if (writer_.joinable())
@@ -142,9 +164,9 @@ void LiveForwarder::sendLoop()
         lock.unlock();
         const SidsSender::Result result = sender.send(frame->beacon);
         lock.lock();
-        if (stopping_)
-            break;
         if (result.verdict == Verdict::Retry) {
+            if (stopping_)
+                break;
             ++failures;
             // A frame that fails again and again must not hold up the others.
             if (++attempts >= AttemptsPerRun) {
@@ -152,7 +174,7 @@ void LiveForwarder::sendLoop()
                 after = frame->id;
             }
             say("the server did not take a frame: " + result.why);
-            const auto pause = RetryPause(failures, result.retryAfterSeconds) * tuning_.pauseUnit.count() / 1000;
+            const auto pause = scaled(RetryPause(failures, result.retryAfterSeconds), tuning_.pauseUnit);
             written_.wait_for(lock, pause, [this] { return stopping_; });
             continue;
         }

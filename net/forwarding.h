@@ -23,6 +23,8 @@ struct ForwardTuning {
     std::chrono::milliseconds pauseUnit{1000};
     std::function<std::int64_t()> nowMs;         // default: the system clock
     std::function<void(const std::string&)> say; // diagnostics; may be empty
+    // Waits out a pause between attempts of a run from files; default: sleeps.
+    std::function<void(std::chrono::milliseconds)> pause;
 };
 
 std::int64_t SystemNowMs();
@@ -69,7 +71,7 @@ private:
     long long writes_ = 0; // batches written, so that the sender misses none
     long long forwarded_ = 0;
     long long refused_ = 0;
-    std::atomic<bool> cancel_{false};
+    std::atomic<std::int64_t> cancelSince_{0}; // steady clock, when stop() began
 
     std::thread writer_;
     std::thread sender_;

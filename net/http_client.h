@@ -14,8 +14,8 @@ namespace mardo::net {
 struct HttpSettings {
     std::string caFile; // an extra certificate authority, beside the system's; empty: none
     std::chrono::milliseconds connectTimeout{10000};
-    // A transfer slower than one byte a second for this long is given up.
-    std::chrono::milliseconds stallTimeout{30000};
+    // A request whose answer has not come whole in this time is given up.
+    std::chrono::milliseconds requestTimeout{60000};
     std::string userAgent = "mardo-telemetry";
     // Asked while a transfer runs: true ends it at once, as no answer.
     std::function<bool()> cancelled;
