@@ -104,7 +104,10 @@ HttpClient::HttpClient(HttpSettings settings) : settings_(std::move(settings))
         const curl_version_info_data* const info = curl_version_info(CURLVERSION_NOW);
         if (info->cainfo)
             caBundle_ = fileText(info->cainfo);
-        caBundle_ += "\n" + fileText(settings_.caFile);
+        const std::string extra = fileText(settings_.caFile);
+        if (extra.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
+            setupError_ = "cannot read a certificate from CA_FILE " + settings_.caFile;
+        caBundle_ += "\n" + extra;
     }
 }
 
@@ -135,6 +138,10 @@ HttpAnswer HttpClient::perform(const std::string& url, const std::vector<std::st
 {
     CURL* const curl = static_cast<CURL*>(handle_);
     HttpAnswer answer;
+    if (!setupError_.empty()) {
+        answer.error = setupError_;
+        return answer;
+    }
     char error[CURL_ERROR_SIZE] = "";
     curl_slist* list = nullptr;
     for (const std::string& line : headers)
@@ -175,6 +182,9 @@ HttpAnswer HttpClient::perform(const std::string& url, const std::vector<std::st
         // Half an answer is no answer: whatever came is dropped.
         answer = HttpAnswer{};
         answer.error = error[0] ? error : curl_easy_strerror(result);
+        if (result == CURLE_PEER_FAILED_VERIFICATION)
+            answer.error = "the server's certificate is signed by no known authority (" + answer.error +
+                           "); name its authority in CA_FILE";
         return answer;
     }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);

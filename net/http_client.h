@@ -53,6 +53,7 @@ private:
     HttpSettings settings_;
     void* handle_ = nullptr; // CURL*
     std::string caBundle_;   // the system's authorities and the extra one
+    std::string setupError_; // every request fails with it (an unreadable CA_FILE)
 };
 
 } // namespace mardo::net

@@ -34,7 +34,21 @@ std::string ForwardSummary(const ForwardCounts& counts)
            std::to_string(counts.refused) + " refused by the server";
 }
 
-SidsSender::SidsSender(const ForwardSettings& settings, const HttpSettings& http) : settings_(settings), client_(http)
+namespace {
+
+// The station's CA_FILE is the client's extra authority, unless the caller
+// named one already.
+HttpSettings withStationAuthority(HttpSettings http, const ForwardSettings& settings)
+{
+    if (http.caFile.empty())
+        http.caFile = settings.caFile;
+    return http;
+}
+
+} // namespace
+
+SidsSender::SidsSender(const ForwardSettings& settings, const HttpSettings& http)
+    : settings_(settings), client_(withStationAuthority(http, settings))
 {
 }
 

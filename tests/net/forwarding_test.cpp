@@ -168,18 +168,36 @@ TEST_P(Forwarding, FaultTable)
     }
 }
 
-TEST_P(Forwarding, UnknownCertificateAuthorityIsNoAnswer)
+TEST_P(Forwarding, UnknownCertificateAuthorityIsNoAnswerAndSaysWhy)
 {
     if (!https())
         GTEST_SKIP() << "HTTPS only";
     auto sids = server([](const SidsRequest&, int) { return SidsAnswer{}; });
-    ForwardSettings withoutCa = settings(*sids);
-    withoutCa.caFile.clear();
     Outbox outbox(dir_.file("outbox"), SystemNowMs());
     outbox.add({beacon(1)});
-    const ForwardCounts counts = SendWaitingFrames(outbox, withoutCa, tuning());
+    std::vector<std::string> said;
+    ForwardTuning saying = tuning();
+    saying.say = [&](const std::string& text) { said.push_back(text); };
+
+    ForwardSettings withoutCa = settings(*sids);
+    withoutCa.caFile.clear();
+    ForwardCounts counts = SendWaitingFrames(outbox, withoutCa, saying);
     EXPECT_EQ(counts.waiting, 1);
     EXPECT_EQ(sids->requests().size(), 0u);
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said.front().find("signed by no known authority"), std::string::npos) << said.front();
+    EXPECT_NE(said.front().find("CA_FILE"), std::string::npos) << said.front();
+
+    said.clear();
+    ForwardSettings unreadableCa = settings(*sids);
+    unreadableCa.caFile = dir_.file("no-such-ca.pem");
+    counts = SendWaitingFrames(outbox, unreadableCa, saying);
+    EXPECT_EQ(counts.waiting, 1);
+    EXPECT_EQ(sids->requests().size(), 0u);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.front(),
+              "the server did not take a frame: cannot read a certificate from CA_FILE " + unreadableCa.caFile);
+
     // With the authority named, the same frame goes out.
     EXPECT_EQ(SendWaitingFrames(outbox, settings(*sids), tuning()).forwarded, 1);
 }
@@ -214,6 +232,7 @@ TEST_P(Forwarding, LiveFramesGoOutAfterFailuresAndWhatWaitedBefore)
     EXPECT_EQ(ForwardSummary(forwarder.counts()), "forwarded 5, 0 waiting, 0 refused by the server");
 }
 
-INSTANTIATE_TEST_SUITE_P(Http, Forwarding, ::testing::Values(false), [](const auto&) { return "Http"; });
+INSTANTIATE_TEST_SUITE_P(Scheme, Forwarding, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Https" : "Http"; });
 
 } // namespace

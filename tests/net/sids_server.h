@@ -288,12 +288,12 @@ inline TestCertificates MakeTestCertificates(const std::string& folder)
     const std::string f = "'" + folder + "'";
     const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
     const std::string commands =
-        "cd " + f + " && openssl req -x509" + ec + "-keyout ca.key -out ca.pem -days 2 -subj '/CN=Test CA'" +
+        "(cd " + f + " && openssl req -x509" + ec + "-keyout ca.key -out ca.pem -days 2 -subj '/CN=Test CA'" +
         " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign" + " && openssl req" +
         ec + "-keyout server.key -out server.csr -subj /CN=127.0.0.1" +
         " && printf 'subjectAltName=IP:127.0.0.1\\n' > ext.cnf" +
         " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2"
-        " -extfile ext.cnf 2>/dev/null >/dev/null";
+        " -extfile ext.cnf)";
     if (std::system((commands + " >/dev/null 2>&1").c_str()) != 0)
         throw std::runtime_error("openssl could not make the test certificates");
     return {folder + "/ca.pem", folder + "/server.pem", folder + "/server.key"};
