@@ -30,9 +30,9 @@ constexpr qint64 ReadBufferBytes = 1 << 16;
 
 std::uint64_t nowMilliseconds()
 {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::system_clock::now().time_since_epoch())
-                                          .count());
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
 }
 
 // In LIVE_PATH (by default the working folder), else in the documents
@@ -121,8 +121,8 @@ void LiveSession::connectCommand()
 {
     if (window_.commands().commandRunning())
         return;
-    const KissServerAddress proposal = ParseKissServer(window_.settings().kissServer)
-                                           .value_or(KissServerAddress{"127.0.0.1", 8001});
+    const KissServerAddress proposal =
+        ParseKissServer(window_.settings().kissServer).value_or(KissServerAddress{"127.0.0.1", 8001});
     if (const auto address = dialog_->ask(&window_, live() ? address_ : proposal))
         start(*address);
 }
@@ -154,7 +154,8 @@ void LiveSession::start(const KissServerAddress& address)
     state.dropOldestWhenFull = true;
     window_.commands().files().takeGrowingKissLog(recording_->path());
     window_.refreshView();
-    reader_.emplace(state, host_, recording_.get());
+    tee_.emplace(recording_.get(), frameTap_);
+    reader_.emplace(state, host_, &*tee_);
     pauseSeconds_ = 1;
     everConnected_ = false;
     droppedAtRefresh_ = 0;
@@ -275,8 +276,7 @@ bool LiveSession::feed(const Piece& piece)
         return true;
     }
     try {
-        reader_->feed(piece.bytes.constData(), static_cast<std::size_t>(piece.bytes.size()),
-                      piece.arrivalMilliseconds);
+        reader_->feed(piece.bytes.constData(), static_cast<std::size_t>(piece.bytes.size()), piece.arrivalMilliseconds);
         frames_ = reader_->counts().frames;
         changed_ = true;
         return true;
@@ -334,7 +334,7 @@ void LiveSession::refresh()
 
 QString LiveSession::statusText() const
 {
-    return "connected to " + address_.text() + ": " + countsText();
+    return "connected to " + address_.text() + ": " + countsText() + (statusAddition_ ? statusAddition_() : QString());
 }
 
 QString LiveSession::countsText() const

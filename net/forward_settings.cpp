@@ -4,9 +4,15 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace mardo::net {
 
@@ -113,6 +119,49 @@ std::string SettingsFileFor(const std::string& programDirectory)
     if (std::filesystem::exists(beside, error))
         return beside.string();
     return (std::filesystem::path(homeFolder("XDG_CONFIG_HOME", ".config")) / "mardo-telemetry" / "conf.ini").string();
+}
+
+void WriteSettingsKey(const std::string& path, const std::string& key, const std::string& value)
+{
+    std::string old;
+    if (std::ifstream in(path, std::ios::binary); in) {
+        std::ostringstream whole;
+        whole << in.rdbuf();
+        old = whole.str();
+    }
+    const std::string end = old.find("\r\n") != std::string::npos || old.empty() ? "\r\n" : "\n";
+    const std::string line = key + " = " + value;
+    std::string text;
+    bool set = false;
+    std::istringstream lines(old);
+    std::string next;
+    while (std::getline(lines, next)) {
+        if (!next.empty() && next.back() == '\r')
+            next.pop_back();
+        const auto equals = next.find('=');
+        const bool ours = !next.empty() && next.front() != '#' && equals != std::string::npos &&
+                          upper(withoutSpaces(next.substr(0, equals))) == upper(key);
+        text += (ours ? line : next) + end;
+        set = set || ours;
+    }
+    if (!set)
+        text += line + end;
+
+    const std::string temporary = path + ".new";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    bool written = fd >= 0;
+    for (std::size_t done = 0; written && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        written = n > 0;
+        done += written ? static_cast<std::size_t>(n) : 0;
+    }
+    written = written && ::fsync(fd) == 0;
+    if (fd >= 0)
+        written = ::close(fd) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        throw std::runtime_error("could not write " + path);
+    }
 }
 
 std::string MissingForForwarding(const ForwardSettings& settings)
