@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
 namespace {
 
 using namespace mardo::net;
@@ -102,6 +106,33 @@ TEST(ForwardSettingsFile, SaysWhatForwardingLacks)
         ReadForwardSettings(dir.write("c.ini", "STATION_CALLSIGN=X\nSTATION_LONGITUDE=200\nSTATION_LATITUDE=1,5\n"));
     EXPECT_EQ(MissingForForwarding(settings), "no STATION_LONGITUDE, STATION_LATITUDE in conf.ini");
     EXPECT_EQ(ReadForwardSettings(dir.file("none.ini")).sidsUrl, "https://db.satnogs.org/api/telemetry/");
+}
+
+TEST(ForwardSettingsFile, WritingOneKeyKeepsEveryOtherLine)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string before, after;
+    };
+    const std::vector<Case> cases = {
+        {"every line of the key, in any case", "# FORWARD = NO\r\nforward=no\r\nMAX_RECORDS = 5\r\n Forward = NO\r\n",
+         "# FORWARD = NO\r\nFORWARD = YES\r\nMAX_RECORDS = 5\r\nFORWARD = YES\r\n"},
+        {"added at the end, with the file's line ends", "MAX_RECORDS = 5\nIMAGE_PATH = /Data/Pictures",
+         "MAX_RECORDS = 5\nIMAGE_PATH = /Data/Pictures\nFORWARD = YES\n"},
+        {"no file yet", "", "FORWARD = YES\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("conf.ini");
+        std::filesystem::remove(path);
+        if (!c.before.empty())
+            dir.write("conf.ini", c.before);
+        WriteSettingsKey(path, "FORWARD", "YES");
+        EXPECT_EQ(mardo::test::ReadBytes(path), c.after);
+        EXPECT_TRUE(ReadForwardSettings(path).forward);
+    }
+    EXPECT_THROW(WriteSettingsKey(dir.file("no-folder/conf.ini"), "FORWARD", "NO"), std::runtime_error);
 }
 
 TEST(MardoBeacons, EveryCallSignOfBothLengthsAndNothingElse)
