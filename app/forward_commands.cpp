@@ -104,8 +104,10 @@ bool ForwardCommands::startLive()
     if (live_)
         return true;
     liveSettings_ = std::make_unique<net::ForwardSettings>(net::ReadForwardSettings(settingsFile_));
+    // Said once per session of forwarding, into the decoder log that live
+    // reception writes (the status line is taken by its counts).
     selector_ = std::make_unique<net::BeaconSelector>(
-        *liveSettings_, [this](const std::string& said) { window_.showStatus(text(said)); });
+        *liveSettings_, [this](const std::string& said) { window_.appendLog(said + "\r\n"); });
     try {
         live_ = std::make_unique<net::LiveForwarder>(*liveSettings_, outboxFolder_, tuning_);
     } catch (const std::exception& error) {
