@@ -168,10 +168,11 @@ TEST_P(Forwarding, FaultTable)
     }
 }
 
-TEST_P(Forwarding, UnknownCertificateAuthorityIsNoAnswerAndSaysWhy)
+// Certificate checks: over HTTPS only.
+class HttpsForwarding : public Forwarding {};
+
+TEST_P(HttpsForwarding, UnknownCertificateAuthorityIsNoAnswerAndSaysWhy)
 {
-    if (!https())
-        GTEST_SKIP() << "HTTPS only";
     auto sids = server([](const SidsRequest&, int) { return SidsAnswer{}; });
     Outbox outbox(dir_.file("outbox"), SystemNowMs());
     outbox.add({beacon(1)});
@@ -234,5 +235,6 @@ TEST_P(Forwarding, LiveFramesGoOutAfterFailuresAndWhatWaitedBefore)
 
 INSTANTIATE_TEST_SUITE_P(Scheme, Forwarding, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Https" : "Http"; });
+INSTANTIATE_TEST_SUITE_P(Scheme, HttpsForwarding, ::testing::Values(true), [](const auto&) { return "Https"; });
 
 } // namespace
