@@ -152,7 +152,8 @@ void LiveSession::start(const KissServerAddress& address)
     state.dropOldestWhenFull = true;
     window_.commands().files().takeGrowingKissLog(recording_->path());
     window_.refreshView();
-    reader_.emplace(state, host_, recording_.get());
+    tee_.emplace(recording_.get(), frameTap_);
+    reader_.emplace(state, host_, &*tee_);
     pauses_ = ReconnectPauses{};
     everConnected_ = false;
     droppedAtRefresh_ = 0;
@@ -333,7 +334,8 @@ void LiveSession::refresh()
 
 QString LiveSession::statusText() const
 {
-    return "connected to " + ShownAddress(address_) + ": " + countsText();
+    return "connected to " + ShownAddress(address_) + ": " + countsText() +
+           (statusAddition_ ? statusAddition_() : QString());
 }
 
 QString LiveSession::countsText() const

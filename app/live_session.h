@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connect_dialog.h"
+#include "frame_tee.h"
 
 #include "core/decoder_host.h"
 #include "sources/kiss_server.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -63,6 +65,11 @@ public:
     const KissServerAddress& address() const { return address_; }
     // Frames received in this session, decoded or waiting for a command to end.
     long long framesReceived() const { return frames_; }
+
+    // Sees every frame after the recording, from the next session on (forwarding).
+    void setFrameTap(KissFrameObserver* tap) { frameTap_ = tap; }
+    // Added to the status line while connected; asked at each refresh.
+    void setStatusAddition(std::function<QString()> addition) { statusAddition_ = std::move(addition); }
 
 private:
     // The reader's host: the window's satellite and log; the view is brought
@@ -120,6 +127,9 @@ private:
     long long frames_ = 0;
     bool changed_ = false;           // records or counts since the last refresh
     long long droppedAtRefresh_ = 0; // records dropped when the view was last brought up to date
+    KissFrameObserver* frameTap_ = nullptr;
+    std::optional<FrameTee> tee_;
+    std::function<QString()> statusAddition_;
 };
 
 // "live-YYYYMMDD-HHMMSS.kss" for a connection at utc.

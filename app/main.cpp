@@ -1,5 +1,7 @@
 #include "command_line.h"
+#include "forward_commands.h"
 #include "main_window.h"
+#include "settings_location.h"
 #include "startup.h"
 #include "window_commands.h"
 
@@ -27,7 +29,11 @@ int main(int argc, char* argv[])
 
     mardo::MainWindow window;
     mardo::RunStartUp(window, QCoreApplication::applicationDirPath());
+    mardo::ForwardCommands forwarding(window,
+                                      mardo::SettingsFilePath(QCoreApplication::applicationDirPath()).toStdString(),
+                                      mardo::net::DefaultOutboxFolder());
     window.show();
+    forwarding.start(); // with FORWARD = YES, what waits in the outbox goes out
 
     // As the open dialog gives them: whole paths.
     QStringList files;

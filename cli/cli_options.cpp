@@ -69,6 +69,8 @@ constexpr Option Options[] = {
      }},
     {"--record", true, [](CliOptions& o, const std::string& v) { o.recordOut = v; }},
     {"--reconnect", false, [](CliOptions& o, const std::string&) { o.reconnect = true; }},
+    {"--forward", false, [](CliOptions& o, const std::string&) { o.forward = true; }},
+    {"--config", true, [](CliOptions& o, const std::string& v) { o.config = v; }},
     {"--quiet", false, [](CliOptions& o, const std::string&) { o.quiet = true; }},
 };
 
@@ -142,8 +144,21 @@ void checkStandardInput(const CliOptions& options)
         throw UsageError("reading standard input (-) needs --tlm-out OUT (\"-\": standard output)");
 }
 
+// Forwarding from files: the beacons go to the server, not into a report.
+void checkForwardFiles(const CliOptions& options)
+{
+    if (options.inputs.empty())
+        throw UsageError("--forward needs input files, or --kiss-tcp HOST:PORT");
+    if (options.tlmRecord)
+        throw UsageError("--forward writes no TLM report");
+    if (std::count(options.inputs.begin(), options.inputs.end(), StandardInput) > 0)
+        throw UsageError("--forward reads files, not standard input (-)");
+}
+
 void checkFiles(const CliOptions& options)
 {
+    if (options.forward)
+        checkForwardFiles(options);
     if (options.recordOut || options.reconnect)
         throw UsageError(std::string(options.recordOut ? "--record" : "--reconnect") + " needs --kiss-tcp HOST:PORT");
     if (options.inputs.empty())
@@ -195,7 +210,8 @@ std::string UnknownFormatText(const std::string& input)
 std::string HelpText()
 {
     return R"(Usage: mardo-decode [OPTIONS] INPUT...
-       mardo-decode --kiss-tcp HOST:PORT [--csv OUT] [--record FILE.kss] [--reconnect]
+       mardo-decode --kiss-tcp HOST:PORT [--csv OUT] [--record FILE.kss] [--reconnect] [--forward]
+       mardo-decode --forward [--csv OUT] INPUT...
 
 Decodes the telemetry beacons of one MARDO satellite from KISS logs (.kss,
 .kiss) and SatNOGS CSV exports (.csv) and writes the CSV export of each input,
@@ -224,6 +240,13 @@ Options:
                       KISS log (a new file; reconnections append to it)
   --reconnect         retry a refused or dropped connection after 1, 2, 4 ...
                       30 s; without it the run ends when the server closes
+  --forward           send the beacons of every MARDO satellite that has a
+                      NORAD number in conf.ini to SatNOGS DB (SIDS_URL): live
+                      ones with --kiss-tcp as they arrive, else those of the
+                      inputs with their receive times (no CSV unless --csv);
+                      what the server has not taken waits in the outbox for
+                      the next run
+  --config FILE       read FILE instead of conf.ini
   --log               copy the readers' diagnostic log to standard error
   --quiet             no summary line per input on standard error
   --help              show this text
@@ -236,6 +259,10 @@ has written is not decoded (exit status 1); standard output takes the texts of
 several inputs one after the other.
 
 A live run ends at Ctrl-C or SIGTERM with whole files and exit status 0.
+
+A forwarding run from files ends when every frame is accepted or refused by
+the server, or the server has failed three attempts in a row; exit status 1
+when frames wait in the outbox then.
 
 Exit status: 0 success, 1 an input could not be read or an output could not
 be written (or has no record N), 2 a usage error.

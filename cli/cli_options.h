@@ -29,6 +29,9 @@ struct CliOptions {
     std::optional<std::string> kissTcp;
     std::optional<std::string> recordOut; // the live stream kept as a KISS log
     bool reconnect = false;               // retry a refused or dropped connection
+    // Beacons to SatNOGS DB: live ones with --kiss-tcp, else those of the inputs.
+    bool forward = false;
+    std::optional<std::string> config; // conf.ini to read instead of the usual one
 
     // The CSV is written unless only a TLM report was asked for.
     bool wantsCsv() const { return csvOut.has_value() || !tlmRecord.has_value(); }

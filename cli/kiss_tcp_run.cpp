@@ -2,6 +2,7 @@
 
 #include "cli_host.h"
 #include "open_input.h"
+#include "live_forwarding.h"
 #include "stop_signal.h"
 #include "summary_line.h"
 #include "tcp_connection.h"
@@ -100,6 +101,8 @@ public:
             AppendCsvRecordLine(lines_, record, options_.decimalSeparator);
             ++records_;
         };
+        if (options.forward) // throws when the station is not set up: before any connection
+            forwarding_ = std::make_unique<LiveForwarding>(options, nullptr);
     }
 
     // Returns the exit status.
@@ -157,6 +160,11 @@ public:
             throw;
         }
         printSummary();
+        if (forwarding_) {
+            const std::string forwarded = forwarding_->finish();
+            if (!options_.quiet)
+                std::fprintf(stderr, "mardo-decode: %s\n", forwarded.c_str());
+        }
         return status;
     }
 
@@ -218,7 +226,12 @@ private:
             recording_ = std::make_unique<KissRecording>(*options_.recordOut);
             recordingWhole_ = std::filesystem::file_size(recording_->path());
         }
-        reader_.emplace(state_, host_, recording_.get());
+        KissFrameObserver* observer = recording_.get();
+        if (forwarding_) {
+            forwarding_->setNext(observer);
+            observer = forwarding_.get();
+        }
+        reader_.emplace(state_, host_, observer);
     }
 
     bool writeRows(std::string_view rows)
@@ -239,6 +252,8 @@ private:
         std::string recordingPath;
         if (recording_) {
             recordingPath = recording_->path();
+            if (forwarding_)
+                forwarding_->setNext(nullptr);
             recording_.reset(); // it writes what it holds: cut off below
         }
         std::error_code ignored;
@@ -285,6 +300,7 @@ private:
     std::uint64_t csvWhole_ = 0; // bytes of whole rows in csv_
     std::unique_ptr<KissRecording> recording_;
     std::uint64_t recordingWhole_ = 0; // bytes of whole frames in the recording
+    std::unique_ptr<LiveForwarding> forwarding_; // hands beacons on, frames to the recording
     TelemetryState state_;
     std::optional<KissStreamReader> reader_; // made with the first bytes
     std::string lines_;                      // rows of the piece being decoded
@@ -308,6 +324,12 @@ int RunKissTcp(const CliOptions& options)
         LiveRun run(options);
         return run.run();
     } catch (const FileError& error) {
+        std::fprintf(stderr, "mardo-decode: %s\n", error.what());
+        return 1;
+    } catch (const UsageError& error) { // forwarding asked for but not set up
+        std::fprintf(stderr, "mardo-decode: %s\n", error.what());
+        return 2;
+    } catch (const std::runtime_error& error) { // the outbox cannot be opened
         std::fprintf(stderr, "mardo-decode: %s\n", error.what());
         return 1;
     }

@@ -2,6 +2,7 @@
 
 #include "cli_options.h"
 #include "decode_input.h"
+#include "forward_files.h"
 #include "kiss_tcp_run.h"
 
 #include "export/pending_files.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv)
 
     if (options.kissTcp)
         return RunKissTcp(options);
+    if (options.forward)
+        return ForwardFiles(options);
 
     // Each input on its own: a failing one does not stop the others.
     int status = 0;

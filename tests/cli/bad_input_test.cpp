@@ -370,6 +370,30 @@ TEST(BadInputs, CommandLineDecoderWithoutPermission)
     runRows(rows);
 }
 
+// Room for data above the program's footprint in the runs short of memory.
+constexpr int DataRoomKiB = 18 * 1024;
+static_assert(std::size_t{DataRoomKiB} * 1024 * 2 < FiftyMegabytes, "the data room must be far below the inputs");
+
+// The smallest address space (ulimit -v, to 256 KiB) in which mardo-decode
+// decodes a log of two beacons: its footprint before any data of size.
+int SmallestAddressSpaceKiB()
+{
+    TempDir dir;
+    dir.write("small.kss", kissLog(1, 2));
+    const auto decodes = [&](int kib) {
+        return RunDecoder(dir.path(), {"--quiet", "--csv", "-", "small.kss"}, RunLimits{.memoryKiB = kib}).status == 0;
+    };
+    int fails = 1024;
+    int works = 1024 * 1024;
+    EXPECT_TRUE(decodes(works)) << "mardo-decode does not run in 1 GB";
+    EXPECT_FALSE(decodes(fails));
+    while (works - fails > 256) {
+        const int middle = fails + (works - fails) / 2;
+        (decodes(middle) ? works : fails) = middle;
+    }
+    return works;
+}
+
 TEST(BadInputs, CommandLineDecoderShortOfMemory)
 {
 #ifdef MARDO_SANITIZED
@@ -377,7 +401,10 @@ TEST(BadInputs, CommandLineDecoderShortOfMemory)
 #endif
     // Far less memory than the 50 MB inputs: both readers take the file in
     // pieces, and a SatNOGS line longer than the memory is skipped while read.
-    const RunLimits small{.memoryKiB = 40 * 1024};
+    // The limit is the program's own footprint (its code and the libraries it
+    // maps, which grow with what it links) plus room for data that is far
+    // less than any of the inputs.
+    const RunLimits small{.memoryKiB = SmallestAddressSpaceKiB() + DataRoomKiB};
     const std::vector<Row> rows = {
         {"a 50 MB KISS log is read in pieces",
          [](const TempDir& d) { d.write("huge.kss", kissLog(1, 2) + std::string(FiftyMegabytes, 'A')); },

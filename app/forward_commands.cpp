@@ -1,0 +1,241 @@
+#include "forward_commands.h"
+
+#include "live_session.h"
+#include "main_window.h"
+
+#include "net/beacon_files.h"
+#include "net/forward_settings.h"
+#include "view/bottom_line.h"
+#include "view/status_line.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
+
+#include <chrono>
+
+namespace mardo {
+
+namespace {
+
+constexpr auto CountsInterval = std::chrono::milliseconds(500);
+
+QString text(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+bool endsWith(const std::string& text, const char* ending)
+{
+    const std::string e(ending);
+    return text.size() >= e.size() && text.compare(text.size() - e.size(), e.size(), e) == 0;
+}
+
+} // namespace
+
+ForwardCommands::ForwardCommands(MainWindow& window, std::string settingsFile, std::string outboxFolder,
+                                 net::ForwardTuning tuning)
+    : window_(window), settingsFile_(std::move(settingsFile)), outboxFolder_(std::move(outboxFolder)),
+      tuning_(std::move(tuning))
+{
+    forwardToSatnogs_ = new QAction("Forward to SatNOGS", this);
+    forwardToSatnogs_->setObjectName("MnuLiveForward");
+    forwardToSatnogs_->setCheckable(true);
+    forwardThisFile_ = new QAction("Forward This File", this);
+    forwardThisFile_->setObjectName("MnuFileForward");
+    if (auto* live = window_.menuBar()->findChild<QMenu*>("MnuLive"))
+        live->addAction(forwardToSatnogs_);
+    if (auto* file = window_.menuBar()->findChild<QMenu*>("MnuFile"))
+        file->insertAction(window_.actions().MenuFileExit, forwardThisFile_);
+    connect(forwardToSatnogs_, &QAction::triggered, this, &ForwardCommands::toggled);
+    connect(forwardThisFile_, &QAction::triggered, this, &ForwardCommands::forwardFile);
+
+    window_.live().setFrameTap(this);
+    window_.live().setStatusAddition([this] { return liveAddition(); });
+    countsTimer_.setInterval(CountsInterval);
+    connect(&countsTimer_, &QTimer::timeout, this, &ForwardCommands::showLiveCounts);
+}
+
+ForwardCommands::~ForwardCommands()
+{
+    closing_ = true;
+    window_.live().setFrameTap(nullptr);
+    window_.live().setStatusAddition({});
+    joinFileRun();
+    stopLive();
+}
+
+void ForwardCommands::start()
+{
+    const net::ForwardSettings settings = net::ReadForwardSettings(settingsFile_);
+    if (settings.forward)
+        toggled(true);
+}
+
+QString ForwardCommands::readSettings()
+{
+    const net::ForwardSettings settings = net::ReadForwardSettings(settingsFile_);
+    if (const std::string missing = net::MissingForForwarding(settings); !missing.empty())
+        return "cannot forward: " + text(missing);
+    return {};
+}
+
+void ForwardCommands::toggled(bool on)
+{
+    if (!on) {
+        stopLive();
+        forwardToSatnogs_->setChecked(false);
+        remember(false);
+        return;
+    }
+    if (const QString missing = readSettings(); !missing.isEmpty()) {
+        forwardToSatnogs_->setChecked(false);
+        window_.showStatus(missing);
+        return;
+    }
+    forwardToSatnogs_->setChecked(startLive());
+    if (forwardToSatnogs_->isChecked())
+        remember(true);
+}
+
+bool ForwardCommands::startLive()
+{
+    if (live_)
+        return true;
+    liveSettings_ = std::make_unique<net::ForwardSettings>(net::ReadForwardSettings(settingsFile_));
+    // Said once per session of forwarding, into the decoder log that live
+    // reception writes (the status line is taken by its counts).
+    selector_ = std::make_unique<net::BeaconSelector>(
+        *liveSettings_, [this](const std::string& said) { window_.appendLog(said + "\r\n"); });
+    try {
+        live_ = std::make_unique<net::LiveForwarder>(*liveSettings_, outboxFolder_, tuning_);
+    } catch (const std::exception& error) {
+        window_.showStatus("cannot forward: " + text(error.what()));
+        selector_.reset();
+        liveSettings_.reset();
+        return false;
+    }
+    shownAddition_.clear();
+    countsTimer_.start();
+    return true;
+}
+
+void ForwardCommands::stopLive()
+{
+    countsTimer_.stop();
+    if (live_)
+        live_->stop();
+    live_.reset();
+    selector_.reset();
+    liveSettings_.reset();
+}
+
+void ForwardCommands::remember(bool on)
+{
+    try {
+        net::WriteSettingsKey(settingsFile_, "FORWARD", on ? "YES" : "NO");
+    } catch (const std::exception& error) {
+        window_.showStatus(text(error.what()));
+    }
+}
+
+net::ForwardCounts ForwardCommands::liveCounts() const
+{
+    return live_ ? live_->counts() : net::ForwardCounts{};
+}
+
+void ForwardCommands::frameArrived(std::string_view frame, std::uint64_t arrivalMilliseconds)
+{
+    if (!live_ || frame.empty() || static_cast<std::uint8_t>(frame[0]) == 9)
+        return; // not forwarding, or a time stamp of the peer
+    if (auto beacon = selector_->select(frame.substr(1), static_cast<std::int64_t>(arrivalMilliseconds)))
+        live_->offer(std::move(*beacon));
+}
+
+QString ForwardCommands::liveAddition() const
+{
+    return live_ ? "; " + text(net::ForwardSummary(live_->counts())) : QString();
+}
+
+// Between refreshes of live reception the counts change as frames go out:
+// the status line of a connected session follows them.
+void ForwardCommands::showLiveCounts()
+{
+    if (!window_.live().connected())
+        return;
+    const QString addition = liveAddition();
+    if (addition == shownAddition_)
+        return;
+    QString shown = window_.bottomLine()->statusLine()->text();
+    const qsizetype at = shown.indexOf("; forwarded ");
+    if (!shown.startsWith("connected to ") || at < 0)
+        return;
+    shownAddition_ = addition;
+    window_.showStatus(shown.left(at) + addition);
+}
+
+void ForwardCommands::forwardFile()
+{
+    const std::string input = window_.state().CurrentInputPath;
+    if (input.empty()) {
+        window_.showStatus("no input file");
+        return;
+    }
+    if (const QString missing = readSettings(); !missing.isEmpty()) {
+        window_.showStatus(missing);
+        return;
+    }
+    if (fileRunning()) {
+        window_.showStatus("forwarding is under way");
+        return;
+    }
+    joinFileRun();
+    fileSettings_ = std::make_unique<net::ForwardSettings>(net::ReadForwardSettings(settingsFile_));
+    window_.showStatus("forwarding " + text(input));
+    fileDone_ = false;
+    net::ForwardTuning tuning = tuning_;
+    tuning.http.cancelled = [this] { return closing_.load(); };
+    if (!tuning.pause)
+        tuning.pause = [this](std::chrono::milliseconds pause) {
+            const auto end = std::chrono::steady_clock::now() + pause;
+            while (!closing_ && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        };
+    fileRun_ = std::thread([this, input, tuning] {
+        QString status;
+        try {
+            QString said;
+            net::BeaconSelector selector(*fileSettings_,
+                                         [&](const std::string& text) { said = QString::fromStdString(text); });
+            const bool export_ = endsWith(input, ".csv") || endsWith(input, ".CSV");
+            const net::FileBeacons found =
+                export_ ? net::SatnogsExportBeacons(input, selector) : net::KissLogBeacons(input, selector);
+            net::Outbox outbox(outboxFolder_, tuning.nowMs ? tuning.nowMs() : net::SystemNowMs());
+            outbox.add(found.beacons); // on the disk before anything is sent
+            status =
+                QString::fromStdString(net::ForwardSummary(net::SendWaitingFrames(outbox, *fileSettings_, tuning)));
+            if (!said.isEmpty())
+                status += "; " + said;
+        } catch (const std::exception& error) {
+            status = "cannot forward: " + QString::fromStdString(error.what());
+        }
+        fileDone_ = true;
+        QMetaObject::invokeMethod(
+            this, [this, status] { fileRunEnded(status); }, Qt::QueuedConnection);
+    });
+}
+
+void ForwardCommands::fileRunEnded(const QString& status)
+{
+    window_.showStatus(status);
+    joinFileRun();
+}
+
+void ForwardCommands::joinFileRun()
+{
+    if (fileRun_.joinable())
+        fileRun_.join();
+}
+
+} // namespace mardo

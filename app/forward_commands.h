@@ -1,0 +1,83 @@
+#pragma once
+
+#include "net/forwarding.h"
+#include "net/mardo_beacons.h"
+#include "sources/kiss_stream_reader.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+class QAction;
+
+namespace mardo {
+
+class MainWindow;
+
+// Forwarding to SatNOGS DB from the window: "Forward to SatNOGS" (checkable,
+// Live menu, remembered as FORWARD in conf.ini) sends every MARDO beacon of
+// live reception, and what the outbox held, while it is on; "Forward This
+// File" (File menu) sends the beacons of the input of the last run. Both say
+// what conf.ini lacks instead of sending. Sending runs on threads of its
+// own: nothing here waits for the network. Ends before the window it serves.
+class ForwardCommands : public QObject, public KissFrameObserver {
+    Q_OBJECT
+public:
+    ForwardCommands(MainWindow& window, std::string settingsFile, std::string outboxFolder,
+                    net::ForwardTuning tuning = {});
+    ~ForwardCommands() override;
+
+    QAction* forwardToSatnogs() const { return forwardToSatnogs_; }
+    QAction* forwardThisFile() const { return forwardThisFile_; }
+
+    // At the start of the window: with FORWARD = YES, forwarding is on and
+    // what the outbox holds goes out.
+    void start();
+    bool forwarding() const { return live_ != nullptr; }
+    // While forwarding is on.
+    net::ForwardCounts liveCounts() const;
+    bool fileRunning() const { return fileRun_.joinable() && !fileDone_; }
+
+    void frameArrived(std::string_view frame, std::uint64_t arrivalMilliseconds) override;
+
+private:
+    void toggled(bool on);
+    void forwardFile();
+    // Reads conf.ini; empty when forwarding can go ahead, else the status text.
+    QString readSettings();
+    bool startLive();
+    void stopLive();
+    void remember(bool on);
+    void fileRunEnded(const QString& status);
+    void joinFileRun();
+    void showLiveCounts();
+    QString liveAddition() const;
+
+    MainWindow& window_;
+    std::string settingsFile_;
+    std::string outboxFolder_;
+    net::ForwardTuning tuning_;
+    QAction* forwardToSatnogs_ = nullptr;
+    QAction* forwardThisFile_ = nullptr;
+
+    // Live forwarding; the settings stay put while the forwarder reads them.
+    std::unique_ptr<net::ForwardSettings> liveSettings_;
+    std::unique_ptr<net::BeaconSelector> selector_;
+    std::unique_ptr<net::LiveForwarder> live_;
+    QTimer countsTimer_;
+    QString shownAddition_;
+
+    // The run of "Forward This File".
+    std::unique_ptr<net::ForwardSettings> fileSettings_;
+    std::thread fileRun_;
+    std::atomic<bool> fileDone_{false};
+    std::atomic<bool> closing_{false};
+};
+
+} // namespace mardo

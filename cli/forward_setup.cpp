@@ -1,0 +1,39 @@
+#include "forward_setup.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace mardo::cli {
+
+namespace {
+
+std::string programDirectory()
+{
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string(".") : self.parent_path().string();
+}
+
+} // namespace
+
+net::ForwardSettings LoadForwardSettings(const CliOptions& options)
+{
+    if (options.config && !std::ifstream(*options.config))
+        throw UsageError("cannot read the settings file '" + *options.config + "'");
+    const auto settings =
+        net::ReadForwardSettings(options.config ? *options.config : net::SettingsFileFor(programDirectory()));
+    if (const std::string missing = net::MissingForForwarding(settings); !missing.empty())
+        throw UsageError("cannot forward: " + missing);
+    return settings;
+}
+
+net::ForwardTuning CliForwardTuning(bool quiet)
+{
+    net::ForwardTuning tuning;
+    if (!quiet)
+        tuning.say = [](const std::string& text) { std::fprintf(stderr, "mardo-decode: %s\n", text.c_str()); };
+    return tuning;
+}
+
+} // namespace mardo::cli

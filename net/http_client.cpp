@@ -1,0 +1,194 @@
+#include "http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+namespace mardo::net {
+
+namespace {
+
+bool sameName(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string trimmed(std::string text)
+{
+    const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+    text.erase(text.begin(), std::find_if(text.begin(), text.end(), notSpace));
+    text.erase(std::find_if(text.rbegin(), text.rend(), notSpace).base(), text.end());
+    return text;
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+size_t collectBody(char* data, size_t size, size_t count, void* answer)
+{
+    static_cast<HttpAnswer*>(answer)->body.append(data, size * count);
+    return size * count;
+}
+
+size_t collectHeader(char* data, size_t size, size_t count, void* answer)
+{
+    auto* const into = static_cast<HttpAnswer*>(answer);
+    const std::string line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0) // a new answer (after a redirect or 100 Continue)
+        into->headers.clear();
+    else if (const auto colon = line.find(':'); colon != std::string::npos)
+        into->headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    return size * count;
+}
+
+int progress(void* settings, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto& cancelled = static_cast<const HttpSettings*>(settings)->cancelled;
+    return cancelled && cancelled() ? 1 : 0;
+}
+
+void initialiseOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace
+
+std::optional<std::string> HttpAnswer::header(const std::string& name) const
+{
+    for (const auto& [key, value] : headers)
+        if (sameName(key, name))
+            return value;
+    return std::nullopt;
+}
+
+std::optional<long long> HttpAnswer::retryAfterSeconds() const
+{
+    const auto value = header("Retry-After");
+    if (!value || value->empty())
+        return std::nullopt;
+    long long seconds = 0;
+    const char* const end = value->data() + value->size();
+    if (const auto result = std::from_chars(value->data(), end, seconds); result.ec == std::errc{} && result.ptr == end)
+        return std::max(0LL, seconds);
+    const time_t when = curl_getdate(value->c_str(), nullptr);
+    if (when < 0)
+        return std::nullopt;
+    return std::max<long long>(0, static_cast<long long>(when - std::time(nullptr)));
+}
+
+HttpClient::HttpClient(HttpSettings settings) : settings_(std::move(settings))
+{
+    initialiseOnce();
+    handle_ = curl_easy_init();
+    if (!handle_)
+        throw std::runtime_error("cannot start libcurl");
+    if (!settings_.caFile.empty()) {
+        // CURLOPT_CAINFO would replace the system's authorities: the extra
+        // one is added to them instead.
+        const curl_version_info_data* const info = curl_version_info(CURLVERSION_NOW);
+        if (info->cainfo)
+            caBundle_ = fileText(info->cainfo);
+        const std::string extra = fileText(settings_.caFile);
+        if (extra.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
+            setupError_ = "cannot read a certificate from CA_FILE " + settings_.caFile;
+        caBundle_ += "\n" + extra;
+    }
+}
+
+HttpClient::~HttpClient()
+{
+    curl_easy_cleanup(static_cast<CURL*>(handle_));
+}
+
+HttpAnswer HttpClient::post(const std::string& url, const std::string& contentType, const std::string& body)
+{
+    CURL* const curl = static_cast<CURL*>(handle_);
+    curl_easy_reset(curl);
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    return perform(url, {"Content-Type: " + contentType, "Expect:"});
+}
+
+HttpAnswer HttpClient::get(const std::string& url, const std::vector<std::string>& headers)
+{
+    CURL* const curl = static_cast<CURL*>(handle_);
+    curl_easy_reset(curl);
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    return perform(url, headers);
+}
+
+HttpAnswer HttpClient::perform(const std::string& url, const std::vector<std::string>& headers)
+{
+    CURL* const curl = static_cast<CURL*>(handle_);
+    HttpAnswer answer;
+    if (!setupError_.empty()) {
+        answer.error = setupError_;
+        return answer;
+    }
+    char error[CURL_ERROR_SIZE] = "";
+    curl_slist* list = nullptr;
+    for (const std::string& line : headers)
+        list = curl_slist_append(list, line.c_str());
+
+    // curl_easy_reset keeps the open connections: only the options go.
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, settings_.userAgent.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.requestTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer);
+    if (settings_.cancelled) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &settings_);
+    }
+    curl_blob blob{};
+    if (!caBundle_.empty()) {
+        blob.data = caBundle_.data();
+        blob.len = caBundle_.size();
+        blob.flags = CURL_BLOB_NOCOPY;
+        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+    }
+
+    const CURLcode result = curl_easy_perform(curl);
+    curl_slist_free_all(list);
+    if (result != CURLE_OK) {
+        // Half an answer is no answer: whatever came is dropped.
+        answer = HttpAnswer{};
+        answer.error = error[0] ? error : curl_easy_strerror(result);
+        if (result == CURLE_PEER_FAILED_VERIFICATION)
+            answer.error = "the server's certificate is signed by no known authority (" + answer.error +
+                           "); name its authority in CA_FILE";
+        return answer;
+    }
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+    return answer;
+}
+
+} // namespace mardo::net

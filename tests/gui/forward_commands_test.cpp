@@ -1,0 +1,241 @@
+// Forwarding from the window against a SiDS server of the test: both menu
+// items say what conf.ini lacks instead of sending; "Forward This File" sends
+// the input of the last run once, without holding up the window; "Forward to
+// SatNOGS" is remembered in conf.ini, sends what the outbox held when the
+// window starts with it on, and forwards live beacons with the counts on the
+// status line.
+
+#include "command_fixture.h"
+
+#include "app/connect_dialog.h"
+#include "app/forward_commands.h"
+#include "app/live_session.h"
+#include "net/outbox.h"
+#include "tests/cli/kiss_server.h"
+#include "tests/net/sids_server.h"
+#include "tests/support/kiss_bytes.h"
+#include "tests/support/temp_dir.h"
+#include "view/bottom_line.h"
+#include "view/status_line.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+using namespace mardo;
+using namespace mardo::test;
+
+namespace {
+
+const QByteArray Station = "STATION_CALLSIGN = DL0ABC\r\nSTATION_LONGITUDE = 13.4\r\nSTATION_LATITUDE = 52.5\r\n"
+                           "NORAD_T1OFK = 12345\r\n";
+
+class ScriptedConnectDialog : public ConnectDialog {
+public:
+    std::optional<KissServerAddress> answer;
+    std::optional<KissServerAddress> ask(QWidget*, const KissServerAddress&) override { return answer; }
+};
+
+// A started window with forwarding to the test's server, its outbox in a
+// folder of the test.
+struct ForwardWindow {
+    TempDir folder;
+    SidsServer sids;
+    std::unique_ptr<StartedWindow> started;
+    std::unique_ptr<ForwardCommands> forward;
+
+    explicit ForwardWindow(const QByteArray& settings, SidsServer::Script script = acceptAll) : sids(std::move(script))
+    {
+        started =
+            std::make_unique<StartedWindow>(settings + "SIDS_URL = " + QByteArray::fromStdString(sids.url()) +
+                                            "\r\nLIVE_PATH = " + QByteArray::fromStdString(folder.path()) + "\r\n");
+        net::ForwardTuning tuning;
+        tuning.http.requestTimeout = std::chrono::seconds(30);
+        tuning.pauseUnit = std::chrono::milliseconds(1);
+        forward = std::make_unique<ForwardCommands>(window(), settingsFile(), outbox(), tuning);
+    }
+    ~ForwardWindow() { forward.reset(); }
+
+    static SidsAnswer acceptAll(const SidsRequest&, int) { return {}; }
+    MainWindow& window() { return *started->window; }
+    std::string settingsFile() const { return started->programDirectory.filePath("conf.ini").toStdString(); }
+    std::string outbox() const { return folder.file("outbox"); }
+    QString status() { return window().bottomLine()->statusLine()->text(); }
+    QByteArray settingsText() const
+    {
+        QFile file(QString::fromStdString(settingsFile()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // A KISS log of count beacons, each after its own time stamp, opened as a run.
+    void openLog(int count)
+    {
+        std::vector<std::string> bodies;
+        for (int n = 1; n <= count; ++n) {
+            bodies.push_back(KissBinaryTimeStamp(1797217200000 + n));
+            bodies.push_back(KissDataFrame(BeaconOf(n).bytes()));
+        }
+        const std::string path = folder.write("pass.kss", KissStream(bodies));
+        window().commands().openFiles({QString::fromStdString(path)});
+    }
+};
+
+net::QueuedBeacon queued(int n)
+{
+    const auto bytes = BeaconOf(n).bytes();
+    return {12345, std::string(bytes.begin(), bytes.end()), 1797217200000 + n};
+}
+
+} // namespace
+
+class ForwardCommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void menuItemsSitInTheirMenus()
+    {
+        ForwardWindow w(Station);
+        const auto* live = w.window().menuBar()->findChild<QMenu*>("MnuLive");
+        const auto* file = w.window().menuBar()->findChild<QMenu*>("MnuFile");
+        QVERIFY(live && live->actions().contains(w.forward->forwardToSatnogs()));
+        QVERIFY(file && file->actions().contains(w.forward->forwardThisFile()));
+        QVERIFY(w.forward->forwardToSatnogs()->isCheckable());
+        QCOMPARE(w.forward->forwardToSatnogs()->text(), QString("Forward to SatNOGS"));
+        QCOMPARE(w.forward->forwardThisFile()->text(), QString("Forward This File"));
+        // Exit stays last.
+        QCOMPARE(file->actions().last(), w.window().actions().MenuFileExit);
+    }
+
+    void whatIsMissingIsSaidInsteadOfSending_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no call sign") << QByteArray("STATION_LONGITUDE = 13.4\r\nSTATION_LATITUDE = 52.5\r\n")
+                                      << "cannot forward: no STATION_CALLSIGN in conf.ini";
+        QTest::newRow("no position") << QByteArray("STATION_CALLSIGN = DL0ABC\r\n")
+                                     << "cannot forward: no STATION_LONGITUDE, STATION_LATITUDE in conf.ini";
+        QTest::newRow("nothing, even with FORWARD = YES")
+            << QByteArray("FORWARD = YES\r\n")
+            << "cannot forward: no STATION_CALLSIGN, STATION_LONGITUDE, STATION_LATITUDE in conf.ini";
+    }
+    void whatIsMissingIsSaidInsteadOfSending()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, said);
+        ForwardWindow w(settings + "NORAD_T1OFK = 12345\r\n");
+        const QByteArray before = w.settingsText();
+        w.forward->start();
+        QVERIFY(!w.forward->forwarding());
+
+        w.forward->forwardToSatnogs()->trigger();
+        QCOMPARE(w.status(), said);
+        QVERIFY(!w.forward->forwardToSatnogs()->isChecked());
+        QVERIFY(!w.forward->forwarding());
+
+        w.openLog(2);
+        w.forward->forwardThisFile()->trigger();
+        QCOMPARE(w.status(), said);
+        QVERIFY(!w.forward->fileRunning());
+        QCOMPARE(w.settingsText(), before);
+        QCOMPARE(w.sids.requests().size(), std::size_t{0});
+    }
+
+    void forwardThisFileSendsTheLastInputOnce()
+    {
+        ForwardWindow w(Station);
+        w.forward->forwardThisFile()->trigger();
+        QCOMPARE(w.status(), QString("no input file"));
+
+        w.openLog(3);
+        w.forward->forwardThisFile()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(w.status(), QString("forwarded 3, 0 waiting, 0 refused by the server"), 60'000);
+        QCOMPARE(w.sids.acceptedFrames().size(), std::size_t{3});
+        QCOMPARE(w.sids.requests()[0].form.at("timestamp"), std::string("2026-12-14T03:00:00.001Z"));
+
+        w.forward->forwardThisFile()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(w.status(), QString("forwarded 0, 0 waiting, 0 refused by the server"), 60'000);
+        QCOMPARE(w.sids.requests().size(), std::size_t{3});
+    }
+
+    void aSlowServerDoesNotHoldUpTheWindow()
+    {
+        std::atomic<bool> release{false};
+        ForwardWindow w(Station, [&](const SidsRequest&, int) {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return SidsAnswer{};
+        });
+        w.openLog(1);
+        w.forward->forwardThisFile()->trigger();
+        QVERIFY(w.status().startsWith("forwarding "));
+        QVERIFY(w.sids.waitForRequests(1)); // the answer is held back now
+        // The window goes on: its events run and its commands answer.
+        bool ran = false;
+        QTimer::singleShot(0, [&] { ran = true; });
+        QTRY_VERIFY(ran);
+        w.forward->forwardThisFile()->trigger();
+        QCOMPARE(w.status(), QString("forwarding is under way"));
+        QVERIFY(w.forward->fileRunning());
+        release = true;
+        QTRY_COMPARE_WITH_TIMEOUT(w.status(), QString("forwarded 1, 0 waiting, 0 refused by the server"), 60'000);
+    }
+
+    void theChoiceIsRememberedAndTheOutboxGoesOutAtStart()
+    {
+        ForwardWindow w(Station + "FORWARD = YES\r\n");
+        {
+            net::Outbox earlier(w.outbox(), net::SystemNowMs());
+            earlier.add({queued(1), queued(2)});
+        }
+        w.forward->start();
+        QVERIFY(w.forward->forwardToSatnogs()->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(w.sids.acceptedFrames().size(), std::size_t{2}, 60'000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.forward->liveCounts().forwarded, 2LL, 60'000);
+
+        w.forward->forwardToSatnogs()->trigger();
+        QVERIFY(!w.forward->forwarding());
+        QByteArray expected = Station + "FORWARD = NO\r\nSIDS_URL = " + QByteArray::fromStdString(w.sids.url()) +
+                              "\r\nLIVE_PATH = " + QByteArray::fromStdString(w.folder.path()) + "\r\n";
+        QCOMPARE(w.settingsText(), expected);
+        w.forward->forwardToSatnogs()->trigger();
+        QVERIFY(w.forward->forwarding());
+        QVERIFY(w.settingsText().contains("\r\nFORWARD = YES\r\n"));
+        QVERIFY(!w.settingsText().contains("FORWARD = NO"));
+    }
+
+    void liveBeaconsAreForwardedWithTheCountsOnTheStatusLine()
+    {
+        ForwardWindow w(Station);
+        KissServer kiss;
+        auto dialog = std::make_unique<ScriptedConnectDialog>();
+        dialog->answer = KissServerAddress{"127.0.0.1", kiss.port()};
+        w.window().live().setConnectDialog(std::move(dialog));
+        w.forward->forwardToSatnogs()->trigger();
+        QVERIFY(w.forward->forwarding());
+        QVERIFY(w.settingsText().contains("FORWARD = YES\r\n"));
+
+        w.window().actions().MnuLiveConnect->trigger();
+        QDeadlineTimer deadline(60'000);
+        while (!kiss.accept(0) && !deadline.hasExpired())
+            QTest::qWait(10);
+        QVERIFY(!deadline.hasExpired());
+        for (int n = 1; n <= 3; ++n)
+            QVERIFY(kiss.send(KissStream({KissDataFrame(BeaconOf(n).bytes())})));
+        QVERIFY(kiss.send(KissStream({KissDataFrame(BeaconOf(4, "T3TYB").bytes())}))); // no NORAD number
+
+        QTRY_COMPARE_WITH_TIMEOUT(w.sids.acceptedFrames().size(), std::size_t{3}, 60'000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.status().endsWith("; forwarded 3, 0 waiting, 0 refused by the server"), 60'000);
+        QVERIFY2(w.status().startsWith("connected to "), qPrintable(w.status()));
+        const std::string log = w.window().decoderLog().text();
+        QVERIFY(log.find("T3TYB is not forwarded: no NORAD_T3TYB in conf.ini\r\n") != std::string::npos);
+        w.window().actions().MnuLiveDisconnect->trigger();
+    }
+};
+
+QTEST_MAIN(ForwardCommandsTest)
+#include "forward_commands_test.moc"

@@ -1,0 +1,176 @@
+// mardo-decode --forward against a SiDS server inside the test: from files
+// (twice, after a 503, killed with frames in the outbox) and live.
+
+#include "sids_server.h"
+
+#include "tests/cli/kiss_server.h"
+#include "tests/cli/live_decoder.h"
+#include "tests/support/beacon_builder.h"
+#include "tests/support/kiss_bytes.h"
+#include "tests/support/temp_dir.h"
+
+#include "net/sids_form.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+namespace {
+
+using namespace mardo::test;
+using Kind = SidsAnswer::Kind;
+
+std::vector<std::uint8_t> ax25(std::uint16_t value, const char* call = "T1OFK")
+{
+    return BeaconBuilder(112, call).put16(25, value).bytes();
+}
+std::string hex(const std::vector<std::uint8_t>& bytes)
+{
+    return mardo::net::UpperHex(std::string(bytes.begin(), bytes.end()));
+}
+
+class ForwardCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The outbox of the runs lies in the test's folder.
+        ::setenv("XDG_DATA_HOME", dir_.file("data").c_str(), 1);
+    }
+
+    std::string config(const SidsServer& server, const std::string& extra = "NORAD_T1OFK = 12345\r\n") const
+    {
+        return dir_.write("conf.ini", "STATION_CALLSIGN = DL0ABC\r\nSTATION_LONGITUDE = 13.4\r\n"
+                                      "STATION_LATITUDE = 52.5\r\nSIDS_URL = " +
+                                          server.url() + "\r\n" + extra);
+    }
+
+    // Ten beacons of T1OFK and one of T3TYB, each after its own binary time stamp.
+    std::string kissLog() const
+    {
+        std::vector<std::string> bodies;
+        for (std::uint16_t value = 1; value <= 10; ++value) {
+            bodies.push_back(KissBinaryTimeStamp(1797217200000 + value));
+            bodies.push_back(KissDataFrame(ax25(value)));
+        }
+        bodies.push_back(KissDataFrame(ax25(11, "T3TYB")));
+        return dir_.write("beacons.kss", KissStream(bodies));
+    }
+
+    DecoderRun forward(const std::string& conf, const std::string& input) const
+    {
+        return RunDecoder(dir_.path(), {"--config", conf, "--forward", input});
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(ForwardCli, AFileForwardedTwiceSendsNothingTheSecondTime)
+{
+    SidsServer server([](const SidsRequest&, int) { return SidsAnswer{}; });
+    const std::string conf = config(server);
+    const std::string log = kissLog();
+    const DecoderRun first = forward(conf, log);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.err.find("T3TYB is not forwarded: no NORAD_T3TYB in conf.ini\n"), std::string::npos);
+    EXPECT_NE(first.err.find("forwarded 10, 0 waiting, 0 refused by the server"), std::string::npos) << first.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("beacons.csv"))); // no CSV unless --csv
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 10u);
+    EXPECT_EQ(requests[2].form.at("timestamp"), "2026-12-14T03:00:00.003Z");
+    EXPECT_EQ(requests[2].form.at("frame"), hex(ax25(3)));
+
+    const DecoderRun second = forward(conf, log);
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.err.find("forwarded 0, 0 waiting, 0 refused by the server"), std::string::npos);
+    EXPECT_EQ(server.requests().size(), 10u);
+}
+
+TEST_F(ForwardCli, FramesTurnedAwayBy503GoOutOnTheNextRun)
+{
+    const std::string log = kissLog();
+    {
+        SidsServer busy([](const SidsRequest&, int) {
+            return SidsAnswer{Kind::Answer, 503, "Retry-After: 0\r\n", {}};
+        });
+        const DecoderRun run = forward(config(busy), log);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("forwarded 0, 10 waiting, 0 refused by the server"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("10 frames wait in the outbox"), std::string::npos);
+        EXPECT_EQ(busy.requests().size(), 3u);
+    }
+    SidsServer server([](const SidsRequest& request, int) {
+        // One frame the server refuses: counted, and not sent again.
+        return request.form.at("frame") == hex(ax25(4)) ? SidsAnswer{Kind::Answer, 400, "", {}} : SidsAnswer{};
+    });
+    const DecoderRun run = RunDecoder(dir_.path(), {"--config", config(server), "--forward"} /* the outbox only */);
+    EXPECT_EQ(run.status, 2); // no input given: a usage error, nothing sent
+    const DecoderRun next = forward(config(server), log);
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_NE(next.err.find("forwarded 9, 0 waiting, 1 refused by the server"), std::string::npos) << next.err;
+    EXPECT_EQ(server.requests().size(), 10u);
+}
+
+TEST_F(ForwardCli, KilledWithFramesInTheOutboxLosesNothingAndSendsNothingTwice)
+{
+    const std::string log = kissLog();
+    std::vector<std::string> accepted;
+    {
+        // Four frames are taken, then the server answers no more.
+        SidsServer stalling([](const SidsRequest&, int number) {
+            return number <= 4 ? SidsAnswer{} : SidsAnswer{Kind::Hold, 201, "", {}};
+        });
+        LiveDecoder decoder(dir_, {"--config", config(stalling), "--forward", log});
+        ASSERT_TRUE(stalling.waitForRequests(5));
+        decoder.signal(SIGKILL);
+        EXPECT_EQ(decoder.wait(), 128 + SIGKILL);
+        accepted = stalling.acceptedFrames();
+    }
+    ASSERT_EQ(accepted.size(), 4u);
+    SidsServer server([](const SidsRequest&, int) { return SidsAnswer{}; });
+    const DecoderRun run = forward(config(server), log);
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const std::string& frame : server.acceptedFrames())
+        accepted.push_back(frame);
+    std::multiset<std::string> expected;
+    for (std::uint16_t value = 1; value <= 10; ++value)
+        expected.insert(hex(ax25(value)));
+    EXPECT_EQ(std::multiset<std::string>(accepted.begin(), accepted.end()), expected);
+}
+
+TEST_F(ForwardCli, LiveBeaconsReachTheServerOnceBesideTheCsv)
+{
+    SidsServer server([](const SidsRequest&, int) { return SidsAnswer{}; });
+    KissServer tnc;
+    LiveDecoder decoder(dir_,
+                        {"--config", config(server), "--kiss-tcp", tnc.address(), "--forward", "--csv", "live.csv"});
+    ASSERT_TRUE(tnc.accept());
+    ASSERT_TRUE(tnc.send(KissStream({KissDataFrame(ax25(1)), KissDataFrame(ax25(2, "T3TYB")),
+                                     KissDataFrame(ax25(2, "T2YRC")), KissDataFrame(ax25(3))})));
+    ASSERT_TRUE(server.waitForRequests(2));
+    ASSERT_TRUE(waitUntil([&] { return lineCount(readFile(dir_.file("live.csv"))) == 3; }));
+    decoder.signal(SIGTERM);
+    EXPECT_EQ(decoder.wait(), 0);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].form.at("frame"), hex(ax25(1)));
+    EXPECT_EQ(requests[1].form.at("frame"), hex(ax25(3)));
+    EXPECT_EQ(requests[0].form.at("source"), "DL0ABC");
+    EXPECT_EQ(requests[0].form.at("timestamp").size(), 24u);
+    EXPECT_EQ(requests[0].form.at("timestamp").back(), 'Z');
+    const std::string err = decoder.err();
+    EXPECT_NE(err.find("T3TYB is not forwarded: no NORAD_T3TYB in conf.ini"), std::string::npos) << err;
+    EXPECT_NE(err.find("T2YRC is not forwarded"), std::string::npos);
+    EXPECT_NE(err.find("forwarded 2, 0 waiting, 0 refused by the server"), std::string::npos) << err;
+}
+
+TEST_F(ForwardCli, SaysWhatIsMissingInsteadOfSending)
+{
+    const std::string conf = dir_.write("conf.ini", "STATION_LONGITUDE = 13.4\r\nNORAD_T1OFK = 1\r\n");
+    const DecoderRun run = forward(conf, kissLog());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("cannot forward: no STATION_CALLSIGN, STATION_LATITUDE in conf.ini"), std::string::npos)
+        << run.err;
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+// The outbox and the sending runs against a SiDS server inside the test,
+// over HTTP and over HTTPS with the test's own certificate authority.
+
+#include "sids_server.h"
+
+#include "net/forwarding.h"
+#include "net/outbox.h"
+#include "net/sids_form.h"
+#include "tests/support/beacon_builder.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace mardo::net;
+using namespace mardo::test;
+using Kind = SidsAnswer::Kind;
+
+QueuedBeacon beacon(std::uint16_t value, std::int64_t receivedMs = 1797217200123)
+{
+    const auto bytes = BeaconBuilder(112).put16(25, value).bytes();
+    return {12345, std::string(bytes.begin(), bytes.end()), receivedMs};
+}
+
+constexpr std::int64_t Day = 24LL * 3600 * 1000;
+
+TEST(Outbox, KnowsAFrameByNoradBytesAndTimeForAMonth)
+{
+    TempDir dir;
+    const std::int64_t now = 1797217200000;
+    {
+        Outbox outbox(dir.file("outbox"), now);
+        QueuedBeacon otherSatellite = beacon(1);
+        otherSatellite.noradId = 999;
+        EXPECT_EQ(outbox.add({beacon(1), beacon(1), beacon(2), beacon(1, 5), otherSatellite}), 4);
+        EXPECT_EQ(outbox.add({beacon(1)}), 0);
+        const auto first = outbox.nextWaiting();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->beacon.frame, beacon(1).frame);
+        outbox.settle(first->id, true, now);
+        outbox.settle(outbox.nextWaiting(first->id)->id, false, now);
+        EXPECT_EQ(outbox.waiting(), 2);
+        EXPECT_EQ(outbox.add({beacon(1), beacon(2)}), 0); // accepted or refused: never again
+    }
+    {
+        Outbox reopened(dir.file("outbox"), now + 30 * Day);
+        EXPECT_EQ(reopened.waiting(), 2);
+        EXPECT_EQ(reopened.add({beacon(1)}), 0);
+    }
+    Outbox later(dir.file("outbox"), now + 32 * Day);
+    EXPECT_EQ(later.waiting(), 2);
+    EXPECT_EQ(later.add({beacon(1)}), 1);
+}
+
+class Forwarding : public ::testing::TestWithParam<bool> {
+protected:
+    bool https() const { return GetParam(); }
+
+    std::unique_ptr<SidsServer> server(SidsServer::Script script)
+    {
+        if (!https())
+            return std::make_unique<SidsServer>(std::move(script));
+        if (!certificates_)
+            certificates_ = MakeTestCertificates(dir_.path().string());
+        return std::make_unique<SidsServer>(std::move(script), certificates_->certificate, certificates_->key);
+    }
+
+    ForwardSettings settings(const SidsServer& server) const
+    {
+        ForwardSettings settings;
+        settings.callsign = "DL0ABC";
+        settings.longitude = 13.4;
+        settings.latitude = -52.5;
+        settings.sidsUrl = server.url();
+        settings.norad["T1OFK"] = 12345;
+        if (certificates_)
+            settings.caFile = certificates_->ca;
+        return settings;
+    }
+
+    ForwardTuning tuning()
+    {
+        ForwardTuning tuning;
+        tuning.http.requestTimeout = std::chrono::milliseconds(500);
+        tuning.pauseUnit = std::chrono::milliseconds(1);
+        tuning.pause = [this](std::chrono::milliseconds pause) { pauses_.push_back(pause.count()); };
+        return tuning;
+    }
+
+    TempDir dir_;
+    std::optional<TestCertificates> certificates_;
+    std::vector<long long> pauses_; // in the tuning's "seconds" (1 ms each)
+};
+
+TEST_P(Forwarding, SendsEveryFieldOnOneKeptAliveConnection)
+{
+    auto sids = server([](const SidsRequest&, int) { return SidsAnswer{}; });
+    Outbox outbox(dir_.file("outbox"), SystemNowMs());
+    outbox.add({beacon(1), beacon(2), beacon(3)});
+    const ForwardCounts counts = SendWaitingFrames(outbox, settings(*sids), tuning());
+    EXPECT_EQ(ForwardSummary(counts), "forwarded 3, 0 waiting, 0 refused by the server");
+    const auto requests = sids->requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(sids->connections(), 1);
+    const SidsRequest& first = requests[0];
+    EXPECT_EQ(first.method, "POST");
+    EXPECT_EQ(first.target, "/api/telemetry/");
+    EXPECT_EQ(first.contentType, "application/x-www-form-urlencoded");
+    const std::map<std::string, std::string> expected = {
+        {"noradID", "12345"},
+        {"source", "DL0ABC"},
+        {"timestamp", "2026-12-14T03:00:00.123Z"},
+        {"frame", UpperHex(beacon(1).frame)},
+        {"locator", "longLat"},
+        {"longitude", "13.4E"},
+        {"latitude", "52.5S"},
+        {"version", std::string("mardo-telemetry ") + MARDO_VERSION_TEXT},
+    };
+    EXPECT_EQ(first.form, expected);
+    EXPECT_EQ(requests[2].form.at("frame"), UpperHex(beacon(3).frame));
+}
+
+// What the server does to the first attempts of one frame, and what comes of it.
+struct Fault {
+    const char* name;
+    std::vector<SidsAnswer> answers; // then 201
+    long long forwarded, refused, waiting;
+    std::size_t requests;
+    std::vector<long long> pauses;
+};
+
+TEST_P(Forwarding, FaultTable)
+{
+    const SidsAnswer unavailable{Kind::Answer, 503, "", {}};
+    const Fault faults[] = {
+        {"accepted with 200", {{Kind::Answer, 200, "", {}}}, 1, 0, 0, 1, {}},
+        {"refused: never tried again", {{Kind::Answer, 400, "", {}}}, 0, 1, 0, 1, {}},
+        {"unavailable once", {unavailable}, 1, 0, 0, 2, {1}},
+        {"unavailable three times: waits", {unavailable, unavailable, unavailable}, 0, 0, 1, 3, {1, 2}},
+        {"Retry-After honoured", {{Kind::Answer, 503, "Retry-After: 7\r\n", {}}}, 1, 0, 0, 2, {7}},
+        {"429 with Retry-After", {{Kind::Answer, 429, "Retry-After: 0\r\n", {}}}, 1, 0, 0, 2, {0}},
+        {"server error", {{Kind::Answer, 500, "", {}}}, 1, 0, 0, 2, {1}},
+        {"connection dropped mid-answer", {{Kind::DropMidAnswer, 201, "", {}}}, 1, 0, 0, 2, {1}},
+        {"no answer in time", {{Kind::Hold, 201, "", {}}}, 1, 0, 0, 2, {1}},
+        {"slow answer, in time", {{Kind::Answer, 201, "", std::chrono::milliseconds(100)}}, 1, 0, 0, 1, {}},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        pauses_.clear();
+        auto sids = server([&](const SidsRequest&, int number) {
+            return number <= static_cast<int>(fault.answers.size()) ? fault.answers[number - 1] : SidsAnswer{};
+        });
+        TempDir box;
+        Outbox outbox(box.file("outbox"), SystemNowMs());
+        outbox.add({beacon(7)});
+        const ForwardCounts counts = SendWaitingFrames(outbox, settings(*sids), tuning());
+        EXPECT_EQ(counts.forwarded, fault.forwarded);
+        EXPECT_EQ(counts.refused, fault.refused);
+        EXPECT_EQ(counts.waiting, fault.waiting);
+        EXPECT_EQ(sids->requests().size(), fault.requests);
+        EXPECT_EQ(pauses_, fault.pauses);
+        EXPECT_EQ(sids->acceptedFrames().size(), static_cast<std::size_t>(fault.forwarded));
+    }
+}
+
+// Certificate checks: over HTTPS only.
+class HttpsForwarding : public Forwarding {};
+
+TEST_P(HttpsForwarding, UnknownCertificateAuthorityIsNoAnswerAndSaysWhy)
+{
+    auto sids = server([](const SidsRequest&, int) { return SidsAnswer{}; });
+    Outbox outbox(dir_.file("outbox"), SystemNowMs());
+    outbox.add({beacon(1)});
+    std::vector<std::string> said;
+    ForwardTuning saying = tuning();
+    saying.say = [&](const std::string& text) { said.push_back(text); };
+
+    ForwardSettings withoutCa = settings(*sids);
+    withoutCa.caFile.clear();
+    ForwardCounts counts = SendWaitingFrames(outbox, withoutCa, saying);
+    EXPECT_EQ(counts.waiting, 1);
+    EXPECT_EQ(sids->requests().size(), 0u);
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said.front().find("signed by no known authority"), std::string::npos) << said.front();
+    EXPECT_NE(said.front().find("CA_FILE"), std::string::npos) << said.front();
+
+    said.clear();
+    ForwardSettings unreadableCa = settings(*sids);
+    unreadableCa.caFile = dir_.file("no-such-ca.pem");
+    counts = SendWaitingFrames(outbox, unreadableCa, saying);
+    EXPECT_EQ(counts.waiting, 1);
+    EXPECT_EQ(sids->requests().size(), 0u);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.front(),
+              "the server did not take a frame: cannot read a certificate from CA_FILE " + unreadableCa.caFile);
+
+    // With the authority named, the same frame goes out.
+    EXPECT_EQ(SendWaitingFrames(outbox, settings(*sids), tuning()).forwarded, 1);
+}
+
+TEST_P(Forwarding, LiveFramesGoOutAfterFailuresAndWhatWaitedBefore)
+{
+    // Two frames wait from an earlier run; the server fails twice first.
+    {
+        Outbox earlier(dir_.file("outbox"), SystemNowMs());
+        earlier.add({beacon(1), beacon(2)});
+    }
+    auto sids = server([](const SidsRequest&, int number) {
+        return number <= 2 ? SidsAnswer{Kind::Answer, 503, "", {}} : SidsAnswer{};
+    });
+    const ForwardSettings station = settings(*sids);
+    LiveForwarder forwarder(station, dir_.file("outbox"), tuning());
+    for (std::uint16_t value = 3; value <= 5; ++value)
+        forwarder.offer(beacon(value));
+    forwarder.offer(beacon(3)); // the same frame at the same time: once
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (forwarder.counts().forwarded < 5 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    forwarder.stop();
+    EXPECT_EQ(sids->requests().size(), 7u);
+    std::vector<std::string> accepted = sids->acceptedFrames();
+    std::sort(accepted.begin(), accepted.end());
+    std::vector<std::string> expected;
+    for (std::uint16_t value = 1; value <= 5; ++value)
+        expected.push_back(UpperHex(beacon(value).frame));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(accepted, expected);
+    EXPECT_EQ(ForwardSummary(forwarder.counts()), "forwarded 5, 0 waiting, 0 refused by the server");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scheme, Forwarding, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Https" : "Http"; });
+INSTANTIATE_TEST_SUITE_P(Scheme, HttpsForwarding, ::testing::Values(true), [](const auto&) { return "Https"; });
+
+} // namespace
