@@ -27,7 +27,10 @@ int ForwardFiles(const CliOptions& options)
         OutputClaims claims;
         for (const std::string& input : options.inputs) {
             try {
-                const net::FileBeacons found = FormatOf(options, input) == InputFormat::Kiss
+                const std::optional<InputFormat> format = options.format ? options.format : FormatOfFile(input);
+                if (!format)
+                    throw std::runtime_error(UnknownFormatText(input));
+                const net::FileBeacons found = *format == InputFormat::Kiss
                                                    ? net::KissLogBeacons(input, selector)
                                                    : net::SatnogsExportBeacons(input, selector);
                 outbox.add(found.beacons); // on the disk before anything is sent
