@@ -118,8 +118,10 @@ void flood(int listener, int seconds, std::atomic<long long>& sentFrames, std::a
     std::string run;
     for (int i = 0; i < 32768; ++i)
         run += std::string("\0\xC0", 2);
+    // The first frame needs its opening FEND; every later one shares the previous frame's.
+    const bool opened = ::send(client, "\xC0", 1, MSG_NOSIGNAL) == 1;
     const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < end) {
+    while (opened && Clock::now() < end) {
         if (::send(client, run.data(), run.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(run.size()))
             break;
         sentFrames += 32768;
@@ -244,9 +246,11 @@ int main(int argc, char** argv)
 
     const double sendSeconds = std::chrono::duration<double>(sendEnd - start).count();
     const double allSeconds = std::chrono::duration<double>(end - start).count();
-    std::printf("frames sent: %lld at %d frames/s over %d s; received by the window: %lld (%lld when the server "
+    const std::string pace =
+        flooding ? "of one byte, as fast as the socket took them," : "at " + std::to_string(rate) + " frames/s";
+    std::printf("frames sent: %lld %s over %d s; received by the window: %lld (%lld when the server "
                 "finished, %.2f s after the start), all after %.2f s\n",
-                total, rate, seconds, window.live().framesReceived(), framesAtSendEnd, sendSeconds, allSeconds);
+                total, pace.c_str(), seconds, window.live().framesReceived(), framesAtSendEnd, sendSeconds, allSeconds);
     std::printf("records held: %d, dropped: %lld\n", window.state().RecordCount, window.state().droppedRecords);
     std::printf("input events: %zu handled of %zu posted; wait median %.2f ms, 99th percentile %.2f ms, "
                 "longest %.2f ms\n",
