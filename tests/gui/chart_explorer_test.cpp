@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -609,7 +610,14 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.read(5) == "%PDF-");
         // Vectors: no picture of the plot inside.
-        QVERIFY(!file.readAll().contains("/Subtype /Image"));
+        const QByteArray document = file.readAll();
+        QVERIFY(!document.contains("/Subtype /Image"));
+        // One page as large as the chart.
+        const QRegularExpressionMatch page =
+            QRegularExpression(R"(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])").match(QString::fromLatin1(document));
+        QVERIFY(page.hasMatch());
+        QCOMPARE(page.captured(1).toDouble(), double(chart.width()));
+        QCOMPARE(page.captured(2).toDouble(), double(chart.height()));
 
         const QString nowhere = folder.filePath("missing/chart.png");
         QVERIFY(!explorer.saveChart(nowhere));
