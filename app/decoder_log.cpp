@@ -20,20 +20,44 @@ bool containsIgnoringCase(std::string_view text, std::string_view needle)
 
 } // namespace
 
+DecoderLog::DecoderLog(std::size_t budget)
+    : budget_(budget), blockSize_(std::clamp<std::size_t>(budget / 8, 1, BlockSize))
+{
+}
+
 void DecoderLog::append(std::string_view text)
 {
     if (text.empty())
         return;
     // A new block starts only after a line end, so no line spans two blocks.
-    const bool full = !blocks_.empty() && blocks_.back().bytes.size() + text.size() > BlockSize &&
+    const bool full = !blocks_.empty() && blocks_.back().bytes.size() + text.size() > blockSize_ &&
                       blocks_.back().bytes.back() == '\n';
     if (blocks_.empty() || full) {
         blocks_.emplace_back();
-        blocks_.back().bytes.reserve(std::max(BlockSize, text.size()));
+        blocks_.back().bytes.reserve(std::max(blockSize_, text.size()));
     }
     blocks_.back().bytes.append(text);
     bytes_ += text.size();
     ++revision_;
+    indexed_ = false;
+    dropForBudget();
+}
+
+void DecoderLog::dropForBudget()
+{
+    // Whole blocks, the newest always kept: each ends on a line end.
+    std::size_t drop = 0;
+    while (drop + 1 < blocks_.size() && bytes_ > budget_) {
+        const std::string& bytes = blocks_[drop].bytes;
+        dropped_ += static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+        bytes_ -= bytes.size();
+        ++drop;
+    }
+    if (drop == 0)
+        return;
+    blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(drop));
+    droppedLine_ = std::to_string(dropped_) + " earlier lines dropped";
+    firstLine_.clear();
     indexed_ = false;
 }
 
@@ -42,6 +66,8 @@ void DecoderLog::clear()
     blocks_.clear();
     firstLine_.clear();
     bytes_ = 0;
+    dropped_ = 0;
+    droppedLine_.clear();
     ++revision_;
     indexed_ = true;
 }
@@ -75,14 +101,24 @@ void DecoderLog::index() const
     indexed_ = true;
 }
 
-std::size_t DecoderLog::lineCount() const
+std::size_t DecoderLog::keptLineCount() const
 {
     index();
     return blocks_.empty() ? 0 : firstLine_.back() + blocks_.back().lineStarts.size();
 }
 
+std::size_t DecoderLog::lineCount() const
+{
+    return keptLineCount() + (dropped_ > 0 ? 1 : 0);
+}
+
 std::string_view DecoderLog::line(std::size_t number) const
 {
+    if (dropped_ > 0) {
+        if (number == 0)
+            return droppedLine_;
+        --number;
+    }
     index();
     const auto after = std::upper_bound(firstLine_.begin(), firstLine_.end(), number);
     if (after == firstLine_.begin())
@@ -116,7 +152,9 @@ std::size_t DecoderLog::find(std::string_view needle, std::size_t from, bool bac
 std::string DecoderLog::text() const
 {
     std::string all;
-    all.reserve(bytes_);
+    all.reserve(bytes_ + 64);
+    if (dropped_ > 0)
+        all.append(droppedLine_).append("\r\n");
     for (const Block& block : blocks_)
         all += block.bytes;
     return all;

@@ -42,6 +42,7 @@ public:
     {
         beginResetModel();
         rows_ = logRows();
+        dropped_ = log_.droppedLines();
         endResetModel();
     }
 
@@ -49,7 +50,7 @@ public:
     void grow()
     {
         const int rows = logRows();
-        if (rows < rows_) { // emptied meanwhile
+        if (rows < rows_ || log_.droppedLines() != dropped_) { // emptied meanwhile, or old lines gone
             reload();
             return;
         }
@@ -67,6 +68,7 @@ private:
 
     const DecoderLog& log_;
     int rows_ = 0;
+    std::uint64_t dropped_ = 0;
 };
 
 DecoderLogWindow::DecoderLogWindow(const DecoderLog& log, QWidget* parent)

@@ -23,8 +23,10 @@ namespace {
 
 // Writes the export named after the input with extension, and says on the
 // status line what became of it.
+// write() returns the path written: another one when a file of the export's
+// name holds something else than an earlier export.
 void writeBesideInput(MainWindow& window, std::string_view extension,
-                      const std::function<void(const std::string& outPath)>& write)
+                      const std::function<std::string(const std::string& outPath)>& write)
 {
     const std::string& input = window.state().CurrentInputPath;
     if (input.empty()) {
@@ -33,8 +35,8 @@ void writeBesideInput(MainWindow& window, std::string_view extension,
     }
     const std::string outPath = ExportPathFor(input, extension);
     try {
-        write(outPath);
-        window.showStatus(FilePathText(outPath) + " has been written");
+        const std::string written = write(outPath);
+        window.showStatus(FilePathText(written) + " has been written");
     } catch (const FileError& error) {
         window.showStatus(FilePathText(error.what()));
     }
@@ -45,7 +47,7 @@ void writeBesideInput(MainWindow& window, std::string_view extension,
 void WriteCsvFileCommand(MainWindow& window)
 {
     writeBesideInput(window, "csv", [&window](const std::string& outPath) {
-        WriteCsvExport(outPath, window.state(), DecimalSeparator());
+        return WriteCsvExport(outPath, window.state(), DecimalSeparator());
     });
 }
 
@@ -58,7 +60,7 @@ void WriteTlmFileCommand(MainWindow& window)
             values.at(static_cast<std::size_t>(channel)) =
                 window.grid()->valueBox(channel)->text().toLatin1().toStdString();
         const std::string satellite = window.recordLine()->satelliteList()->currentText().toLatin1().toStdString();
-        WriteTlmReport(outPath, satellite, values, window.state().CurrentInputPath);
+        return WriteTlmReport(outPath, satellite, values, window.state().CurrentInputPath);
     });
 }
 

@@ -142,6 +142,7 @@ void MainWindow::buildChartExplorer()
 {
     chartExplorer_ = new ChartExplorer(*chartArea_->chart(), *bottomLine_->browser(), this);
     connect(chartExplorer_, &ChartExplorer::statusText, this, &MainWindow::showStatus);
+    chartExplorer_->setInputPath([this] { return state().CurrentInputPath; });
 }
 
 void MainWindow::layPicture2OverClientArea()

@@ -1,6 +1,7 @@
 #include "output_target.h"
 
 #include "core/file_error.h"
+#include "export/output_place.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,19 +9,27 @@
 
 namespace mardo::cli {
 
-OutputTarget::OutputTarget(const std::string& path, const CliOptions& options) : path_(path)
+OutputTarget::OutputTarget(const std::string& path, const CliOptions& options)
+    : path_(path), isFile_(path != StandardOutput)
 {
-    if (path == StandardOutput)
+    if (!isFile_)
         return;
     // No output replaces an input of this run, whichever file it belongs to.
     for (const std::string& input : options.inputs)
         if (input != StandardInput)
             RefuseToOverwriteInput(path, input);
-    file_ = std::make_unique<AtomicFileWriter>(path);
+    // What stands in the way shows before any decoding.
+    OutputPlaceOf(path);
 }
 
 void OutputTarget::write(std::string_view data)
 {
+    if (isFile_ && !file_) {
+        // The first bytes tell the kind of output, and so which file of that
+        // name is an earlier one of it that may be replaced.
+        file_ = std::make_unique<AtomicFileWriter>(path_, std::string{}, OutputMarkOf(data));
+        path_ = file_->target();
+    }
     if (file_) {
         file_->write(data);
         return;
@@ -32,6 +41,8 @@ void OutputTarget::write(std::string_view data)
 
 void OutputTarget::commit()
 {
+    if (isFile_ && !file_)
+        write({});
     if (file_) {
         file_->commit();
         return;

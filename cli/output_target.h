@@ -12,8 +12,11 @@ namespace mardo::cli {
 
 constexpr std::string_view StandardOutput = "-";
 
-// Where an output goes: a file written through a temporary file ("-": standard
-// output). Failures throw FileError naming the file, or "standard output".
+// Where an output goes: a file written through an AtomicFileWriter ("-":
+// standard output). The file is made at the first write, whose first line
+// tells the kind of output: a file of that name that is not an earlier output
+// of the kind is kept, and path() becomes the name written instead. Failures
+// throw FileError naming the file, or "standard output".
 class OutputTarget {
 public:
     // Refuses (throws) a file that is one of the run's inputs.
@@ -23,13 +26,14 @@ public:
     // The file renamed into place, or standard output flushed.
     void commit();
 
-    bool isFile() const { return file_ != nullptr; }
+    bool isFile() const { return isFile_; }
     const std::string& path() const { return path_; }
 
 private:
     [[noreturn]] static void failStandardOutput();
 
     std::string path_;
+    bool isFile_;
     std::unique_ptr<AtomicFileWriter> file_;
 };
 

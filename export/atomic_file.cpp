@@ -1,5 +1,7 @@
 #include "atomic_file.h"
 
+#include "output_lock.h"
+#include "output_place.h"
 #include "pending_files.h"
 
 #include "core/file_error.h"
@@ -10,6 +12,8 @@
 #include <system_error>
 
 #if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #define MARDO_HAVE_FSYNC 1
 #endif
@@ -52,12 +56,36 @@ void RefuseToOverwriteInput(const std::string& target, const std::string& input)
         throw FileError(FileError::Kind::Write, target, "it is an input file");
 }
 
-AtomicFileWriter::AtomicFileWriter(std::string target, const std::string& protectedInput) : target_(std::move(target))
+AtomicFileWriter::AtomicFileWriter(std::string target, const std::string& protectedInput, std::string_view earlierMark)
+    : target_(std::move(target))
 {
     RefuseToOverwriteInput(target_, protectedInput);
+    target_ = PathForOutput(target_, earlierMark);
+    RefuseToOverwriteInput(target_, protectedInput);
+    const OutputPlace place = OutputPlaceOf(target_);
+    resolved_ = place.resolved;
+    if (place.kind == OutputPlace::Kind::Stream) {
+        openStream();
+        return;
+    }
+    lock_ = std::make_unique<OutputLock>(target_, resolved_);
+    openTemporaryFile();
+    if (place.exists) {
+        // The replacement is what the old file was to its owner and to others.
+        struct stat old {};
+        if (::stat(resolved_.c_str(), &old) == 0) {
+            const int fd = ::fileno(file_);
+            [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid); // root only, mostly
+            (void)::fchmod(fd, old.st_mode & 07777);
+        }
+    }
+}
+
+void AtomicFileWriter::openTemporaryFile()
+{
     // "x": never open a file someone else made under the same name.
     for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
-        temporary_ = temporaryNameBeside(target_);
+        temporary_ = temporaryNameBeside(resolved_);
         errno = 0;
         file_ = std::fopen(temporary_.c_str(), "wbx");
         if (!file_ && errno != EEXIST)
@@ -66,9 +94,23 @@ AtomicFileWriter::AtomicFileWriter(std::string target, const std::string& protec
     if (!file_) {
         const int error = errno;
         temporary_.clear();
+        lock_.reset();
         throw FileError(FileError::Kind::Write, target_, errorText(error, "cannot create a file beside it"));
     }
     pendingPlace_ = NotePendingFile(temporary_.c_str());
+}
+
+void AtomicFileWriter::openStream()
+{
+    // No O_CREAT: should the FIFO or device be gone by now, nothing is made in its place.
+    const int fd = ::open(resolved_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || !(file_ = ::fdopen(fd, "wb"))) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        throw FileError(FileError::Kind::Write, target_, errorText(error, "cannot open it"));
+    }
+    stream_ = true;
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -90,6 +132,10 @@ void AtomicFileWriter::write(std::string_view data)
 
 void AtomicFileWriter::startWriteback()
 {
+    if (stream_) {
+        writtenBack_ = written_;
+        return;
+    }
 #ifdef MARDO_HAVE_SYNC_FILE_RANGE
     // The disk starts on what is written while the decoding goes on, so the
     // flush before the rename has little left to wait for. Only a hint: a
@@ -110,6 +156,13 @@ void AtomicFileWriter::commit()
     errno = 0;
     if (std::fflush(file_) != 0 || std::ferror(file_))
         fail(errorText(errno, "write error"));
+    if (stream_) {
+        std::FILE* file = file_;
+        file_ = nullptr;
+        if (std::fclose(file) != 0)
+            fail(errorText(errno, "write error"));
+        return;
+    }
 #ifdef MARDO_HAVE_FSYNC
     // On disk before the rename, so a crash leaves the old file or the new one.
     if (::fsync(::fileno(file_)) != 0)
@@ -122,12 +175,13 @@ void AtomicFileWriter::commit()
         fail(errorText(errno, "write error"));
 
     std::error_code error;
-    std::filesystem::rename(temporary_, target_, error);
+    std::filesystem::rename(temporary_, resolved_, error);
     if (error)
         fail(error.message());
     temporary_.clear();
     ForgetPendingFile(pendingPlace_);
     pendingPlace_ = -1;
+    lock_.reset();
 }
 
 void AtomicFileWriter::fail(const std::string& reason)
@@ -149,13 +203,16 @@ void AtomicFileWriter::discard()
     }
     ForgetPendingFile(pendingPlace_);
     pendingPlace_ = -1;
+    lock_.reset();
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view content, const std::string& protectedInput)
+std::string WriteFileAtomically(const std::string& path, std::string_view content, const std::string& protectedInput,
+                                std::string_view earlierMark)
 {
-    AtomicFileWriter writer(path, protectedInput);
+    AtomicFileWriter writer(path, protectedInput, earlierMark);
     writer.write(content);
     writer.commit();
+    return writer.target();
 }
 
 } // namespace mardo

@@ -2,20 +2,34 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace mardo {
 
+class OutputLock;
+
 // Writes a file through a temporary file beside it that commit() renames over
 // the target, so a failed write never leaves half a file in place of a good
 // one. Without commit() the temporary file is removed again. Every failure
 // throws FileError(Write) naming the target.
+//
+// A symbolic link is followed: its target is replaced, the link stays. A
+// replaced file keeps its mode and, where the program may, its owner and
+// group. A FIFO or a character device (a terminal, /dev/null) is written into
+// directly, without a temporary file. A folder, a block device or anything
+// else is refused. While a file is written, a lock file beside it keeps other
+// runs from writing it too (OutputBusyError).
 class AtomicFileWriter {
 public:
     // Refuses (throws) when target is the same file as protectedInput: an
-    // export never overwrites the file it was decoded from.
-    explicit AtomicFileWriter(std::string target, const std::string& protectedInput = {});
+    // export never overwrites the file it was decoded from. With earlierMark,
+    // the beginning of an earlier output of the same kind, an existing file
+    // that begins otherwise (and is not empty) is kept and the output goes to
+    // another name (PathForOutput); target() tells which.
+    explicit AtomicFileWriter(std::string target, const std::string& protectedInput = {},
+                              std::string_view earlierMark = {});
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -24,6 +38,7 @@ public:
     // Flushes, closes and renames the temporary file over the target.
     void commit();
 
+    // The path written, as the caller named it (or the other name chosen).
     const std::string& target() const { return target_; }
 
 private:
@@ -34,7 +49,13 @@ private:
     void discard();
     void startWriteback();
 
+    void openTemporaryFile();
+    void openStream();
+
     std::string target_;
+    std::string resolved_; // target_ with its links followed
+    bool stream_ = false;
+    std::unique_ptr<OutputLock> lock_;
     std::string temporary_;
     std::FILE* file_ = nullptr;
     int pendingPlace_ = -1; // where a signal handler finds the temporary file
@@ -45,7 +66,9 @@ private:
 // Throws FileError(Write) when target and input name the same file.
 void RefuseToOverwriteInput(const std::string& target, const std::string& input);
 
-// The whole content in one go, through an AtomicFileWriter.
-void WriteFileAtomically(const std::string& path, std::string_view content, const std::string& protectedInput = {});
+// The whole content in one go, through an AtomicFileWriter; returns the path
+// written (see AtomicFileWriter::target()).
+std::string WriteFileAtomically(const std::string& path, std::string_view content,
+                                const std::string& protectedInput = {}, std::string_view earlierMark = {});
 
 } // namespace mardo

@@ -57,9 +57,9 @@ std::string CsvRecordLine(const TelemetryRecord& record, char decimalSeparator)
     return line;
 }
 
-void WriteCsvExport(const std::string& outPath, const TelemetryState& state, char decimalSeparator)
+std::string WriteCsvExport(const std::string& outPath, const TelemetryState& state, char decimalSeparator)
 {
-    AtomicFileWriter writer(outPath, state.CurrentInputPath);
+    AtomicFileWriter writer(outPath, state.CurrentInputPath, CsvHeaderLine());
     std::string buffer = CsvHeaderLine();
     for (int n = 1; n <= state.RecordCount; ++n) {
         AppendCsvRecordLine(buffer, state.store.slot(n), decimalSeparator);
@@ -70,6 +70,7 @@ void WriteCsvExport(const std::string& outPath, const TelemetryState& state, cha
     }
     writer.write(buffer);
     writer.commit();
+    return writer.target();
 }
 
 } // namespace mardo

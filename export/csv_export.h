@@ -24,7 +24,9 @@ void AppendCsvLine(std::string& out, std::string_view receiveTime, const std::ar
                    char decimalSeparator);
 
 // The header and records 1 to state.RecordCount, written atomically to
-// outPath. Refuses to overwrite state.CurrentInputPath. Throws FileError(Write).
-void WriteCsvExport(const std::string& outPath, const TelemetryState& state, char decimalSeparator);
+// outPath, or beside it when outPath holds something else than an earlier CSV
+// export; returns the path written. Refuses to overwrite
+// state.CurrentInputPath. Throws FileError(Write).
+std::string WriteCsvExport(const std::string& outPath, const TelemetryState& state, char decimalSeparator);
 
 } // namespace mardo

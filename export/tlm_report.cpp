@@ -1,6 +1,7 @@
 #include "tlm_report.h"
 
 #include "atomic_file.h"
+#include "output_place.h"
 
 #include "core/number_text.h"
 #include "core/text_helpers.h"
@@ -41,10 +42,11 @@ std::string TlmReportText(std::string_view satellite, const ChannelTexts& valueT
     return text;
 }
 
-void WriteTlmReport(const std::string& outPath, std::string_view satellite, const ChannelTexts& valueTexts,
-                    const std::string& inputPath)
+std::string WriteTlmReport(const std::string& outPath, std::string_view satellite, const ChannelTexts& valueTexts,
+                           const std::string& inputPath)
 {
-    WriteFileAtomically(outPath, TlmReportText(satellite, valueTexts), inputPath);
+    const std::string text = TlmReportText(satellite, valueTexts);
+    return WriteFileAtomically(outPath, text, inputPath, OutputMarkOf(text));
 }
 
 } // namespace mardo

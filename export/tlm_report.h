@@ -23,9 +23,10 @@ ChannelTexts RecordValueTexts(const TelemetryRecord& record, char decimalSeparat
 // ": ", the value text, one blank and the unit.
 std::string TlmReportText(std::string_view satellite, const ChannelTexts& valueTexts);
 
-// The report written atomically to outPath; refuses to overwrite inputPath.
-// Throws FileError(Write).
-void WriteTlmReport(const std::string& outPath, std::string_view satellite, const ChannelTexts& valueTexts,
-                    const std::string& inputPath);
+// The report written atomically to outPath, or beside it when outPath holds
+// something else than an earlier report; returns the path written. Refuses to
+// overwrite inputPath. Throws FileError(Write).
+std::string WriteTlmReport(const std::string& outPath, std::string_view satellite, const ChannelTexts& valueTexts,
+                           const std::string& inputPath);
 
 } // namespace mardo

@@ -44,6 +44,20 @@ def kiss_seeds():
     write(h, "no-fend", b112)
 
 
+def live_stream_seeds():
+    # Streams as a TNC sends them: beacons of both satellites, the peer's own
+    # time stamps, escapes and a frame cut by the end of the stream.
+    h = "fuzz_live_stream"
+    b112 = mf.kiss_data_frame(beacon(112, c0=0xC0DB, c1=0xDBC0, c16=1645092672))
+    b150 = mf.kiss_data_frame(beacon(150, c0=4012), kiss_type=0x10)
+    t2 = mf.kiss_data_frame(beacon(112, "T2YRC", c0=4100))
+    write(h, "beacons", mf.kiss_stream([b112, t2, b150, b112]))
+    write(h, "peer-stamps", mf.kiss_stream([mf.kiss_text_time_stamp("2000-01-01 00:00:00 UTC"), b112,
+                                            mf.kiss_binary_time_stamp(1007), b150]))
+    write(h, "cut-off", mf.kiss_stream([b112]) + b150[:60])
+    write(h, "long-frame", mf.kiss_stream([b112, bytes([0]) + bytes(range(256)) * 2, b112]))
+
+
 def beacon_decoder_seeds():
     # The harness reads: call-sign length, layout (bit 0: 150 bytes), the call sign, the frame.
     h = "fuzz_beacon_decoder"
@@ -66,4 +80,5 @@ def satnogs_seeds():
 if __name__ == "__main__":
     beacon_decoder_seeds()
     kiss_seeds()
+    live_stream_seeds()
     satnogs_seeds()

@@ -2,7 +2,12 @@
 
 #include "chart_plot.h"
 
+#include "core/file_error.h"
+#include "export/atomic_file.h"
+#include "export/output_place.h"
+
 #include <QActionGroup>
+#include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -12,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPdfWriter>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -129,9 +135,8 @@ void ChartExplorer::buildMenu()
     copy_ = menu_->addAction("Copy Chart");
     copy_->setObjectName("CopyChart");
 
-    connect(menu_, &QMenu::aboutToShow, this, [this] {
-        (chart_.chartAxis() == ChartAxis::Rows ? rows_ : time_)->setChecked(true);
-    });
+    connect(menu_, &QMenu::aboutToShow, this,
+            [this] { (chart_.chartAxis() == ChartAxis::Rows ? rows_ : time_)->setChecked(true); });
     connect(rows_, &QAction::triggered, this, [this] { chart_.setChartAxis(ChartAxis::Rows); });
     connect(time_, &QAction::triggered, this, [this] { chart_.setChartAxis(ChartAxis::Time); });
     connect(save_, &QAction::triggered, this, &ChartExplorer::askAndSave);
@@ -216,9 +221,9 @@ void ChartExplorer::zoom(const QPointF& pos, int angle, bool valueAxis)
     QCPAxis* axis = valueAxis ? chart_.yAxis : chart_.xAxis;
     const double factor = std::pow(ZoomPerNotch, angle / 120.0);
     const double centre = axis->pixelToCoord(valueAxis ? pos.y() : pos.x());
-    const double smallest = valueAxis                                  ? 0
+    const double smallest = valueAxis                               ? 0
                             : chart_.chartAxis() == ChartAxis::Rows ? SmallestRowRange
-                                                                     : SmallestTimeRange;
+                                                                    : SmallestTimeRange;
     QCPRange range = axis->range();
     if (range.size() * factor < smallest) {
         if (range.size() <= smallest)
@@ -325,9 +330,54 @@ bool ChartExplorer::saveChart(const QString& path)
 {
     hideHover();
     const bool pdf = QFileInfo(path).suffix().compare("pdf", Qt::CaseInsensitive) == 0;
-    const bool saved = pdf ? chart_.savePdf(path) : chart_.savePng(path);
-    emit statusText(saved ? path + " has been written" : "could not write " + path);
-    return saved;
+    const std::string file = QFile::encodeName(path).toStdString();
+    try {
+        const QByteArray bytes = pdf ? pdfBytes() : pngBytes();
+        if (bytes.isEmpty())
+            throw FileError(FileError::Kind::Write, file, "the chart could not be drawn");
+        const std::string_view content(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        const std::string written =
+            WriteFileAtomically(file, content, inputPath_ ? inputPath_() : std::string{}, OutputMarkOf(content));
+        emit statusText(QFile::decodeName(QByteArray::fromStdString(written)) + " has been written");
+        return true;
+    } catch (const FileError& error) {
+        emit statusText(QFile::decodeName(error.what()));
+        return false;
+    }
+}
+
+QByteArray ChartExplorer::pngBytes()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!chart_.toPixmap().save(&buffer, "PNG"))
+        return {};
+    return bytes;
+}
+
+QByteArray ChartExplorer::pdfBytes()
+{
+    // As QCustomPlot's own PDF export draws it, into memory: vectors, one page
+    // as large as the chart.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(chart_.logicalDpiX());
+        writer.setPageLayout(QPageLayout(QPageSize(chart_.size(), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                         QPageLayout::Portrait, QMarginsF()));
+        QCPPainter painter;
+        if (!painter.begin(&writer))
+            return {};
+        painter.setMode(QCPPainter::pmVectorized);
+        painter.setMode(QCPPainter::pmNoCaching);
+        painter.setWindow(0, 0, chart_.width(), chart_.height());
+        chart_.toPainter(&painter, chart_.width(), chart_.height());
+        painter.end();
+    }
+    return bytes;
 }
 
 void ChartExplorer::askAndSave()

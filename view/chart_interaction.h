@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointF>
 #include <QString>
 
 #include <array>
+#include <functional>
+#include <string>
 
 class QAction;
 class QMenu;
@@ -34,8 +37,15 @@ public:
     QAction* saveAction() const { return save_; }
     QAction* copyAction() const { return copy_; }
 
-    // A PNG picture, or a PDF file of vectors when path ends in ".pdf".
+    // A PNG picture, or a PDF file of vectors when path ends in ".pdf",
+    // made in memory and written as every export is: through a temporary
+    // file, never over the input (inputPath()) nor over a file that holds
+    // something else than an earlier chart of its kind, which is kept while
+    // the chart goes to NAME-decoded.EXT. The status line names the file
+    // written, or the reason it could not be.
     bool saveChart(const QString& path);
+    // The file being decoded (the file system's bytes), which a chart never replaces.
+    void setInputPath(std::function<std::string()> inputPath) { inputPath_ = std::move(inputPath); }
     void copyChart();
 
     // The hover label's text; empty while nothing is hovered.
@@ -60,6 +70,8 @@ private:
     void hideHover();
     void markRecord();
     void askAndSave();
+    QByteArray pngBytes();
+    QByteArray pdfBytes();
     void refreshOverlay();
 
     ChartPlot& chart_;
@@ -77,6 +89,7 @@ private:
     QPointF pressPos_;
     bool pressed_ = false;
     QString saveFolder_;
+    std::function<std::string()> inputPath_;
 };
 
 } // namespace mardo

@@ -5,15 +5,21 @@
 // an input event is posted every 20 ms; the figures are how long each waited
 // until the window handled it, how often the chart was redrawn, and whether
 // the window kept up with the frames.
+//
+// LIVE_BENCH_FLOOD=1 floods instead: frames of one byte as fast as the
+// socket takes them for LIVE_BENCH_SECONDS, the decoder log growing by a line
+// per frame; the figures add the window's memory, which the log's budget
+// must hold under 200 MB, and how long input events waited meanwhile.
 
 #include "app/connect_dialog.h"
+#include "app/decoder_log.h"
 #include "app/live_session.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "tests/support/beacon_builder.h"
 #include "view/bottom_line.h"
 #include "view/chart_area.h"
 #include "view/chart_plot.h"
-#include "tests/support/beacon_builder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,6 +39,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -101,6 +109,39 @@ void serve(int listener, int rate, long long total, std::atomic<bool>& sent, std
     ::close(client);
 }
 
+// Frames of one byte (a type byte alone) for seconds, as fast as the socket
+// takes them; sentFrames counts them.
+void flood(int listener, int seconds, std::atomic<long long>& sentFrames, std::atomic<bool>& sent,
+           std::atomic<bool>& finish)
+{
+    const int client = ::accept(listener, nullptr, nullptr);
+    std::string run;
+    for (int i = 0; i < 32768; ++i)
+        run += std::string("\0\xC0", 2);
+    // The first frame needs its opening FEND; every later one shares the previous frame's.
+    const bool opened = ::send(client, "\xC0", 1, MSG_NOSIGNAL) == 1;
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (opened && Clock::now() < end) {
+        if (::send(client, run.data(), run.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(run.size()))
+            break;
+        sentFrames += 32768;
+    }
+    sent = true;
+    while (!finish)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::close(client);
+}
+
+// A line of /proc/self/status in MB, e.g. VmRSS or VmHWM (the peak).
+double memoryMb(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field + ":"))
+            return std::stod(line.substr(field.size() + 1)) / 1024.0;
+    return 0;
+}
+
 double percentile(std::vector<double> values, double share)
 {
     if (values.empty())
@@ -133,7 +174,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int rate = environmentNumber("LIVE_BENCH_RATE", 10000);
     const int seconds = environmentNumber("LIVE_BENCH_SECONDS", 10);
-    const long long total = static_cast<long long>(rate) * seconds;
+    const bool flooding = qEnvironmentVariableIntValue("LIVE_BENCH_FLOOD") != 0;
+    long long total = static_cast<long long>(rate) * seconds;
 
     QTemporaryDir programDirectory;
     QFile settings(programDirectory.filePath("conf.ini"));
@@ -155,7 +197,11 @@ int main(int argc, char** argv)
         return 1;
     std::atomic<bool> sent = false;
     std::atomic<bool> finish = false;
-    std::thread server(serve, listener, rate, total, std::ref(sent), std::ref(finish));
+    std::atomic<long long> floodFrames = 0;
+    std::thread server =
+        flooding ? std::thread(flood, listener, seconds, std::ref(floodFrames), std::ref(sent), std::ref(finish))
+                 : std::thread(serve, listener, rate, total, std::ref(sent), std::ref(finish));
+    const double startMb = memoryMb("VmRSS");
 
     ProbeTarget probe;
     QLineEdit* counter = window.bottomLine()->counter();
@@ -179,6 +225,8 @@ int main(int argc, char** argv)
     QObject::connect(&probes, &QTimer::timeout, [&] {
         if (sent && sendEnd == Clock::time_point{}) {
             sendEnd = Clock::now();
+            if (flooding)
+                total = floodFrames;
             framesAtSendEnd = window.live().framesReceived();
         }
         if (sendEnd != Clock::time_point{}) {
@@ -198,9 +246,11 @@ int main(int argc, char** argv)
 
     const double sendSeconds = std::chrono::duration<double>(sendEnd - start).count();
     const double allSeconds = std::chrono::duration<double>(end - start).count();
-    std::printf("frames sent: %lld at %d frames/s over %d s; received by the window: %lld (%lld when the server "
+    const std::string pace =
+        flooding ? "of one byte, as fast as the socket took them," : "at " + std::to_string(rate) + " frames/s";
+    std::printf("frames sent: %lld %s over %d s; received by the window: %lld (%lld when the server "
                 "finished, %.2f s after the start), all after %.2f s\n",
-                total, rate, seconds, window.live().framesReceived(), framesAtSendEnd, sendSeconds, allSeconds);
+                total, pace.c_str(), seconds, window.live().framesReceived(), framesAtSendEnd, sendSeconds, allSeconds);
     std::printf("records held: %d, dropped: %lld\n", window.state().RecordCount, window.state().droppedRecords);
     std::printf("input events: %zu handled of %zu posted; wait median %.2f ms, 99th percentile %.2f ms, "
                 "longest %.2f ms\n",
@@ -208,6 +258,10 @@ int main(int argc, char** argv)
                 percentile(probe.waits, 1.0));
     std::printf("chart redraws: %d (%.1f per second), longest gap between two: %.1f ms\n", replots,
                 replots / allSeconds, longestGapMs);
+    std::printf("memory: %.0f MB when connecting, peak %.0f MB, %.0f MB at the end; decoder log: %zu lines, "
+                "%llu dropped\n",
+                startMb, memoryMb("VmHWM"), memoryMb("VmRSS"), window.decoderLog().lineCount(),
+                static_cast<unsigned long long>(window.decoderLog().droppedLines()));
     window.live().disconnectCommand();
     return window.live().framesReceived() == total ? 0 : 1;
 }

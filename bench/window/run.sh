@@ -7,7 +7,9 @@
 # and WINDOW_BENCH_RECORDS=N is the record count such a run must end with.
 #
 # bench/window/run.sh live: live reception instead, a local KISS server
-# pushing 10,000 frames/s for 10 s (LIVE_BENCH_RATE, LIVE_BENCH_SECONDS).
+# pushing 10,000 frames/s for 10 s (LIVE_BENCH_RATE, LIVE_BENCH_SECONDS);
+# with LIVE_BENCH_FLOOD=1 a flood of one-byte frames for LIVE_BENCH_SECONDS,
+# reporting the window's memory as well.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)

@@ -5,6 +5,7 @@
 
 #include "run_decoder.h"
 
+#include "export/csv_export.h"
 #include "tests/support/beacon_builder.h"
 #include "tests/support/input_guard.h"
 #include "tests/support/kiss_bytes.h"
@@ -271,7 +272,7 @@ TEST(BadInputs, CommandLineDecoderFailsCleanlyAndLosesNothing)
          file("many.csv", satnogsExport(1, 5000)), {"many.csv"},
          written("many-decoded.csv", range(5000, 4001, -1), "mardo-decode: many.csv: " + ignored)},
         {"a full disk keeps the previous export whole",
-         both(file("pass.kss", kissLog(1, 200)), file("pass.csv", "the export of yesterday\r\n")), {"pass.kss"},
+         both(file("pass.kss", kissLog(1, 200)), file("pass.csv", CsvHeaderLine() + "the export of yesterday;\r\n")), {"pass.kss"},
          failed("could not write pass.csv: File too large"), RunLimits{.fileSizeBlocks = 4}},
     };
     runRows(rows);
@@ -354,7 +355,7 @@ TEST(BadInputs, CommandLineDecoderWithoutPermission)
     if (!CanRunUnprivileged())
         GTEST_SKIP() << "running as root without setpriv: file permissions do not bite";
     const RunLimits unprivileged{.unprivileged = true};
-    const std::string yesterday = "the export of yesterday\r\n";
+    const std::string yesterday = CsvHeaderLine() + "the export of yesterday;\r\n";
     const std::vector<Row> rows = {
         {"an input without read permission",
          both(file("locked.kss", kissLog(1, 2)),

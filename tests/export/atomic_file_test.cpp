@@ -28,7 +28,7 @@ TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit)
         writer.write("new ");
         writer.write("content");
         EXPECT_EQ(ReadBytes(target), "old") << "nothing replaced before commit";
-        EXPECT_EQ(NamesIn(dir.path()).size(), 2u) << "the temporary file lies beside the target";
+        EXPECT_EQ(NamesIn(dir.path()).size(), 3u) << "the temporary file and the lock file lie beside the target";
         writer.commit();
     }
     EXPECT_EQ(ReadBytes(target), "new content");
@@ -75,7 +75,7 @@ TEST(AtomicFile, TheTemporaryFilesOfUnfinishedWritesCanBeRemovedAtOnce)
     AtomicFileWriter first(dir.file("a.csv"));
     AtomicFileWriter second(dir.file("b.csv"));
     first.write("half");
-    ASSERT_EQ(NamesIn(dir.path()).size(), 3u);
+    ASSERT_EQ(NamesIn(dir.path()).size(), 5u) << "two temporary files, two lock files";
     RemovePendingFiles();
     EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"done.csv"});
     EXPECT_EQ(ReadBytes(done), "finished");

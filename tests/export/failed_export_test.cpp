@@ -57,38 +57,46 @@ TEST(FailedExport, LeavesThePreviousFileWholeAndSaysWhy)
     state.RecordCount = 200;
     const ChannelTexts texts{};
 
-    using Export = std::function<void(const std::string& target)>;
-    const std::pair<const char*, Export> exports[] = {
-        {"CSV", [&](const std::string& target) { WriteCsvExport(target, state, '.'); }},
-        {"TLM", [&](const std::string& target) { WriteTlmReport(target, "T1OFK", texts, state.CurrentInputPath); }},
+    struct Export {
+        const char* name;
+        std::function<void(const std::string& target)> write;
+        std::string earlier; // an earlier export of the kind, which the export may replace
+    };
+    const Export exports[] = {
+        {"CSV", [&](const std::string& target) { WriteCsvExport(target, state, '.'); },
+         CsvHeaderLine() + "yesterday;\r\n"},
+        {"TLM", [&](const std::string& target) { WriteTlmReport(target, "T1OFK", texts, state.CurrentInputPath); },
+         TlmReportText("yesterday", texts)},
     };
 
     struct Failure {
         const char* name;
-        std::function<void(const TempDir&)> setup; // the folder before the export
+        std::function<void(const TempDir&, const std::string& earlier)> setup; // the folder before the export
         const char* target;
         rlim_t sizeLimit; // 0: none
         const char* reason;
     };
     const Failure failures[] = {
-        {"a full disk", [](const TempDir& d) { d.write("pass.csv", "the export of yesterday\r\n"); }, "pass.csv", 256,
-         "File too large"},
+        {"a full disk", [](const TempDir& d, const std::string& earlier) { d.write("pass.csv", earlier); }, "pass.csv",
+         256, "File too large"},
         {"a folder in the target's place",
-         [](const TempDir& d) {
+         [](const TempDir& d, const std::string&) {
              fs::create_directory(d.path() / "pass.csv");
              d.write("pass.csv/notes.txt", "kept");
          },
-         "pass.csv", 0, "Is a directory"},
-        {"a regular file in the folder's place", [](const TempDir& d) { d.write("logs", "a file, not a folder"); },
-         "logs/pass.csv", 0, "Not a directory"},
-        {"a folder that is gone", [](const TempDir&) {}, "gone/pass.csv", 0, "No such file or directory"},
+         "pass.csv", 0, "it is a folder"},
+        {"a regular file in the folder's place",
+         [](const TempDir& d, const std::string&) { d.write("logs", "a file, not a folder"); }, "logs/pass.csv", 0,
+         "Not a directory"},
+        {"a folder that is gone", [](const TempDir&, const std::string&) {}, "gone/pass.csv", 0,
+         "No such file or directory"},
     };
 
-    for (const auto& [exportName, write] : exports) {
+    for (const auto& [exportName, write, earlier] : exports) {
         for (const Failure& failure : failures) {
             SCOPED_TRACE(std::string(exportName) + ", " + failure.name);
             TempDir dir;
-            failure.setup(dir);
+            failure.setup(dir, earlier);
             const std::vector<std::string> before = NamesBelow(dir.path());
             InputGuard guard;
             guard.watch(dir.path());

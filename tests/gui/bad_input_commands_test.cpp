@@ -10,6 +10,7 @@
 #include "program_search_path.h"
 
 #include "app/file_path_text.h"
+#include "export/csv_export.h"
 #include "tests/support/input_guard.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -254,7 +255,7 @@ private slots:
                    .setup =
                        [](const TempDir& dir) {
                            fs::create_directory(dir.path() / "pass");
-                           dir.write("pass/pass.csv", "the export of yesterday\r\n");
+                           dir.write("pass/pass.csv", CsvHeaderLine() + "the export of yesterday;\r\n");
                            dir.write("pass/pass.kss", KissLogOf(Beacons(1, 2)));
                            fs::permissions(dir.path() / "pass", ReadOnlyFolder);
                            return std::string("pass/pass.kss");

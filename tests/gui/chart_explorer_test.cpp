@@ -15,12 +15,13 @@
 #include "view/summary_graph.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
-#include <QCheckBox>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -253,9 +254,8 @@ private slots:
         const struct {
             int key;
             int expected;
-        } steps[] = {{Qt::Key_Right, 2}, {Qt::Key_End, 30}, {Qt::Key_Left, 29}, {Qt::Key_Home, 1},
-                     {Qt::Key_PageDown, 11}, {Qt::Key_PageDown, 21},
-                     {Qt::Key_PageDown, 30}, {Qt::Key_PageUp, 20}};
+        } steps[] = {{Qt::Key_Right, 2},     {Qt::Key_End, 30},      {Qt::Key_Left, 29},     {Qt::Key_Home, 1},
+                     {Qt::Key_PageDown, 11}, {Qt::Key_PageDown, 21}, {Qt::Key_PageDown, 30}, {Qt::Key_PageUp, 20}};
         for (const auto& step : steps) {
             key(chart, step.key);
             QCOMPARE(browser.value(), step.expected);
@@ -276,8 +276,9 @@ private slots:
         ChartExplorer& explorer = *w.window->chartExplorer();
         hover(chart, middleOf(chart, 4.2));
         QCOMPARE(explorer.hoveredRow(), 4);
-        QCOMPARE(explorer.hoverText(),
-                 QString("#4  %1\n%2 mV").arg(QString::fromStdString(mardo::test::RxTimeOf(4))).arg(ExpectedValue(0, 4)));
+        QCOMPARE(
+            explorer.hoverText(),
+            QString("#4  %1\n%2 mV").arg(QString::fromStdString(mardo::test::RxTimeOf(4))).arg(ExpectedValue(0, 4)));
         QCOMPARE(chart.yAxis->label(), QString("mV"));
 
         // Group charts: the three values, written as the grid writes them.
@@ -472,7 +473,8 @@ private slots:
             many << (i % 97 == 0 ? NAN : std::sin(i * 0.37) * 1000 + i % 13);
         BlockSummary summary;
         summary.build(many);
-        const std::pair<qsizetype, qsizetype> ranges[] = {{0, 10000}, {3, 9999}, {255, 257}, {1000, 1513}, {511, 1280}, {9000, 20000}};
+        const std::pair<qsizetype, qsizetype> ranges[] = {{0, 10000},   {3, 9999},   {255, 257},
+                                                          {1000, 1513}, {511, 1280}, {9000, 20000}};
         for (const auto& [first, last] : ranges) {
             const SeriesStatistics expected = StatisticsOf(many, first, last);
             const SeriesStatistics got = summary.over(many, first, last);
@@ -608,11 +610,19 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.read(5) == "%PDF-");
         // Vectors: no picture of the plot inside.
-        QVERIFY(!file.readAll().contains("/Subtype /Image"));
+        const QByteArray document = file.readAll();
+        QVERIFY(!document.contains("/Subtype /Image"));
+        // One page as large as the chart.
+        const QRegularExpressionMatch page =
+            QRegularExpression(R"(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])").match(QString::fromLatin1(document));
+        QVERIFY(page.hasMatch());
+        QCOMPARE(page.captured(1).toDouble(), double(chart.width()));
+        QCOMPARE(page.captured(2).toDouble(), double(chart.height()));
 
         const QString nowhere = folder.filePath("missing/chart.png");
         QVERIFY(!explorer.saveChart(nowhere));
-        QCOMPARE(w.window->bottomLine()->statusLine()->text(), "could not write " + nowhere);
+        QCOMPARE(w.window->bottomLine()->statusLine()->text(),
+                 "could not write " + nowhere + ": No such file or directory");
 
         explorer.copyChart();
         QCOMPARE(QGuiApplication::clipboard()->image().size(), chart.size());
@@ -622,6 +632,44 @@ private slots:
         for (QAction* action : explorer.menu()->actions())
             texts << action->text();
         QCOMPARE(texts, menu);
+    }
+
+    // A chart is saved as every export is: never over the input, never over
+    // a file that is no earlier chart, and through a temporary file.
+    void saveChartGuardsWhatItWouldReplace()
+    {
+        StartedWindow w;
+        w.decodeRun(10);
+        ChartExplorer& explorer = *w.window->chartExplorer();
+        QTemporaryDir folder;
+        const QString input = folder.filePath("pass.csv");
+        const QByteArray satnogs = "timestamp|frame|observer\r\n";
+        for (const QString& name : {input, folder.filePath("notes.png")}) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(satnogs);
+        }
+        w.window->state().CurrentInputPath = QFile::encodeName(input).toStdString();
+        const auto status = [&] { return w.window->bottomLine()->statusLine()->text(); };
+        const auto bytesOf = [](const QString& name) {
+            QFile file(name);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+
+        QVERIFY(!explorer.saveChart(input));
+        QCOMPARE(status(), "could not write " + input + ": it is an input file");
+        QCOMPARE(bytesOf(input), satnogs);
+
+        QVERIFY(explorer.saveChart(folder.filePath("notes.png")));
+        QCOMPARE(status(), folder.filePath("notes-decoded.png") + " has been written");
+        QCOMPARE(bytesOf(folder.filePath("notes.png")), satnogs);
+        QVERIFY(!QImage(folder.filePath("notes-decoded.png")).isNull());
+
+        // An earlier chart is replaced.
+        QVERIFY(explorer.saveChart(folder.filePath("notes-decoded.png")));
+        QCOMPARE(status(), folder.filePath("notes-decoded.png") + " has been written");
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"notes-decoded.png", "notes.png", "pass.csv"}));
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QListView>
 #include <QtTest>
 
+#include <algorithm>
 #include <string>
 
 using namespace mardo;
@@ -63,18 +64,54 @@ private slots:
         QVERIFY(log.text().empty());
     }
 
+    // A flood of frames: the newest lines stay within the budget, a first
+    // line counts those that went, and an open log window follows.
+    void keepsTheNewestLinesWithinItsBudget()
+    {
+        constexpr std::size_t Budget = 4000;
+        DecoderLog log(Budget);
+        DecoderLogWindow window(log);
+        constexpr int Lines = 2000; // about 40 kB
+        std::size_t peak = 0;
+        for (int n = 0; n < Lines; ++n) {
+            log.append(frameLine(n));
+            peak = std::max(peak, log.text().size());
+            if (n % 97 == 0)
+                window.catchUp();
+        }
+        window.catchUp();
+        QVERIFY2(peak <= Budget + 64, qPrintable(QString::number(peak)));
+
+        const std::size_t kept = log.lineCount() - 1;
+        QVERIFY(kept > 100);
+        QCOMPARE(log.droppedLines() + kept, std::uint64_t{Lines});
+        QCOMPARE(log.line(0), std::to_string(log.droppedLines()) + " earlier lines dropped");
+        for (std::size_t k = 1; k <= kept; ++k) {
+            const std::string expected = frameLine(static_cast<int>(Lines - kept - 1 + k));
+            QCOMPARE(log.line(k), std::string_view(expected).substr(0, expected.size() - 2));
+        }
+        QVERIFY(log.text().starts_with(std::string(log.line(0)) + "\r\n" + frameLine(Lines - static_cast<int>(kept))));
+        QCOMPARE(window.lines()->model()->rowCount(), static_cast<int>(log.lineCount()));
+        QCOMPARE(window.lines()->model()->index(0, 0).data().toString(),
+                 QString::fromStdString(std::string(log.line(0))));
+
+        log.clear();
+        QCOMPARE(log.lineCount(), std::size_t{0});
+        QCOMPARE(log.droppedLines(), std::uint64_t{0});
+    }
+
     void searchIgnoresCaseAndWrapsRound()
     {
         DecoderLog log;
-        for (const char* line : {"kiss frames: 3\r\n", "0 | len:  | 113\r\n", "9 | len:  | 20 skipped\r\n",
-                                 "0 | len:  | 151\r\n"})
+        for (const char* line :
+             {"kiss frames: 3\r\n", "0 | len:  | 113\r\n", "9 | len:  | 20 skipped\r\n", "0 | len:  | 151\r\n"})
             log.append(line);
         QCOMPARE(log.find("LEN", 0), std::size_t{1});
         QCOMPARE(log.find("len", 1), std::size_t{2});
-        QCOMPARE(log.find("len", 3), std::size_t{1});                 // round to the top
-        QCOMPARE(log.find("len", 1, true), std::size_t{3});           // backwards, round to the bottom
-        QCOMPARE(log.find("Skipped", 2), std::size_t{2});             // the line itself, last
-        QCOMPARE(log.find("no such text", 0), log.lineCount());       // none
+        QCOMPARE(log.find("len", 3), std::size_t{1});           // round to the top
+        QCOMPARE(log.find("len", 1, true), std::size_t{3});     // backwards, round to the bottom
+        QCOMPARE(log.find("Skipped", 2), std::size_t{2});       // the line itself, last
+        QCOMPARE(log.find("no such text", 0), log.lineCount()); // none
     }
 
     void fileMenuShowsTheLogOfTheLastRun()

@@ -5,15 +5,17 @@
 
 #include "app/file_path_text.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 #include "view/bottom_line.h"
 #include "view/channel_grid.h"
 
 #include <QAction>
-#include <QProcess>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScrollBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace mardo;
@@ -128,6 +130,33 @@ private slots:
         QCOMPARE(lines[3], QString("T1OFK"));
         QCOMPARE(lines[5], QString("Battery Voltage     : 6 mV"));
         QCOMPARE(lines[15], QString("Temp Solar #1       : 16.00 C"));
+    }
+
+    // A file of the export's name that is not an earlier export (a SatNOGS
+    // export downloaded beside the log, say) is kept; the export goes beside
+    // it and the status line says where. That one is then an earlier export.
+    void aForeignFileOfTheExportsNameIsKept_data() { bothExports_data(); }
+    void aForeignFileOfTheExportsNameIsKept()
+    {
+        QFETCH(QString, extension);
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        TempDir dir;
+        openKissLog(window, dir.write("pass.kss", KissLogOf(Beacons(2, 1))));
+        const std::string ext = extension.toStdString();
+        const std::string foreign = "timestamp|frame|observer\r\n";
+        dir.write("pass." + ext, foreign);
+        const std::string decoded = dir.file("pass-decoded." + ext);
+
+        for (int run = 0; run < 2; ++run) {
+            exportAction(window, extension)->trigger();
+            QCOMPARE(statusText(window), FilePathText(decoded) + " has been written");
+        }
+        QCOMPARE(ReadBytes(dir.file("pass." + ext)), foreign);
+        QVERIFY(linesOf(decoded)[0].startsWith(extension == "csv" ? "time;Battery Voltage;" : "MARDO Telemetry"));
+        std::vector<std::string> names{"pass-decoded." + ext, "pass.kss", "pass." + ext};
+        std::sort(names.begin(), names.end());
+        QCOMPARE(NamesIn(dir.path()), names);
     }
 
     void unwritableExportIsNamedOnTheStatusLine_data() { bothExports_data(); }
