@@ -31,26 +31,25 @@ constexpr int LongestPauseSeconds = 30;
 
 std::uint64_t nowMilliseconds()
 {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::system_clock::now().time_since_epoch())
-                                          .count());
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
 }
 
 // CSV lines, written as their records arrive, whole lines at a time: the
 // file always ends on a whole line. A file is new; standard output is written as it is.
 AppendOnlyFile openLiveCsv(const std::optional<std::string>& out)
 {
-    AppendOnlyFile csv =
-        out && *out != "-" ? AppendOnlyFile(*out) : AppendOnlyFile::StandardOutput("standard output");
+    AppendOnlyFile csv = out && *out != "-" ? AppendOnlyFile(*out) : AppendOnlyFile::StandardOutput("standard output");
     csv.write(CsvHeaderLine());
     return csv;
 }
 
 class LiveRun {
 public:
-    LiveRun(const CliOptions& options)
-        : options_(options), address_(ParseHostPort(*options.kissTcp)), host_(options.satellite, options.log),
-          csv_(openLiveCsv(options.csvOut))
+    LiveRun(const CliOptions& options, AlarmWatch* alarms)
+        : options_(options), alarms_(alarms), address_(ParseHostPort(*options.kissTcp)),
+          host_(options.satellite, options.log), csv_(openLiveCsv(options.csvOut))
     {
         if (options.recordOut)
             recording_ = std::make_unique<KissRecording>(*options.recordOut);
@@ -58,6 +57,8 @@ public:
         state_.sink = [this](int, const TelemetryRecord& record) {
             AppendCsvRecordLine(lines_, record, options_.decimalSeparator);
             ++records_;
+            if (alarms_)
+                alarms_->check(record);
         };
         reader_.emplace(state_, host_, recording_.get());
     }
@@ -130,6 +131,8 @@ private:
             // The rows of what arrived together in one write, each row whole.
             csv_.write(lines_);
             lines_.clear();
+            if (alarms_)
+                alarms_->flush();
         }
     }
 
@@ -150,10 +153,13 @@ private:
         if (recording_)
             summary.outputs.push_back(recording_->path());
         summary.live = true;
+        if (alarms_)
+            summary.outOfLimits = alarms_->counts();
         return SummaryLine(summary);
     }
 
     const CliOptions& options_;
+    AlarmWatch* alarms_;
     HostPort address_;
     CliHost host_;
     StopSignal stop_;
@@ -167,14 +173,14 @@ private:
 
 } // namespace
 
-int RunKissTcp(const CliOptions& options)
+int RunKissTcp(const CliOptions& options, AlarmWatch* alarms)
 {
     try {
         // Both outputs are new files: neither is made when the other exists.
         for (const std::optional<std::string>& out : {options.recordOut, options.csvOut})
             if (out && *out != "-" && std::filesystem::exists(*out))
                 throw FileError(FileError::Kind::Write, *out, std::strerror(EEXIST));
-        LiveRun run(options);
+        LiveRun run(options, alarms);
         return run.run();
     } catch (const FileError& error) {
         std::fprintf(stderr, "mardo-decode: %s\n", error.what());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli_options.h"
+#include "limit_alarms.h"
 
 namespace mardo::cli {
 
@@ -8,7 +9,8 @@ namespace mardo::cli {
 // sends until it closes (or, with --reconnect, until Ctrl-C or SIGTERM), one
 // CSV line per beacon as it arrives, every frame into the recording. Returns
 // the exit status: 0, or 1 when an output cannot be written or the server
-// cannot be reached without --reconnect.
-int RunKissTcp(const CliOptions& options);
+// cannot be reached without --reconnect. With alarms, every record is
+// checked against the limits as it arrives.
+int RunKissTcp(const CliOptions& options, AlarmWatch* alarms = nullptr);
 
 } // namespace mardo::cli
