@@ -75,15 +75,12 @@ QString LimitsCommands::recordsOutText() const
 {
     if (!file_)
         return {};
-    const SatelliteLimits& limits = file_->table.forSatellite(window_.satelliteText());
+    const RecordLimitCheck check(file_->table.forSatellite(window_.satelliteText()));
     const TelemetryState& state = window_.state();
     long long out = 0;
     long long red = 0;
     for (int n = 1; n <= state.RecordCount; ++n) {
-        const TelemetryRecord& record = state.store.slot(n);
-        LimitLevel worst = LimitLevel::Inside;
-        for (std::size_t channel = 0; channel < limits.size(); ++channel)
-            worst = std::max(worst, CheckLimits(limits[channel], record.Values[channel]).level);
+        const LimitLevel worst = check.worst(state.store.slot(n).Values);
         out += worst != LimitLevel::Inside;
         red += worst == LimitLevel::Red;
     }

@@ -30,39 +30,41 @@ std::optional<LimitsFile> LoadRunLimits(const CliOptions& options, const std::st
 }
 
 AlarmWatch::AlarmWatch(const LimitsTable& table, const CliOptions& options)
-    : limits_(table.forSatellite(options.satellite)), options_(options)
+    : limits_(table.forSatellite(options.satellite)), recordCheck_(limits_), options_(options)
 {
+    for (std::size_t channel = 0; channel < texts_.size(); ++channel) {
+        const ChannelInfo& info = ChannelCatalogue[channel];
+        ChannelTexts& texts = texts_[channel];
+        texts.beforeValue = " " + options.satellite + " " + std::string(info.caption) + " ";
+        texts.afterValue = info.unit.empty() ? " " : " " + std::string(info.unit) + " ";
+        const ChannelBounds& b = limits_[channel];
+        const LimitCheck checks[] = {{LimitLevel::Red, true, b.redLow},
+                                     {LimitLevel::Yellow, true, b.yellowLow},
+                                     {LimitLevel::Yellow, false, b.yellowHigh},
+                                     {LimitLevel::Red, false, b.redHigh}};
+        for (std::size_t kind = 0; kind < 4; ++kind)
+            texts.check[kind] = LimitCheckText(checks[kind], options.decimalSeparator) + "\n";
+    }
 }
 
 void AlarmWatch::check(const TelemetryRecord& record)
 {
-    LimitLevel worst = LimitLevel::Inside;
-    for (int channel = 0; channel < ChannelCount; ++channel) {
+    const LimitLevel worst = recordCheck_.worst(record.Values);
+    if (worst == LimitLevel::Inside)
+        return;
+    for (int channel = 0; options_.alarms && channel < ChannelCount; ++channel) {
         const double value = record.Values[static_cast<std::size_t>(channel)];
         const LimitCheck check = CheckLimits(limits_[static_cast<std::size_t>(channel)], value);
         if (!check.outside())
             continue;
-        worst = std::max(worst, check.level);
-        if (!options_.alarms)
-            continue;
-        const ChannelInfo& info = ChannelCatalogue[static_cast<std::size_t>(channel)];
+        const ChannelTexts& texts = texts_[static_cast<std::size_t>(channel)];
         lines_ += record.RxTime.view();
-        lines_ += ' ';
-        lines_ += options_.satellite;
-        lines_ += ' ';
-        lines_ += info.caption;
-        lines_ += ' ';
+        lines_ += texts.beforeValue;
         AppendGeneralNumberText(lines_, value, options_.decimalSeparator);
-        if (!info.unit.empty()) {
-            lines_ += ' ';
-            lines_ += info.unit;
-        }
-        lines_ += ' ';
-        lines_ += LimitCheckText(check, options_.decimalSeparator);
-        lines_ += '\n';
+        lines_ += texts.afterValue;
+        const bool red = check.level == LimitLevel::Red;
+        lines_ += texts.check[check.below ? (red ? 0 : 1) : (red ? 3 : 2)];
     }
-    if (worst == LimitLevel::Inside)
-        return;
     ++counts_.records;
     if (worst == LimitLevel::Red)
         ++counts_.red;

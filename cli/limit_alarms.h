@@ -5,6 +5,7 @@
 #include "core/channel_limits.h"
 #include "core/telemetry_state.h"
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -40,7 +41,17 @@ public:
     bool failed() const { return failed_; }
 
 private:
+    // The fixed parts of a channel's alarm line, made once: a million lines
+    // then cost little more than their values' digits.
+    struct ChannelTexts {
+        std::string beforeValue;          // " T1OFK Battery Voltage "
+        std::string afterValue;           // " mV " or " "
+        std::array<std::string, 4> check; // "below red 3300", "below yellow 3500", "above yellow ...", "above red ..."
+    };
+
     const SatelliteLimits& limits_;
+    RecordLimitCheck recordCheck_;
+    std::array<ChannelTexts, ChannelCount> texts_;
     const CliOptions& options_;
     LimitCounts counts_;
     bool failed_ = false;

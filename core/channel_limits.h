@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -57,6 +58,57 @@ std::string LimitCheckText(const LimitCheck& check, char decimalSeparator = '.')
 
 // The bounds of every channel, by channel index.
 using SatelliteLimits = std::array<ChannelBounds, ChannelCount>;
+
+// The worst level of a record's values: the bounds side by side by kind, so
+// that the channels are compared a vector at a time and without a branch.
+// Most records are inside, and a run checks millions of them.
+class RecordLimitCheck {
+public:
+    explicit RecordLimitCheck(const SatelliteLimits& limits)
+    {
+        for (std::size_t channel = 0; channel < ChannelCount; ++channel) {
+            redLow_[channel] = limits[channel].redLow;
+            yellowLow_[channel] = limits[channel].yellowLow;
+            yellowHigh_[channel] = limits[channel].yellowHigh;
+            redHigh_[channel] = limits[channel].redHigh;
+        }
+    }
+
+    LimitLevel worst(const std::array<double, ChannelCount>& values) const
+    {
+        // Two channels a step in vectors that SSE2 holds, the last channel on its own.
+        using Vector = double __attribute__((vector_size(16)));
+        using Mask = long long __attribute__((vector_size(16)));
+        constexpr std::size_t Vectored = ChannelCount / 2 * 2;
+        Mask red{};
+        Mask yellow{};
+        for (std::size_t channel = 0; channel < Vectored; channel += 2) {
+            Vector v;
+            Vector redLow, yellowLow, yellowHigh, redHigh;
+            std::memcpy(&v, &values[channel], sizeof v);
+            std::memcpy(&redLow, &redLow_[channel], sizeof v);
+            std::memcpy(&yellowLow, &yellowLow_[channel], sizeof v);
+            std::memcpy(&yellowHigh, &yellowHigh_[channel], sizeof v);
+            std::memcpy(&redHigh, &redHigh_[channel], sizeof v);
+            red |= (v < redLow) | (v > redHigh);
+            yellow |= (v < yellowLow) | (v > yellowHigh);
+        }
+        bool anyRed = (red[0] | red[1]) != 0;
+        bool anyYellow = (yellow[0] | yellow[1]) != 0;
+        for (std::size_t channel = Vectored; channel < ChannelCount; ++channel) {
+            const double v = values[channel];
+            anyRed |= v < redLow_[channel] || v > redHigh_[channel];
+            anyYellow |= v < yellowLow_[channel] || v > yellowHigh_[channel];
+        }
+        return anyRed ? LimitLevel::Red : anyYellow ? LimitLevel::Yellow : LimitLevel::Inside;
+    }
+
+private:
+    alignas(16) std::array<double, ChannelCount> redLow_;
+    alignas(16) std::array<double, ChannelCount> yellowLow_;
+    alignas(16) std::array<double, ChannelCount> yellowHigh_;
+    alignas(16) std::array<double, ChannelCount> redHigh_;
+};
 
 // The limits of a limits file: common lines, and sections that override them
 // channel by channel for one satellite.

@@ -80,6 +80,18 @@ TEST(ChannelLimits, ValuesJustInsideOnAndJustOutsideEachBound)
         EXPECT_EQ(checkText(table, c.satellite, c.channel, c.value), c.expected)
             << c.satellite << " channel " << c.channel << " value " << c.value;
     EXPECT_EQ(LimitCheckText(CheckLimits(table.common()[TempSolar1], -21.5), ','), "below red -20,5");
+
+    // A record's worst level is the worst of its channels', whichever they are.
+    for (const Case& c : cases) {
+        std::array<double, ChannelCount> values{};
+        values[BatteryVoltage] = 3600; // inside everywhere
+        values[static_cast<std::size_t>(c.channel)] = c.value;
+        const LimitLevel expected = std::string(c.expected).find("red") != std::string::npos      ? LimitLevel::Red
+                                    : std::string(c.expected).find("yellow") != std::string::npos ? LimitLevel::Yellow
+                                                                                                  : LimitLevel::Inside;
+        EXPECT_EQ(RecordLimitCheck(table.forSatellite(c.satellite)).worst(values), expected)
+            << c.satellite << " channel " << c.channel << " value " << c.value;
+    }
 }
 
 TEST(ChannelLimits, MalformedLinesAreNamedAndSkippedTheRestApplies)
