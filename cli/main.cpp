@@ -11,6 +11,7 @@
 
 #include "mardo_version.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -71,7 +72,6 @@ int main(int argc, char** argv)
     int status = 0;
     OutputClaims claims;
     for (const std::string& input : options.inputs)
-        if (DecodeInput(options, input, claims, alarms ? &*alarms : nullptr) != 0)
-            status = 1;
+        status = std::max(status, DecodeInput(options, input, claims, alarms ? &*alarms : nullptr));
     return withLimits(status);
 }

@@ -28,4 +28,9 @@ struct InputSummary {
 // user should know about the input after it.
 std::string SummaryLine(const InputSummary& summary);
 
+// A file name as it is shown on one line: as it is, unless it holds a
+// control character (a line end, say); then quoted as ls and the shell do:
+// 'a'$'\n''b.kss'.
+std::string OneLineName(const std::string& name);
+
 } // namespace mardo::cli
