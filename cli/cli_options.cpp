@@ -72,6 +72,17 @@ constexpr Option Options[] = {
     {"--forward", false, [](CliOptions& o, const std::string&) { o.forward = true; }},
     {"--config", true, [](CliOptions& o, const std::string& v) { o.config = v; }},
     {"--quiet", false, [](CliOptions& o, const std::string&) { o.quiet = true; }},
+    {"--limits", true, [](CliOptions& o, const std::string& v) { o.limitsFile = v; }},
+    {"--alarms", false, [](CliOptions& o, const std::string&) { o.alarms = true; }},
+    {"--fail-on", true,
+     [](CliOptions& o, const std::string& v) {
+         if (v == "red")
+             o.failOn = CliOptions::FailOn::Red;
+         else if (v == "yellow")
+             o.failOn = CliOptions::FailOn::Yellow;
+         else
+             throw UsageError("--fail-on needs red or yellow, not '" + v + "'");
+     }},
 };
 
 const Option& optionNamed(const std::string& name)
@@ -194,6 +205,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
     readWords(arguments, options);
     if (options.help || options.version)
         return options;
+    if (options.alarms && (options.csvOut == "-" || options.tlmOut == "-" || (options.kissTcp && !options.csvOut)))
+        throw UsageError("--alarms writes to standard output: give --csv and --tlm-out a file");
     if (options.kissTcp)
         checkLive(options);
     else
@@ -247,6 +260,14 @@ Options:
                       what the server has not taken waits in the outbox for
                       the next run
   --config FILE       read FILE instead of conf.ini
+  --limits FILE       check every value against the limits in FILE (default:
+                      limits.ini beside the program when conf.ini is there, else
+                      $XDG_CONFIG_HOME/mardo-telemetry/limits.ini, when it exists);
+                      the summary line counts the records out of limits
+  --alarms            one line on standard output per record and channel out of
+                      its yellow or red band, as the records are decoded
+  --fail-on LEVEL     red or yellow: end with exit status 3 when a record is out
+                      of that band (or worse), after all outputs are written
   --log               copy the readers' diagnostic log to standard error
   --quiet             no summary line per input on standard error
   --help              show this text
@@ -265,7 +286,8 @@ the server, or the server has failed three attempts in a row; exit status 1
 when frames wait in the outbox then.
 
 Exit status: 0 success, 1 an input could not be read or an output could not
-be written (or has no record N), 2 a usage error.
+be written (or has no record N), 2 a usage error, 3 a record out of limits
+with --fail-on (when nothing else failed).
 )";
 }
 

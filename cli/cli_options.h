@@ -32,6 +32,11 @@ struct CliOptions {
     // Beacons to SatNOGS DB: live ones with --kiss-tcp, else those of the inputs.
     bool forward = false;
     std::optional<std::string> config; // conf.ini to read instead of the usual one
+    // Limits: the file (else limits.ini where conf.ini would be found), one
+    // line per value out of them on standard output, exit status 3 for them.
+    std::optional<std::string> limitsFile;
+    bool alarms = false;
+    enum class FailOn { Never, Yellow, Red } failOn = FailOn::Never;
 
     // The CSV is written unless only a TLM report was asked for.
     bool wantsCsv() const { return csvOut.has_value() || !tlmRecord.has_value(); }

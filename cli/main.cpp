@@ -4,6 +4,9 @@
 #include "decode_input.h"
 #include "forward_files.h"
 #include "kiss_tcp_run.h"
+#include "limit_alarms.h"
+
+#include "core/file_error.h"
 
 #include "export/pending_files.h"
 
@@ -12,6 +15,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,8 +49,25 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    std::optional<mardo::LimitsFile> limits;
+    try {
+        std::error_code ignored;
+        limits = LoadRunLimits(options, std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path());
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "mardo-decode: %s\n", error.what());
+        return 2;
+    } catch (const mardo::FileError& error) {
+        std::fprintf(stderr, "mardo-decode: %s\n", error.what());
+        return 1;
+    }
+    std::optional<AlarmWatch> alarms;
+    if (limits)
+        alarms.emplace(limits->table, options);
+    // After every output is written: the records out of limits of --fail-on.
+    const auto withLimits = [&](int status) { return status == 0 && alarms && alarms->failed() ? 3 : status; };
+
     if (options.kissTcp)
-        return RunKissTcp(options);
+        return withLimits(RunKissTcp(options, alarms ? &*alarms : nullptr));
     if (options.forward)
         return ForwardFiles(options);
 
@@ -53,6 +75,6 @@ int main(int argc, char** argv)
     int status = 0;
     OutputClaims claims;
     for (const std::string& input : options.inputs)
-        status = std::max(status, DecodeInput(options, input, claims));
-    return status;
+        status = std::max(status, DecodeInput(options, input, claims, alarms ? &*alarms : nullptr));
+    return withLimits(status);
 }
