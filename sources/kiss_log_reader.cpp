@@ -1,6 +1,7 @@
 #include "kiss_log_reader.h"
 
 #include "busy_pointer.h"
+#include "byte_scans.h"
 #include "input_file.h"
 #include "kiss_frame_splitter.h"
 #include "kiss_stream.h"
@@ -66,32 +67,6 @@ std::uint64_t binaryTimeStamp(std::string_view bytes)
     return milliseconds;
 }
 
-// Whether "UTC" occurs in the eight bytes of word, in memory order: every
-// byte compared with 'U', 'T' and 'C' at once, without a carry between bytes.
-constexpr bool wordHasUtc(std::uint64_t word)
-{
-    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7F;
-    constexpr std::uint64_t Ones = 0x0101010101010101;
-    const auto zeroBytes = [](std::uint64_t x) { return ~(((x & Low7) + Low7) | x | Low7); };
-    const std::uint64_t u = zeroBytes(word ^ ('U' * Ones));
-    const std::uint64_t t = zeroBytes(word ^ ('T' * Ones));
-    const std::uint64_t c = zeroBytes(word ^ ('C' * Ones));
-    if constexpr (std::endian::native == std::endian::little)
-        return (u & t >> 8 & c >> 16) != 0;
-    else
-        return (u & t << 8 & c << 16) != 0;
-}
-
-// "UTC" anywhere in the frame. A plain loop beats a general search on a few
-// bytes, and text stamps end in "UTC": the search starts at the end.
-bool containsUtc(std::string_view frame)
-{
-    for (std::size_t i = frame.size(); i >= 3; --i)
-        if (frame[i - 3] == 'U' && frame[i - 2] == 'T' && frame[i - 1] == 'C')
-            return true;
-    return false;
-}
-
 class KissFrameHandler {
 public:
     // Events do not run while a file is read, so the selected satellite
@@ -139,7 +114,7 @@ private:
         const auto type = static_cast<std::uint8_t>(bytes[0]);
         // A text time stamp of any length sets the receive time from its
         // first bytes, all that a record keeps of it.
-        if (type == TimeStampType && (frame.utcPastBytes || containsUtc(bytes))) {
+        if (type == TimeStampType && (frame.utcPastBytes || HasUtc(bytes))) {
             ++counts_.timeStamps;
             textTimeStamp(bytes);
             return;
@@ -165,13 +140,13 @@ private:
         if (rest.size() == MaxTimeStampBytes) {
             std::uint64_t word;
             std::memcpy(&word, rest.data(), sizeof word);
-            if (!wordHasUtc(word)) {
+            if (!WordHasUtc(word)) {
                 stampMilliseconds_ = binaryTimeStamp(rest);
                 stampPending_ = true;
                 return;
             }
         }
-        if (containsUtc(frame)) {
+        if (HasUtc(frame)) {
             textTimeStamp(frame);
             return;
         }
