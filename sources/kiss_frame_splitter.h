@@ -76,10 +76,11 @@ inline KissCopy CopyToFendStepwise(const char* at, const char* end, std::uint8_t
         } else
 #endif
         {
-            while (at != end && static_cast<std::uint8_t>(*at) != KissFend &&
+            // Bounded like the blocks above: a long run gives up past limit.
+            while (at != end && o <= full && static_cast<std::uint8_t>(*at) != KissFend &&
                    static_cast<std::uint8_t>(*at) != KissFesc)
                 *o++ = static_cast<std::uint8_t>(*at++);
-            if (at == end)
+            if (at == end || o > full)
                 return {};
             if (static_cast<std::uint8_t>(*at) == KissFend)
                 return {at, static_cast<std::size_t>(o - out)};

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -43,6 +44,16 @@ ReadAhead::~ReadAhead()
 
 void ReadAhead::start(std::uint64_t offset, std::size_t size)
 {
+    if (!thread_.joinable()) {
+        if (withoutThread_)
+            return;
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            withoutThread_ = true; // short of memory for a stack: the caller reads every piece itself
+            return;
+        }
+    }
     {
         std::unique_lock lock(mutex_);
         if (state_ != State::None && offset_ == offset && size_ == size)
@@ -53,8 +64,6 @@ void ReadAhead::start(std::uint64_t offset, std::size_t size)
         size_ = size;
         state_ = State::Asked;
     }
-    if (!thread_.joinable())
-        thread_ = std::thread([this] { run(); });
     changed_.notify_all();
 }
 

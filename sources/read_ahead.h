@@ -49,7 +49,8 @@ private:
     Piece piece_;
     std::vector<char> bytes_;
     bool ending_ = false;
-    std::thread thread_; // last: started after the members it uses
+    bool withoutThread_ = false; // no thread could be started
+    std::thread thread_;         // last: started after the members it uses
 };
 
 // Up to size bytes at offset of an open file into buffer, as many as there
