@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <system_error>
 
 #include <unistd.h>
@@ -74,6 +75,8 @@ std::optional<ReadAhead::Piece> ReadAhead::take(std::uint64_t offset, char* buff
         return std::nullopt;
     changed_.wait(lock, [&] { return state_ == State::Read; });
     state_ = State::None;
+    if (piece_.error == NotRead)
+        return std::nullopt;
     if (piece_.error == 0)
         std::memcpy(buffer, bytes_.data(), piece_.got);
     return piece_;
@@ -89,8 +92,15 @@ void ReadAhead::run()
         state_ = State::Reading;
         const std::uint64_t offset = offset_;
         const std::size_t size = size_;
-        if (bytes_.size() < size)
-            bytes_.resize(size);
+        try {
+            if (bytes_.size() < size)
+                bytes_.resize(size);
+        } catch (const std::bad_alloc&) {
+            piece_ = {0, NotRead}; // no room for the piece: the caller reads it itself
+            state_ = State::Read;
+            changed_.notify_all();
+            continue;
+        }
         char* const into = bytes_.data();
         lock.unlock();
         Piece piece;

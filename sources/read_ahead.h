@@ -39,6 +39,8 @@ public:
 private:
     void run();
 
+    static constexpr int NotRead = -1; // the error of a piece the thread had no room for
+
     const int descriptor_;
     std::mutex mutex_;
     std::condition_variable changed_;
