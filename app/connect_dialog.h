@@ -1,26 +1,12 @@
 #pragma once
 
-#include <QString>
+#include "sources/kiss_server.h"
 
 #include <optional>
-#include <string_view>
 
 class QWidget;
 
 namespace mardo {
-
-// Where a KISS TCP server listens.
-struct KissServerAddress {
-    QString host;
-    int port = 0;
-
-    // "host:port", an IPv6 host in brackets.
-    QString text() const;
-};
-
-// "host:port" split at its last colon ("[::1]:8001" too); nullopt unless the
-// host is not empty and the port is 1 to 65535.
-std::optional<KissServerAddress> ParseKissServer(std::string_view text);
 
 // Asks for the server of "Connect to KISS Server…", behind an interface so
 // that tests can answer it.

@@ -7,9 +7,8 @@
 #include "sorted_path_list.h"
 
 #include "core/file_error.h"
-#include "sources/kiss_log_reader.h"
 #include "sources/input_format.h"
-#include "sources/satnogs_csv_reader.h"
+#include "sources/read_input.h"
 #include "view/bottom_line.h"
 #include "view/record_view.h"
 
@@ -35,15 +34,15 @@ void showTooManyFiles(QWidget* parent)
     box.exec();
 }
 
-// The reader of a file from outside the dialog. A file that cannot be opened
+// The format of a file from outside the dialog. A file that cannot be opened
 // goes to the KISS reader, whose failure names the reason as for any input;
 // nothing when the file is readable but neither kind.
-std::optional<InputReader> readerOf(const std::string& path)
+std::optional<InputFormat> formatOf(const std::string& path)
 {
     if (const auto format = FormatOfFile(path))
-        return *format == InputFormat::Kiss ? InputReader::Kiss : InputReader::Satnogs;
+        return format;
     if (!std::ifstream(path, std::ios::binary).is_open())
-        return InputReader::Kiss;
+        return InputFormat::Kiss;
     return std::nullopt;
 }
 
@@ -51,12 +50,12 @@ std::optional<InputReader> readerOf(const std::string& path)
 
 void FileCommands::openKissFiles(OpenFileDialog& dialog)
 {
-    open(InputReader::Kiss, dialog);
+    open(InputFormat::Kiss, dialog);
 }
 
 void FileCommands::openSatnogsFiles(OpenFileDialog& dialog)
 {
-    open(InputReader::Satnogs, dialog);
+    open(InputFormat::Satnogs, dialog);
 }
 
 void FileCommands::startFromNoRecords()
@@ -65,13 +64,13 @@ void FileCommands::startFromNoRecords()
     window_.view().clearValueBoxes();
 }
 
-void FileCommands::open(InputReader reader, OpenFileDialog& dialog)
+void FileCommands::open(InputFormat format, OpenFileDialog& dialog)
 {
     // Before the dialog, so that a cancel starts from an empty view too.
     startFromNoRecords();
 
     const OpenDialogAnswer answer =
-        dialog.ask(&window_, QtNameFilters(reader == InputReader::Kiss ? KissFilter : SatnogsFilter));
+        dialog.ask(&window_, QtNameFilters(format == InputFormat::Kiss ? KissFilter : SatnogsFilter));
     if (answer.chosen) {
         if (AnswerLength(answer.paths) > LongestAnswer) {
             showTooManyFiles(&window_);
@@ -80,7 +79,7 @@ void FileCommands::open(InputReader reader, OpenFileDialog& dialog)
         setFileList(answer.paths);
     }
     // A cancel decodes the files of the last confirmed choice again.
-    decodeFileList(reader);
+    decodeFileList(format);
 }
 
 void FileCommands::openPaths(const QStringList& paths)
@@ -100,20 +99,20 @@ void FileCommands::setFileList(const QStringList& paths)
         list3->addPath(path);
 }
 
-void FileCommands::decodeFileList(std::optional<InputReader> reader)
+void FileCommands::decodeFileList(std::optional<InputFormat> format)
 {
     TelemetryState& state = window_.state();
     for (const QString& path : window_.fileList()->paths()) {
         state.CurrentInputPath = FilePathBytes(path);
         window_.showStatus(path);
-        const std::optional<InputReader> fileReader = reader ? reader : readerOf(state.CurrentInputPath);
-        if (!fileReader) {
+        const std::optional<InputFormat> fileFormat = format ? format : formatOf(state.CurrentInputPath);
+        if (!fileFormat) {
             window_.showStatus("could not read " + path + ": neither a KISS log nor a SatNOGS export");
             return;
         }
-        if (*fileReader == InputReader::Kiss)
+        if (*fileFormat == InputFormat::Kiss)
             window_.letEventsRun();
-        if (!decodeCurrentInput(*fileReader))
+        if (!decodeCurrentInput(*fileFormat))
             return;
     }
 }
@@ -127,26 +126,23 @@ void FileCommands::changeSatellite()
     window_.showStatus(FilePathText(window_.state().CurrentInputPath));
     window_.setBusy(true);
     window_.letEventsRun();
-    decodeCurrentInput(lastReader_);
+    decodeCurrentInput(lastFormat_);
     window_.setBusy(false);
 }
 
 void FileCommands::takeGrowingKissLog(const std::string& path)
 {
     window_.state().CurrentInputPath = path;
-    lastReader_ = InputReader::Kiss;
+    lastFormat_ = InputFormat::Kiss;
 }
 
-bool FileCommands::decodeCurrentInput(InputReader reader)
+bool FileCommands::decodeCurrentInput(InputFormat format)
 {
     TelemetryState& state = window_.state();
-    lastReader_ = reader;
+    lastFormat_ = format;
     QString failure;
     try {
-        if (reader == InputReader::Kiss)
-            ReadKissLog(state.CurrentInputPath, state, window_);
-        else
-            ReadSatnogsCsv(state.CurrentInputPath, state, window_);
+        ReadInput(format, state.CurrentInputPath, state, window_);
         return true;
     } catch (const FileError& error) {
         failure = FilePathText(error.what());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sources/input_format.h"
+
 #include <QStringList>
 
 #include <optional>
@@ -9,9 +11,6 @@ namespace mardo {
 
 class MainWindow;
 class OpenFileDialog;
-
-// The reader a file goes through.
-enum class InputReader { Kiss, Satnogs };
 
 // "Open Kissfile", "Open SatNOGS CSV" and the satellite change. The chosen
 // files go into List3, sorted without regard to case, and are decoded one
@@ -37,18 +36,19 @@ public:
     void takeGrowingKissLog(const std::string& path);
 
 private:
-    void open(InputReader reader, OpenFileDialog& dialog);
+    void open(InputFormat format, OpenFileDialog& dialog);
     // The files of the next run, in the list's order.
     void setFileList(const QStringList& paths);
     void startFromNoRecords();
-    // List3's files in order, each through reader, or through the one its
-    // name or content shows when none is given; ends at the first failure.
-    void decodeFileList(std::optional<InputReader> reader);
+    // List3's files in order, each through the reader of format, or of the
+    // format its name or content shows when none is given; ends at the
+    // first failure.
+    void decodeFileList(std::optional<InputFormat> format);
     // False when the file failed; the status line then says so.
-    bool decodeCurrentInput(InputReader reader);
+    bool decodeCurrentInput(InputFormat format);
 
     MainWindow& window_;
-    InputReader lastReader_ = InputReader::Kiss;
+    InputFormat lastFormat_ = InputFormat::Kiss;
 };
 
 } // namespace mardo

@@ -28,13 +28,6 @@ namespace {
 // handler call decodes a bounded piece and the window's own events get their turn.
 constexpr qint64 ReadBufferBytes = 1 << 16;
 
-std::uint64_t nowMilliseconds()
-{
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::system_clock::now().time_since_epoch())
-                                          .count());
-}
-
 // In LIVE_PATH (by default the working folder), else in the documents
 // folder; a name taken in the same second gets a number.
 std::unique_ptr<KissRecording> createRecording(const StartupSettings& settings, QString& failure)
@@ -54,6 +47,11 @@ std::unique_ptr<KissRecording> createRecording(const StartupSettings& settings, 
         }
     }
     return nullptr;
+}
+
+QString ShownAddress(const KissServerAddress& address)
+{
+    return QString::fromStdString(address.text());
 }
 
 } // namespace
@@ -92,7 +90,7 @@ LiveSession::LiveSession(MainWindow& window)
     connect(&commands, &WindowCommands::commandFinished, this, &LiveSession::commandFinished);
     connect(&commands, &WindowCommands::fileOpening, this, [this] {
         if (live())
-            stop("disconnected from " + address_.text() + " to open a file");
+            stop("disconnected from " + ShownAddress(address_) + " to open a file");
     });
 }
 
@@ -121,8 +119,8 @@ void LiveSession::connectCommand()
 {
     if (window_.commands().commandRunning())
         return;
-    const KissServerAddress proposal = ParseKissServer(window_.settings().kissServer)
-                                           .value_or(KissServerAddress{"127.0.0.1", 8001});
+    const KissServerAddress proposal =
+        ParseKissServer(window_.settings().kissServer).value_or(KissServerAddress{"127.0.0.1", 8001});
     if (const auto address = dialog_->ask(&window_, live() ? address_ : proposal))
         start(*address);
 }
@@ -132,7 +130,7 @@ void LiveSession::disconnectCommand()
     if (!live())
         return;
     if (stop({}))
-        window_.showStatus("disconnected from " + address_.text() + ": " + countsText());
+        window_.showStatus("disconnected from " + ShownAddress(address_) + ": " + countsText());
 }
 
 void LiveSession::start(const KissServerAddress& address)
@@ -155,7 +153,7 @@ void LiveSession::start(const KissServerAddress& address)
     window_.commands().files().takeGrowingKissLog(recording_->path());
     window_.refreshView();
     reader_.emplace(state, host_, recording_.get());
-    pauseSeconds_ = 1;
+    pauses_ = ReconnectPauses{};
     everConnected_ = false;
     droppedAtRefresh_ = 0;
     frames_ = 0;
@@ -170,7 +168,7 @@ bool LiveSession::stop(const QString& status)
     refreshTimer_.stop();
     if (connected()) // what is already here belongs to the recording
         if (const QByteArray bytes = socket_.readAll(); !bytes.isEmpty())
-            waiting_.push_back({bytes, nowMilliseconds(), false});
+            waiting_.push_back({bytes, NowMilliseconds(), false});
     abortQuietly();
     QString shown = status;
     for (; !waiting_.empty(); waiting_.pop_front())
@@ -195,12 +193,12 @@ bool LiveSession::stop(const QString& status)
 
 void LiveSession::connectNow()
 {
-    window_.showStatus("connecting to " + address_.text());
+    window_.showStatus("connecting to " + ShownAddress(address_));
     abortQuietly();
     // A peer that drops our packets would leave us waiting minutes for the
     // system's own timeout. Started first: a failure at once stops it.
     connectTimer_.start();
-    socket_.connectToHost(address_.host, static_cast<quint16>(address_.port));
+    socket_.connectToHost(QString::fromStdString(address_.host), static_cast<quint16>(address_.port));
 }
 
 void LiveSession::abortQuietly()
@@ -220,7 +218,6 @@ void LiveSession::onConnected()
     }
     connectTimer_.stop(); // from here on, silence is a quiet sky
     everConnected_ = true;
-    pauseSeconds_ = 1;
     window_.showStatus(statusText());
 }
 
@@ -229,7 +226,7 @@ void LiveSession::bytesArrived()
     const QByteArray bytes = socket_.readAll();
     if (bytes.isEmpty() || !recording_)
         return;
-    const std::uint64_t arrival = nowMilliseconds();
+    const std::uint64_t arrival = NowMilliseconds();
     // A decode run lets events through: what arrives then waits for its end,
     // so the records stay in order and none comes twice.
     if (window_.commands().commandRunning() || !waiting_.empty())
@@ -250,22 +247,22 @@ void LiveSession::failed(QAbstractSocket::SocketError error)
     else if (error == QAbstractSocket::RemoteHostClosedError)
         retryLater("connection lost");
     else
-        retryLater("could not connect to " + address_.text() + ": " + socket_.errorString());
+        retryLater("could not connect to " + ShownAddress(address_) + ": " + socket_.errorString());
 }
 
 void LiveSession::noAnswer()
 {
     const double seconds = static_cast<double>(connectTimer_.interval()) / 1000;
-    retryLater("could not connect to " + address_.text() + ": no answer in " + QString::number(seconds) + " s");
+    retryLater("could not connect to " + ShownAddress(address_) + ": no answer in " + QString::number(seconds) + " s");
 }
 
 void LiveSession::retryLater(const QString& reason)
 {
     connectTimer_.stop();
     abortQuietly();
-    window_.showStatus(reason + QString(", trying again in %1 s").arg(pauseSeconds_));
-    retryTimer_.start(pauseSeconds_ * 1000);
-    pauseSeconds_ = std::min(pauseSeconds_ * 2, LongestPauseSeconds);
+    const std::chrono::seconds pause = pauses_.next();
+    window_.showStatus(reason + QString(", trying again in %1 s").arg(pause.count()));
+    retryTimer_.start(pause);
 }
 
 bool LiveSession::feed(const Piece& piece)
@@ -275,9 +272,11 @@ bool LiveSession::feed(const Piece& piece)
         return true;
     }
     try {
-        reader_->feed(piece.bytes.constData(), static_cast<std::size_t>(piece.bytes.size()),
-                      piece.arrivalMilliseconds);
-        frames_ = reader_->counts().frames;
+        reader_->feed(piece.bytes.constData(), static_cast<std::size_t>(piece.bytes.size()), piece.arrivalMilliseconds);
+        const long long frames = reader_->counts().frames;
+        if (frames > frames_) // the server works: a later failure starts the pauses again
+            pauses_.frameReceived();
+        frames_ = frames;
         changed_ = true;
         return true;
     } catch (const FileError& error) {
@@ -334,7 +333,7 @@ void LiveSession::refresh()
 
 QString LiveSession::statusText() const
 {
-    return "connected to " + address_.text() + ": " + countsText();
+    return "connected to " + ShownAddress(address_) + ": " + countsText();
 }
 
 QString LiveSession::countsText() const

@@ -3,6 +3,7 @@
 #include "connect_dialog.h"
 
 #include "core/decoder_host.h"
+#include "sources/kiss_server.h"
 #include "sources/kiss_stream_reader.h"
 
 #include <QByteArray>
@@ -30,7 +31,8 @@ class MainWindow;
 // RefreshesPerSecond times a second; the view follows the newest record only
 // when the user is on the last one. A full store lets its oldest record go.
 // A refused or dropped connection, or an attempt not answered within the
-// connect timeout, is tried again after 1, 2, 4 … 30 s until Disconnect; a
+// connect timeout, is tried again after 1, 2, 4 … 30 s until Disconnect (the
+// pauses start again from 1 s once a connection has brought a whole frame); a
 // connection once made is never cut for being quiet. Nothing here blocks:
 // bytes that arrive while a command runs (a satellite change decoding the
 // recording, say) wait, in order, until it is over.
@@ -38,8 +40,6 @@ class LiveSession : public QObject {
     Q_OBJECT
 public:
     static constexpr int RefreshesPerSecond = 5;
-    static constexpr int LongestPauseSeconds = 30;
-    static constexpr std::chrono::milliseconds DefaultConnectTimeout{10'000};
 
     explicit LiveSession(MainWindow& window);
     ~LiveSession() override;
@@ -59,7 +59,7 @@ public:
     bool live() const { return recording_ != nullptr; }
     bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
     // Seconds until the next attempt, while one waits.
-    int pauseSeconds() const { return pauseSeconds_; }
+    int pauseSeconds() const { return static_cast<int>(pauses_.upcoming().count()); }
     const KissServerAddress& address() const { return address_; }
     // Frames received in this session, decoded or waiting for a command to end.
     long long framesReceived() const { return frames_; }
@@ -115,10 +115,10 @@ private:
     std::optional<KissStreamReader> reader_;
     std::deque<Piece> waiting_;
     QString writeFailure_;
-    int pauseSeconds_ = 1;
+    ReconnectPauses pauses_;
     bool everConnected_ = false;
     long long frames_ = 0;
-    bool changed_ = false;            // records or counts since the last refresh
+    bool changed_ = false;           // records or counts since the last refresh
     long long droppedAtRefresh_ = 0; // records dropped when the view was last brought up to date
 };
 

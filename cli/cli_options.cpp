@@ -1,7 +1,10 @@
 #include "cli_options.h"
 
+#include "sources/kiss_server.h"
+
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <limits>
 
 namespace mardo::cli {
@@ -19,155 +22,174 @@ std::optional<int> parseNumber(const std::string& text, int minimum)
     return value;
 }
 
-} // namespace
+// One option: its name, whether a value follows it, and what it sets.
+struct Option {
+    std::string_view name;
+    bool takesValue;
+    void (*apply)(CliOptions& options, const std::string& value);
+};
 
-CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
+InputFormat parseFormat(const std::string& format)
 {
-    CliOptions options;
-    bool optionsEnded = false;
+    if (format == "kiss")
+        return InputFormat::Kiss;
+    if (format == "satnogs")
+        return InputFormat::Satnogs;
+    throw UsageError("unknown format '" + format + "': use kiss or satnogs");
+}
 
+// A new option is one more line here (and its text in HelpText).
+constexpr Option Options[] = {
+    {"--help", false, [](CliOptions& o, const std::string&) { o.help = true; }},
+    {"--version", false, [](CliOptions& o, const std::string&) { o.version = true; }},
+    {"--satellite", true, [](CliOptions& o, const std::string& v) { o.satellite = v; }},
+    {"--format", true, [](CliOptions& o, const std::string& v) { o.format = parseFormat(v); }},
+    {"--csv", true, [](CliOptions& o, const std::string& v) { o.csvOut = v; }},
+    {"--tlm", true,
+     [](CliOptions& o, const std::string& v) {
+         o.tlmRecord = parseNumber(v, 1);
+         if (!o.tlmRecord)
+             throw UsageError("--tlm needs a record number from 1 up, not '" + v + "'");
+     }},
+    {"--tlm-out", true, [](CliOptions& o, const std::string& v) { o.tlmOut = v; }},
+    {"--max-records", true,
+     [](CliOptions& o, const std::string& v) {
+         const auto limit = parseNumber(v, 0);
+         if (!limit)
+             throw UsageError("--max-records needs a number from 0 up (0: no limit), not '" + v + "'");
+         o.maxRecords = *limit;
+     }},
+    {"--decimal-comma", false, [](CliOptions& o, const std::string&) { o.decimalSeparator = ','; }},
+    {"--log", false, [](CliOptions& o, const std::string&) { o.log = true; }},
+    {"--kiss-tcp", true,
+     [](CliOptions& o, const std::string& v) {
+         if (!ParseKissServer(v))
+             throw UsageError("--kiss-tcp needs HOST:PORT (port 1 to 65535), not '" + v + "'");
+         o.kissTcp = v;
+     }},
+    {"--record", true, [](CliOptions& o, const std::string& v) { o.recordOut = v; }},
+    {"--reconnect", false, [](CliOptions& o, const std::string&) { o.reconnect = true; }},
+    {"--quiet", false, [](CliOptions& o, const std::string&) { o.quiet = true; }},
+};
+
+const Option& optionNamed(const std::string& name)
+{
+    for (const Option& option : Options)
+        if (option.name == name)
+            return option;
+    throw UsageError("unknown option '" + name + "' (see --help)");
+}
+
+// Every word in order: options with their values ("--name value" or
+// "--name=value"), the rest inputs; after "--" all are inputs.
+void readWords(const std::vector<std::string>& arguments, CliOptions& options)
+{
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string argument = arguments[i];
-        if (!optionsEnded && argument == "-h")
-            argument = "--help";
-        if (optionsEnded || argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
-            options.inputs.push_back(argument);
+        std::string word = arguments[i];
+        if (!optionsEnded && word == "-h")
+            word = "--help";
+        if (optionsEnded || word.size() < 2 || word.compare(0, 2, "--") != 0) {
+            options.inputs.push_back(word);
             continue;
         }
-        if (argument == "--") {
+        if (word == "--") {
             optionsEnded = true;
             continue;
         }
-
-        // "--name value" or "--name=value".
-        std::optional<std::string> inlineValue;
-        if (const auto equals = argument.find('='); equals != std::string::npos) {
-            inlineValue = argument.substr(equals + 1);
-            argument.resize(equals);
+        std::optional<std::string> value;
+        if (const auto equals = word.find('='); equals != std::string::npos) {
+            value = word.substr(equals + 1);
+            word.resize(equals);
         }
-        auto value = [&]() -> std::string {
-            if (inlineValue)
-                return *inlineValue;
+        const Option& option = optionNamed(word);
+        if (!option.takesValue && value)
+            throw UsageError(word + " takes no value");
+        if (option.takesValue && !value) {
             if (i + 1 >= arguments.size())
-                throw UsageError(argument + " needs a value");
-            return arguments[++i];
-        };
-        auto noValue = [&]() {
-            if (inlineValue)
-                throw UsageError(argument + " takes no value");
-        };
-
-        if (argument == "--help") {
-            noValue();
-            options.help = true;
-        } else if (argument == "--version") {
-            noValue();
-            options.version = true;
-        } else if (argument == "--satellite") {
-            options.satellite = value();
-        } else if (argument == "--format") {
-            const std::string format = value();
-            if (format == "kiss")
-                options.format = InputFormat::Kiss;
-            else if (format == "satnogs")
-                options.format = InputFormat::Satnogs;
-            else
-                throw UsageError("unknown format '" + format + "': use kiss or satnogs");
-        } else if (argument == "--csv") {
-            options.csvOut = value();
-        } else if (argument == "--tlm") {
-            const std::string number = value();
-            options.tlmRecord = parseNumber(number, 1);
-            if (!options.tlmRecord)
-                throw UsageError("--tlm needs a record number from 1 up, not '" + number + "'");
-        } else if (argument == "--tlm-out") {
-            options.tlmOut = value();
-        } else if (argument == "--max-records") {
-            const std::string number = value();
-            const auto limit = parseNumber(number, 0);
-            if (!limit)
-                throw UsageError("--max-records needs a number from 0 up (0: no limit), not '" + number + "'");
-            options.maxRecords = *limit;
-        } else if (argument == "--decimal-comma") {
-            noValue();
-            options.decimalSeparator = ',';
-        } else if (argument == "--log") {
-            noValue();
-            options.log = true;
-        } else if (argument == "--kiss-tcp") {
-            options.kissTcp = value();
-            ParseHostPort(*options.kissTcp);
-        } else if (argument == "--record") {
-            options.recordOut = value();
-        } else if (argument == "--reconnect") {
-            noValue();
-            options.reconnect = true;
-        } else if (argument == "--quiet") {
-            noValue();
-            options.quiet = true;
-        } else {
-            throw UsageError("unknown option '" + argument + "' (see --help)");
+                throw UsageError(word + " needs a value");
+            value = arguments[++i];
         }
+        option.apply(options, value.value_or(std::string{}));
     }
+}
 
-    if (options.help || options.version)
-        return options;
-    if (options.kissTcp) {
-        if (!options.inputs.empty())
-            throw UsageError("--kiss-tcp reads from the server: no input file too");
-        if (options.tlmRecord)
-            throw UsageError("--kiss-tcp writes no TLM report");
-        if (options.recordOut && options.recordOut == options.csvOut)
-            throw UsageError("--csv and --record name the same file '" + *options.recordOut + "'");
-        return options;
-    }
+void checkLive(const CliOptions& options)
+{
+    if (!options.inputs.empty())
+        throw UsageError("--kiss-tcp reads from the server: no input file too");
+    if (options.tlmRecord)
+        throw UsageError("--kiss-tcp writes no TLM report");
+    if (options.recordOut == "-")
+        throw UsageError("--record -: the recording needs a file");
+    if (options.recordOut && options.recordOut == options.csvOut)
+        throw UsageError("--csv and --record name the same file '" + *options.recordOut + "'");
+}
+
+// No file name to take the format and the output names from.
+void checkStandardInput(const CliOptions& options)
+{
+    const auto readers = std::count(options.inputs.begin(), options.inputs.end(), StandardInput);
+    if (readers == 0)
+        return;
+    if (readers > 1)
+        throw UsageError("standard input (-) can be read only once");
+    if (!options.format)
+        throw UsageError("reading standard input (-) needs --format kiss or satnogs");
+    if (options.wantsCsv() && !options.csvOut)
+        throw UsageError("reading standard input (-) needs --csv OUT (\"-\": standard output)");
+    if (options.tlmRecord && !options.tlmOut)
+        throw UsageError("reading standard input (-) needs --tlm-out OUT (\"-\": standard output)");
+}
+
+void checkFiles(const CliOptions& options)
+{
     if (options.recordOut || options.reconnect)
         throw UsageError(std::string(options.recordOut ? "--record" : "--reconnect") + " needs --kiss-tcp HOST:PORT");
     if (options.inputs.empty())
         throw UsageError("no input file given (see --help)");
     if (options.tlmOut && !options.tlmRecord)
         throw UsageError("--tlm-out needs --tlm N, the record to report");
-    if (const auto readers = std::count(options.inputs.begin(), options.inputs.end(), StandardInput); readers > 0) {
-        // No file name to take the format and the output names from.
-        if (readers > 1)
-            throw UsageError("standard input (-) can be read only once");
-        if (!options.format)
-            throw UsageError("reading standard input (-) needs --format kiss or satnogs");
-        if (options.wantsCsv() && !options.csvOut)
-            throw UsageError("reading standard input (-) needs --csv OUT (\"-\": standard output)");
-        if (options.tlmRecord && !options.tlmOut)
-            throw UsageError("reading standard input (-) needs --tlm-out OUT (\"-\": standard output)");
-    }
+    checkStandardInput(options);
     if (options.csvOut == "-" && options.tlmOut == "-")
         throw UsageError("--csv and --tlm-out cannot both be standard output");
     if (options.csvOut && options.csvOut == options.tlmOut)
         throw UsageError("--csv and --tlm-out name the same file '" + *options.csvOut +
                          "': the report would replace the CSV");
-    for (const std::string& input : options.inputs)
-        FormatOf(options, input); // every input is known before the first is decoded
+    // The format of every file is known before the first input is decoded.
+    // A pipe, a FIFO or a device gives its first bytes once: it is known when
+    // its turn comes.
+    if (options.format)
+        return;
+    for (const std::string& input : options.inputs) {
+        std::error_code error;
+        const auto type = std::filesystem::status(input, error).type();
+        const bool sniffable =
+            type == std::filesystem::file_type::regular || type == std::filesystem::file_type::not_found;
+        if (input != StandardInput && sniffable && !FormatOfName(input) && !SniffFormat(input))
+            throw UsageError(UnknownFormatText(input));
+    }
+}
+
+} // namespace
+
+CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
+{
+    CliOptions options;
+    readWords(arguments, options);
+    if (options.help || options.version)
+        return options;
+    if (options.kissTcp)
+        checkLive(options);
+    else
+        checkFiles(options);
     return options;
 }
 
-HostPort ParseHostPort(const std::string& text)
+std::string UnknownFormatText(const std::string& input)
 {
-    const auto colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0 || !parseNumber(text.substr(colon + 1), 1) ||
-        *parseNumber(text.substr(colon + 1), 1) > 65535)
-        throw UsageError("--kiss-tcp needs HOST:PORT (port 1 to 65535), not '" + text + "'");
-    std::string host = text.substr(0, colon);
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') // [::1]:8001
-        host = host.substr(1, host.size() - 2);
-    return {host, text.substr(colon + 1)};
-}
-
-InputFormat FormatOf(const CliOptions& options, const std::string& input)
-{
-    if (options.format)
-        return *options.format;
-    if (const auto format = FormatOfFile(input))
-        return *format;
-    throw UsageError("cannot tell the format of '" + input +
-                     "' from its extension or its first bytes: give --format kiss or satnogs");
+    return "cannot tell the format of '" + input +
+           "' from its extension or its first bytes: give --format kiss or satnogs";
 }
 
 std::string HelpText()

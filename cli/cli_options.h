@@ -43,20 +43,12 @@ public:
 // Parses the arguments after the program name. Throws UsageError.
 CliOptions ParseCliOptions(const std::vector<std::string>& arguments);
 
-// HOST:PORT split at its last colon; throws UsageError when either is missing
-// or the port is not 1 to 65535.
-struct HostPort {
-    std::string host;
-    std::string port;
-};
-HostPort ParseHostPort(const std::string& text);
-
 // An input that stands for standard input.
 constexpr std::string_view StandardInput = "-";
 
-// The format of an input: --format, or its extension (.kss and .kiss, .csv,
-// any case), or else its first bytes. Throws UsageError when none tells.
-InputFormat FormatOf(const CliOptions& options, const std::string& input);
+// Said when neither --format nor an input's extension (.kss and .kiss, .csv,
+// any case) nor its first bytes tell its format.
+std::string UnknownFormatText(const std::string& input);
 
 std::string HelpText();
 

@@ -2,8 +2,8 @@
 
 #include "cli_host.h"
 #include "csv_pipeline.h"
+#include "open_input.h"
 #include "output_target.h"
-#include "standard_input.h"
 #include "summary_line.h"
 
 #include "core/file_error.h"
@@ -11,8 +11,7 @@
 #include "export/output_path.h"
 #include "export/tlm_report.h"
 #include "sources/input_file.h"
-#include "sources/kiss_log_reader.h"
-#include "sources/satnogs_csv_reader.h"
+#include "sources/read_input.h"
 
 #include <cstdio>
 #include <exception>
@@ -62,7 +61,7 @@ class InputRun {
 public:
     InputRun(const CliOptions& options, const std::string& input, OutputClaims& claims)
         : options_(options), input_(input), name_(input == StandardInput ? StandardInputName : input),
-          format_(FormatOf(options, input)), paths_(outputPaths(options, input)), claims_(claims)
+          paths_(outputPaths(options, input)), claims_(claims)
     {
     }
 
@@ -75,7 +74,14 @@ public:
                          name_.c_str(), replaced->first.c_str(), replaced->second.c_str());
             return 1;
         }
+        for (const auto& path : {paths_.csv, paths_.tlm})
+            if (path && *path != StandardOutput && IsFolderPath(*path)) {
+                std::fprintf(stderr, "mardo-decode: %s is a folder\n", path->c_str());
+                return 1;
+            }
         try {
+            if (!openInput())
+                return 2;
             decodeWithCsv();
             if (options_.tlmRecord && !writeTlmReport())
                 return 1;
@@ -84,6 +90,9 @@ public:
             return 0;
         } catch (const FileError& error) {
             printSummary();
+            std::fprintf(stderr, "mardo-decode: %s\n", error.what());
+            return 1;
+        } catch (const NotAnInputFile& error) {
             std::fprintf(stderr, "mardo-decode: %s\n", error.what());
             return 1;
         } catch (const std::exception& error) {
@@ -96,18 +105,30 @@ public:
     }
 
 private:
+    // Opens the input once and knows its format: by --format, its name or
+    // else its first bytes, which stay to be decoded. False, with the reason
+    // said, when nothing tells the format.
+    bool openInput()
+    {
+        std::optional<InputFormat> format = options_.format;
+        if (!format && input_ != StandardInput)
+            format = FormatOfName(input_);
+        source_ = OpenInput(input_, !format || format == InputFormat::Satnogs || options_.log);
+        if (!format)
+            format = SniffedFormat(*source_);
+        if (!format) {
+            std::fprintf(stderr, "mardo-decode: %s\n", UnknownFormatText(input_).c_str());
+            return false;
+        }
+        format_ = *format;
+        return true;
+    }
+
     // Decodes the input, its records written to the CSV as they come: no
     // limit on how many a file gives, their text made and written on a
     // second thread.
     void decodeWithCsv()
     {
-        // An unreadable input is reported before any output is made.
-        std::unique_ptr<InputFile> standardInput;
-        if (input_ == StandardInput)
-            standardInput = OpenStandardInput(format_ == InputFormat::Satnogs || options_.log);
-        else
-            InputFile{input_};
-
         std::optional<OutputTarget> csv;
         std::optional<CsvPipeline> lines;
         if (paths_.csv) {
@@ -126,7 +147,8 @@ private:
                 reported_ = record;
         };
         CliHost host(options_.satellite, options_.log);
-        decode(standardInput.get(), state, host);
+        // The name is the one the user gave, where the readers show one.
+        ReadInput(format_, *source_, name_, state, host);
 
         ignoredBeacons_ = host.ignoredBeacons();
         summary_ = InputSummary{name_, format_, state.RecordCount, options_.satellite, host.sourceCounts(), {}};
@@ -134,18 +156,6 @@ private:
             lines->finish();
             finish(*csv);
         }
-    }
-
-    void decode(InputFile* standardInput, TelemetryState& state, DecoderHost& host) const
-    {
-        if (standardInput && format_ == InputFormat::Kiss)
-            ReadKissLog(*standardInput, state, host);
-        else if (standardInput)
-            ReadSatnogsCsv(*standardInput, StandardInputName, state, host);
-        else if (format_ == InputFormat::Kiss)
-            ReadKissLog(input_, state, host);
-        else
-            ReadSatnogsCsv(input_, state, host);
     }
 
     // False, with the reason said, when the input has no such record.
@@ -190,7 +200,8 @@ private:
     const CliOptions& options_;
     const std::string& input_;
     const std::string name_;
-    const InputFormat format_;
+    InputFormat format_ = InputFormat::Kiss;
+    std::unique_ptr<InputFile> source_;
     const OutputPaths paths_;
     OutputClaims& claims_;
     std::optional<InputSummary> summary_;

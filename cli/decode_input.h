@@ -11,7 +11,8 @@ namespace mardo::cli {
 // of them is a file that claims holds for another input of the run. Sums the
 // input up in one line on standard error (not with --quiet). Returns the exit
 // status of that input: 0, or 1 with one line on standard error naming the
-// file and the reason. The outputs written are added to claims.
+// file and the reason, or 2 when nothing tells its format (a pipe whose first
+// bytes show neither). The outputs written are added to claims.
 int DecodeInput(const CliOptions& options, const std::string& input, OutputClaims& claims);
 
 } // namespace mardo::cli

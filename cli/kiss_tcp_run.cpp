@@ -1,6 +1,7 @@
 #include "kiss_tcp_run.h"
 
 #include "cli_host.h"
+#include "open_input.h"
 #include "stop_signal.h"
 #include "summary_line.h"
 #include "tcp_connection.h"
@@ -9,11 +10,13 @@
 #include "export/append_only_file.h"
 #include "export/csv_export.h"
 #include "export/kiss_recording.h"
+#include "sources/kiss_server.h"
 #include "sources/kiss_stream_reader.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,89 +30,140 @@ namespace mardo::cli {
 
 namespace {
 
-constexpr int LongestPauseSeconds = 30;
+// How a connection ended.
+enum class Ending { Closed, Reset, Stopped };
 
-std::uint64_t nowMilliseconds()
+std::string rowsText(long long rows)
 {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::system_clock::now().time_since_epoch())
-                                          .count());
+    return std::to_string(rows) + (rows == 1 ? " row" : " rows");
 }
 
-// CSV lines, written as their records arrive, whole lines at a time: the
-// file always ends on a whole line. A file is new; standard output is written as it is.
-AppendOnlyFile openLiveCsv(const std::optional<std::string>& out)
-{
-    AppendOnlyFile csv =
-        out && *out != "-" ? AppendOnlyFile(*out) : AppendOnlyFile::StandardOutput("standard output");
-    csv.write(CsvHeaderLine());
-    return csv;
-}
+// Writes whole rows to standard output, waiting for the reader of a pipe
+// only as long as no stop request comes. A pipe takes PIPE_BUF bytes
+// without blocking once it says it is writable: the rows go in pieces of at
+// most that size, each ending on a row.
+class RowsToStandardOutput {
+public:
+    // False when a stop request came while standard output would not take
+    // the rows; rowsLeft() counts those not written.
+    bool write(std::string_view rows, int stopFd)
+    {
+        while (!rows.empty()) {
+            pollfd events[2] = {{STDOUT_FILENO, POLLOUT, 0}, {stopFd, POLLIN, 0}};
+            if (::poll(events, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail(errno);
+            }
+            if (events[1].revents != 0 && events[0].revents == 0) {
+                rowsLeft_ += static_cast<long long>(std::count(rows.begin(), rows.end(), '\n'));
+                return false;
+            }
+            if (events[0].revents == 0)
+                continue;
+            std::size_t piece = rows.size();
+            if (piece > PIPE_BUF) {
+                const auto lastRowEnd = rows.rfind('\n', PIPE_BUF - 1);
+                piece = lastRowEnd == std::string_view::npos ? rows.find('\n') + 1 : lastRowEnd + 1;
+                if (piece == 0) // no row end at all
+                    piece = rows.size();
+            }
+            const ssize_t written = ::write(STDOUT_FILENO, rows.data(), piece);
+            if (written < 0) {
+                if (errno == EINTR || errno == EAGAIN)
+                    continue;
+                fail(errno);
+            }
+            rows.remove_prefix(static_cast<std::size_t>(written));
+        }
+        return true;
+    }
+
+    long long rowsLeft() const { return rowsLeft_; }
+
+private:
+    [[noreturn]] static void fail(int error)
+    {
+        throw FileError(FileError::Kind::Write, "standard output", std::strerror(error));
+    }
+
+    long long rowsLeft_ = 0;
+};
 
 class LiveRun {
 public:
     LiveRun(const CliOptions& options)
-        : options_(options), address_(ParseHostPort(*options.kissTcp)), host_(options.satellite, options.log),
-          csv_(openLiveCsv(options.csvOut))
+        : options_(options), address_(ParseKissServer(*options.kissTcp).value()), host_(options.satellite, options.log)
     {
-        if (options.recordOut)
-            recording_ = std::make_unique<KissRecording>(*options.recordOut);
         state_.recordLimit = 0;
         state_.sink = [this](int, const TelemetryRecord& record) {
             AppendCsvRecordLine(lines_, record, options_.decimalSeparator);
             ++records_;
         };
-        reader_.emplace(state_, host_, recording_.get());
     }
 
     // Returns the exit status.
     int run()
     {
-        int pauseSeconds = 1;
         bool first = true;
         int status = 0;
-        while (!stop_.raised()) {
-            std::string error;
-            const int fd = ConnectTcp(address_.host, address_.port, error);
-            if (stop_.raised()) {
-                if (fd >= 0)
-                    ::close(fd);
-                break;
-            }
-            if (fd < 0) {
-                if (!options_.reconnect) {
-                    std::fprintf(stderr, "mardo-decode: could not connect to %s: %s\n", options_.kissTcp->c_str(),
-                                 error.c_str());
-                    status = 1;
+        try {
+            while (!stop_.raised()) {
+                std::string error;
+                const int fd =
+                    ConnectTcp(address_.host, std::to_string(address_.port), error, DefaultConnectTimeout, stop_.fd());
+                if (stop_.raised()) {
+                    if (fd >= 0)
+                        ::close(fd);
                     break;
                 }
-                say("could not connect to " + *options_.kissTcp + ": " + error);
-            } else {
-                pauseSeconds = 1;
-                if (!first)
-                    reader_->reconnected();
-                first = false;
-                say("connected to " + *options_.kissTcp);
-                receive(fd);
-                ::close(fd);
-                if (stop_.raised() || !options_.reconnect)
-                    break;
-                say(*options_.kissTcp + " closed the connection");
+                if (fd < 0) {
+                    if (!options_.reconnect) {
+                        std::fprintf(stderr, "mardo-decode: could not connect to %s: %s\n", options_.kissTcp->c_str(),
+                                     error.c_str());
+                        status = 1;
+                        break;
+                    }
+                    say("could not connect to " + *options_.kissTcp + ": " + error);
+                } else {
+                    if (!first && reader_)
+                        reader_->reconnected();
+                    first = false;
+                    say("connected to " + *options_.kissTcp);
+                    const Ending ending = receive(fd);
+                    ::close(fd);
+                    if (ending == Ending::Stopped || stop_.raised())
+                        break;
+                    const std::string closed = ending == Ending::Reset ? "connection reset by the server"
+                                                                       : *options_.kissTcp + " closed the connection";
+                    if (!options_.reconnect) {
+                        if (ending == Ending::Reset) {
+                            std::fprintf(stderr, "mardo-decode: %s\n", closed.c_str());
+                            status = 1;
+                        }
+                        break;
+                    }
+                    say(closed);
+                }
+                const std::chrono::seconds pause = pauses_.next();
+                say("trying again in " + std::to_string(pause.count()) + " s");
+                stop_.wait(static_cast<int>(std::chrono::milliseconds(pause).count()));
             }
-            say("trying again in " + std::to_string(pauseSeconds) + " s");
-            stop_.wait(pauseSeconds * 1000);
-            pauseSeconds = std::min(pauseSeconds * 2, LongestPauseSeconds);
+            if (recording_)
+                recording_->close();
+        } catch (const FileError& error) {
+            cutToWhole(error.path());
+            printSummary();
+            throw;
         }
-        if (recording_)
-            recording_->close();
-        if (!options_.quiet)
-            std::fprintf(stderr, "%s\n", summary().c_str());
+        printSummary();
         return status;
     }
 
 private:
-    // Until the server closes, the connection fails or a signal comes.
-    void receive(int fd)
+    // Until the server closes or resets the connection, or a signal comes.
+    // Fails on a read error other than a reset.
+    Ending receive(int fd)
     {
         std::vector<char> buffer(1 << 16);
         pollfd events[2] = {{fd, POLLIN, 0}, {stop_.fd(), POLLIN, 0}};
@@ -117,20 +171,81 @@ private:
             if (::poll(events, 2, -1) < 0) {
                 if (errno == EINTR)
                     continue;
-                return;
+                return Ending::Closed;
             }
             if (events[0].revents == 0)
                 continue;
             const ssize_t got = ::read(fd, buffer.data(), buffer.size());
             if (got < 0 && errno == EINTR)
                 continue;
+            if (got < 0 && errno == ECONNRESET)
+                return Ending::Reset;
             if (got <= 0)
-                return;
-            reader_->feed(buffer.data(), static_cast<std::size_t>(got), nowMilliseconds());
-            // The rows of what arrived together in one write, each row whole.
-            csv_.write(lines_);
-            lines_.clear();
+                return Ending::Closed;
+            if (!decode({buffer.data(), static_cast<std::size_t>(got)}))
+                return Ending::Stopped;
         }
+        return Ending::Stopped;
+    }
+
+    // Decodes what arrived and writes its rows; false when a stop request
+    // came while standard output would not take them.
+    bool decode(std::string_view bytes)
+    {
+        openOutputs();
+        const long long framesBefore = reader_->counts().frames;
+        reader_->feed(bytes.data(), bytes.size(), NowMilliseconds());
+        if (reader_->counts().frames > framesBefore)
+            pauses_.frameReceived();
+        if (recording_)
+            recordingWhole_ = std::filesystem::file_size(recording_->path());
+        // The rows of what arrived together in one write, each row whole.
+        const bool written = writeRows(lines_);
+        lines_.clear();
+        return written;
+    }
+
+    // A run that never received a byte leaves no file: the outputs are made
+    // with the first bytes.
+    void openOutputs()
+    {
+        if (reader_)
+            return;
+        if (options_.csvOut && *options_.csvOut != "-")
+            csv_.emplace(*options_.csvOut);
+        writeRows(CsvHeaderLine());
+        if (options_.recordOut) {
+            recording_ = std::make_unique<KissRecording>(*options_.recordOut);
+            recordingWhole_ = std::filesystem::file_size(recording_->path());
+        }
+        reader_.emplace(state_, host_, recording_.get());
+    }
+
+    bool writeRows(std::string_view rows)
+    {
+        if (rows.empty())
+            return true;
+        if (!csv_)
+            return standardOutput_.write(rows, stop_.fd());
+        csv_->write(rows);
+        csvWhole_ += rows.size();
+        return true;
+    }
+
+    // After a failed write (a full disk, say): the file that failed ends on
+    // its last whole row or frame.
+    void cutToWhole(const std::string& failed)
+    {
+        std::string recordingPath;
+        if (recording_) {
+            recordingPath = recording_->path();
+            recording_.reset(); // it writes what it holds: cut off below
+        }
+        std::error_code ignored;
+        if (csv_ && failed == csv_->path())
+            std::filesystem::resize_file(csv_->path(), csvWhole_, ignored);
+        if (!recordingPath.empty() && failed == recordingPath)
+            std::filesystem::resize_file(recordingPath, recordingWhole_, ignored);
     }
 
     void say(const std::string& text) const
@@ -139,29 +254,40 @@ private:
             std::fprintf(stderr, "mardo-decode: %s\n", text.c_str());
     }
 
-    std::string summary() const
+    void printSummary() const
     {
+        if (options_.quiet)
+            return;
         InputSummary summary;
         summary.input = *options_.kissTcp;
         summary.records = records_;
         summary.satellite = options_.satellite;
-        summary.counts = reader_->counts();
-        summary.outputs.push_back(csv_.path());
-        if (recording_)
-            summary.outputs.push_back(recording_->path());
+        if (reader_)
+            summary.counts = reader_->counts();
+        if (reader_)
+            summary.outputs.push_back(csv_ ? csv_->path() : "standard output");
+        if (reader_ && options_.recordOut)
+            summary.outputs.push_back(*options_.recordOut);
         summary.live = true;
-        return SummaryLine(summary);
+        std::string line = SummaryLine(summary);
+        if (standardOutput_.rowsLeft() > 0)
+            line += ", " + rowsText(standardOutput_.rowsLeft()) + " not written: standard output blocked";
+        std::fprintf(stderr, "%s\n", line.c_str());
     }
 
     const CliOptions& options_;
-    HostPort address_;
+    KissServerAddress address_;
+    ReconnectPauses pauses_;
     CliHost host_;
     StopSignal stop_;
-    AppendOnlyFile csv_;
+    std::optional<AppendOnlyFile> csv_; // none: standard output
+    RowsToStandardOutput standardOutput_;
+    std::uint64_t csvWhole_ = 0; // bytes of whole rows in csv_
     std::unique_ptr<KissRecording> recording_;
+    std::uint64_t recordingWhole_ = 0; // bytes of whole frames in the recording
     TelemetryState state_;
-    std::optional<KissStreamReader> reader_;
-    std::string lines_; // rows of the piece being decoded
+    std::optional<KissStreamReader> reader_; // made with the first bytes
+    std::string lines_;                      // rows of the piece being decoded
     long long records_ = 0;
 };
 
@@ -171,9 +297,14 @@ int RunKissTcp(const CliOptions& options)
 {
     try {
         // Both outputs are new files: neither is made when the other exists.
-        for (const std::optional<std::string>& out : {options.recordOut, options.csvOut})
+        for (const std::optional<std::string>& out : {options.recordOut, options.csvOut}) {
+            if (out && *out != "-" && IsFolderPath(*out)) {
+                std::fprintf(stderr, "mardo-decode: %s is a folder\n", out->c_str());
+                return 1;
+            }
             if (out && *out != "-" && std::filesystem::exists(*out))
                 throw FileError(FileError::Kind::Write, *out, std::strerror(EEXIST));
+        }
         LiveRun run(options);
         return run.run();
     } catch (const FileError& error) {

@@ -8,11 +8,11 @@
 
 #include "mardo_version.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
-
 
 int main(int argc, char** argv)
 {
@@ -50,7 +50,6 @@ int main(int argc, char** argv)
     int status = 0;
     OutputClaims claims;
     for (const std::string& input : options.inputs)
-        if (DecodeInput(options, input, claims) != 0)
-            status = 1;
+        status = std::max(status, DecodeInput(options, input, claims));
     return status;
 }

@@ -17,11 +17,16 @@ struct InputSummary {
     std::string satellite;
     SourceCounts counts;
     std::vector<std::string> outputs; // written, in order; "standard output" for "-"
-    bool live = false; // from a KISS server: the receive times are the arrival times
+    bool live = false;                // from a KISS server: the receive times are the arrival times
 };
 
 // "pass.kss: 20 records of T1OFK from 143 frames -> pass.csv", with what the
 // user should know about the input after it.
 std::string SummaryLine(const InputSummary& summary);
+
+// A file name as it is shown on one line: as it is, unless it holds a
+// control character (a line end, say); then quoted as ls and the shell do:
+// 'a'$'\n''b.kss'.
+std::string OneLineName(const std::string& name);
 
 } // namespace mardo::cli

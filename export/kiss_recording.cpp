@@ -1,6 +1,7 @@
 #include "kiss_recording.h"
 
 #include "core/file_error.h"
+#include "sources/kiss_frame_handler.h"
 #include "sources/kiss_frame_splitter.h"
 
 #include <utility>
@@ -8,8 +9,6 @@
 namespace mardo {
 
 namespace {
-
-constexpr std::uint8_t TimeStampType = 9;
 
 void appendEscaped(std::string& out, std::string_view bytes)
 {
@@ -49,9 +48,9 @@ KissRecording::~KissRecording()
 
 void KissRecording::frameArrived(std::string_view frame, std::uint64_t arrivalMilliseconds)
 {
-    if (!frame.empty() && static_cast<std::uint8_t>(frame[0]) != TimeStampType) {
+    if (!frame.empty() && static_cast<std::uint8_t>(frame[0]) != KissTimeStampType) {
         char stamp[9];
-        stamp[0] = static_cast<char>(TimeStampType);
+        stamp[0] = static_cast<char>(KissTimeStampType);
         for (int i = 0; i < 8; ++i)
             stamp[1 + i] = static_cast<char>((arrivalMilliseconds >> (8 * (7 - i))) & 0xFF);
         appendEscaped(pending_, {stamp, sizeof stamp});

@@ -3,6 +3,7 @@
 #include "busy_pointer.h"
 #include "byte_scans.h"
 #include "input_file.h"
+#include "kiss_frame_handler.h"
 #include "kiss_frame_splitter.h"
 #include "kiss_stream.h"
 
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -27,31 +27,8 @@ namespace mardo {
 
 namespace {
 
-constexpr std::uint8_t TimeStampType = 9;
-
 constexpr std::size_t ChunkSize = std::size_t{1} << 20;
 constexpr std::size_t MaxTimeStampBytes = 8; // milliseconds in 64 bits
-
-// "TYPE | len:  | LENGTH" and a remark, as one line with its CR LF. Built on
-// the stack: the window's log gets a line for every data frame.
-void logFrame(DecoderHost& host, std::uint8_t type, std::size_t length, std::string_view remark = {})
-{
-    constexpr std::string_view Middle = " | len:  | ";
-    char line[128];
-    char* const end = line + sizeof line;
-    if (remark.size() > sizeof line - 48) { // no remark of this file is that long
-        host.appendLog(std::to_string(type) + std::string(Middle) + std::to_string(length) + std::string(remark) +
-                       "\r\n");
-        return;
-    }
-    char* at = std::to_chars(line, end, type).ptr;
-    at = std::copy(Middle.begin(), Middle.end(), at);
-    at = std::to_chars(at, end, length).ptr;
-    at = std::copy(remark.begin(), remark.end(), at);
-    *at++ = '\r';
-    *at++ = '\n';
-    host.appendLog({line, static_cast<std::size_t>(at - line)});
-}
 
 // Milliseconds since 1970, most significant byte first.
 std::uint64_t binaryTimeStamp(std::string_view bytes)
@@ -67,70 +44,14 @@ std::uint64_t binaryTimeStamp(std::string_view bytes)
     return milliseconds;
 }
 
-class KissFrameHandler {
+// Receive times from the log's own time-stamp frames. The text of a binary
+// stamp is made when a record or the end of the file needs it: most stamps
+// precede frames that the decoder drops.
+class LoggedReceiveTime {
 public:
-    // Events do not run while a file is read, so the selected satellite
-    // cannot change before its end: asked once.
-    KissFrameHandler(TelemetryState& state, DecoderHost& host)
-        : state_(state), host_(host), log_(host.wantsLog()), satellite_(host.satelliteText())
-    {
-        otherSources_.fill(NoSource);
-    }
+    LoggedReceiveTime(TelemetryState& state, DecoderHost& host) : state_(&state), host_(&host), log_(host.wantsLog()) {}
 
-    // Inlined into the splitter's loop, as are binary time stamps: they are
-    // half the frames of a log. The rest is a call.
-    [[gnu::always_inline]] void operator()(const KissFrameView& frame)
-    {
-        ++counts_.frames;
-        const std::string_view bytes = frame.bytes;
-        if (!frame.fits()) {
-            longFrame(frame);
-            return;
-        }
-        if (static_cast<std::uint8_t>(bytes[0]) == TimeStampType) {
-            ++counts_.timeStamps;
-            timeStamp(bytes);
-        } else {
-            dataFrame(bytes);
-        }
-    }
-
-    SourceCounts& counts() { return counts_; }
-
-    // The text of a binary time stamp is made when a record or the end of the
-    // file needs it: most stamps precede frames that the decoder drops.
-    void settleTimeStamp()
-    {
-        if (stampPending_) {
-            stampPending_ = false;
-            stampText_.assign(state_.RxTimeText, stampMilliseconds_);
-        }
-    }
-
-private:
-    [[gnu::noinline]] void longFrame(const KissFrameView& frame)
-    {
-        const std::string_view bytes = frame.bytes;
-        const auto type = static_cast<std::uint8_t>(bytes[0]);
-        // A text time stamp of any length sets the receive time from its
-        // first bytes, all that a record keeps of it.
-        if (type == TimeStampType && (frame.utcPastBytes || HasUtc(bytes))) {
-            ++counts_.timeStamps;
-            textTimeStamp(bytes);
-            return;
-        }
-        // The frame buffer holds 256 bytes: skip the frame, keep reading.
-        if (log_)
-            logFrame(host_, type, frame.length, " | longer than 256 bytes, skipped");
-    }
-
-    [[gnu::noinline]] void textTimeStamp(std::string_view frame)
-    {
-        const std::string_view rest = frame.substr(1);
-        stampPending_ = false;
-        state_.RxTimeText.resize(rest.size());
-        CopyFrameBytes(state_.RxTimeText.data(), rest.data(), rest.size());
-    }
+    void frameArrived(const KissFrameView&) {}
 
     void timeStamp(std::string_view frame)
     {
@@ -152,71 +73,49 @@ private:
         }
         if (rest.empty() || rest.size() > MaxTimeStampBytes) {
             if (log_)
-                logFrame(host_, TimeStampType, frame.size(), " | binary time stamp needs 1 to 8 bytes, skipped");
+                LogKissFrame(*host_, KissTimeStampType, frame.size(),
+                             " | binary time stamp needs 1 to 8 bytes, skipped");
             return;
         }
         stampMilliseconds_ = binaryTimeStamp(rest);
         stampPending_ = true;
     }
 
-    [[gnu::noinline]] void dataFrame(std::string_view frame)
+    // A text time stamp of any length sets the receive time from its first
+    // bytes, all that a record keeps of it.
+    bool longTimeStamp(const KissFrameView& frame)
     {
-        CopyFrameBytes(state_.frame.data(), frame.data(), frame.size());
-        if (log_)
-            logFrame(host_, static_cast<std::uint8_t>(frame[0]), frame.size());
-        const bool layout112 = frame.size() == BeaconLength112 + 1;
-        if (!layout112 && frame.size() != BeaconLength150 + 1)
-            return;
-        // The decoder's own first test, made here so that a dropped beacon
-        // costs nothing more.
-        if (!isSelectedSatellite())
-            return;
-        settleTimeStamp();
-        if (layout112)
-            DecodeMatchedBeacon112(state_, host_);
-        else
-            DecodeMatchedBeacon150(state_, host_);
-    }
-
-    // IsBeaconOf, remembering the source address bytes it answered for: the
-    // same bytes give the same call sign, and a log holds the beacons of a
-    // few satellites only. The last match, and the last few sources that
-    // did not match, are compared whole as 48-bit numbers.
-    bool isSelectedSatellite()
-    {
-        std::uint64_t source;
-        std::memcpy(&source, state_.frame.data() + SourceCallIndex, sizeof source);
-        source &= SourceMask;
-        if (source == matchedSource_)
-            return true;
-        bool other = false;
-        for (const std::uint64_t known : otherSources_)
-            other |= known == source;
-        if (other)
+        if (!frame.utcPastBytes && !HasUtc(frame.bytes))
             return false;
-        if (!IsBeaconOf(state_.frame, satellite_)) {
-            otherSources_[nextOther_++ % otherSources_.size()] = source;
-            return false;
-        }
-        matchedSource_ = source;
+        textTimeStamp(frame.bytes);
         return true;
     }
 
-    TelemetryState& state_;
-    DecoderHost& host_;
-    bool log_; // asked once per file
-    const std::string satellite_;
-    // The six address bytes of a call sign; NoSource matches none.
-    static constexpr std::uint64_t SourceMask =
-        std::endian::native == std::endian::little ? (std::uint64_t{1} << 48) - 1 : ~std::uint64_t{0} << 16;
-    static constexpr std::uint64_t NoSource = ~std::uint64_t{0};
-    std::uint64_t matchedSource_ = NoSource;
-    std::array<std::uint64_t, 8> otherSources_;
-    std::size_t nextOther_ = 0;
+    std::string longFrameRemark(const KissFrameView&) const { return LongFrameRemark(); }
+
+    void settle(TelemetryState& state)
+    {
+        if (stampPending_) {
+            stampPending_ = false;
+            stampText_.assign(state.RxTimeText, stampMilliseconds_);
+        }
+    }
+
+private:
+    [[gnu::noinline]] void textTimeStamp(std::string_view frame)
+    {
+        const std::string_view rest = frame.substr(1);
+        stampPending_ = false;
+        state_->RxTimeText.resize(rest.size());
+        CopyFrameBytes(state_->RxTimeText.data(), rest.data(), rest.size());
+    }
+
+    TelemetryState* state_;
+    DecoderHost* host_;
+    bool log_;
     bool stampPending_ = false;
     MillisecondTimeText stampText_;
     std::uint64_t stampMilliseconds_ = 0;
-    SourceCounts counts_;
 };
 
 // The number of FEND bytes, or -1 for an empty file.
@@ -243,15 +142,15 @@ void DecodeKissStream(ByteSource& source, std::span<char> chunk, TelemetryState&
     }
 
     KissFrameSplitter splitter;
-    KissFrameHandler handler(state, host);
+    KissFrameHandler<LoggedReceiveTime> handler(state, host, LoggedReceiveTime(state, host));
     try {
         while (const std::size_t got = source.read(chunk.data(), chunk.size()))
             splitter.feed(chunk.data(), got, handler);
     } catch (...) {
-        handler.settleTimeStamp(); // the receive time as far as the file was read
+        handler.time().settle(state); // the receive time as far as the file was read
         throw;
     }
-    handler.settleTimeStamp();
+    handler.time().settle(state);
     handler.counts().bytesAfterLastFrame = splitter.bytesAfterLastFend();
     host.reportSourceCounts(handler.counts());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kiss_frame_handler.h"
 #include "kiss_frame_splitter.h"
 
 #include "core/date_time_text.h"
@@ -41,21 +42,43 @@ public:
     void reconnected();
     // Beacons of this call sign from the next frame on; a frame that is only
     // partly here keeps its bytes.
-    void setSatellite(std::string satellite) { satellite_ = std::move(satellite); }
+    void setSatellite(std::string satellite) { handler_.setSatellite(std::move(satellite)); }
 
     // Frames and time stamps so far, and the bytes of an unfinished frame.
     SourceCounts counts() const;
 
 private:
-    void frame(const KissFrameView& frame, std::uint64_t arrivalMilliseconds);
+    // Each frame's receive time is the arrival of its last bytes; every
+    // frame goes to the observer.
+    class ArrivalTime {
+    public:
+        explicit ArrivalTime(KissFrameObserver* observer) : observer_(observer) {}
+        void setArrival(std::uint64_t milliseconds) { arrival_ = milliseconds; }
 
-    TelemetryState& state_;
-    DecoderHost& host_;
+        void frameArrived(const KissFrameView& frame)
+        {
+            // A frame too long to decode is still recorded, whole up to the
+            // bytes the splitter keeps.
+            if (observer_)
+                observer_->frameArrived(frame.fits() ? frame.bytes : frame.kept, arrival_);
+        }
+        void timeStamp(std::string_view) {}
+        bool longTimeStamp(const KissFrameView&) { return false; }
+        std::string longFrameRemark(const KissFrameView& frame) const
+        {
+            return LongFrameRemark(frame.keptWhole() || !observer_ ? 0 : frame.kept.size());
+        }
+        void settle(TelemetryState& state) { text_.assign(state.RxTimeText, arrival_); }
+
+    private:
+        KissFrameObserver* observer_;
+        std::uint64_t arrival_ = 0;
+        MillisecondTimeText text_;
+    };
+
     KissFrameObserver* observer_;
-    std::string satellite_;
-    MillisecondTimeText arrivalText_;
     KissFrameSplitter splitter_;
-    SourceCounts counts_;
+    KissFrameHandler<ArrivalTime> handler_;
 };
 
 } // namespace mardo

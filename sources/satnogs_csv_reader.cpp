@@ -106,8 +106,6 @@ constexpr std::size_t SourceCallLast = SourceCallIndex + 5;
 // its frame's size and, for a beacon, its bytes (from index 1) and their
 // digest. Copied out of the reader's window, which moves on.
 struct AheadLine {
-    std::uint64_t offset = 0;
-    std::size_t held = 0; // bytes of the line the reader held
     std::array<char, ReceiveTimeLength> time{};
     std::size_t timeLength = 0;
     std::size_t length = 0; // of the frame, in bytes
@@ -154,8 +152,6 @@ private:
     void prepare(const SourceLine& line, AheadLine& ahead) const
     {
         const EntryFrame frame = entryFrame(line.text, line.length);
-        ahead.offset = line.offset;
-        ahead.held = line.text.size();
         ahead.timeLength = std::min(line.text.size(), ReceiveTimeLength);
         std::memcpy(ahead.time.data(), line.text.data(), ahead.timeLength);
         ahead.length = frame.length;
@@ -194,8 +190,7 @@ bool isCopy(const AheadLine& line, FrameDigestSet& digests)
 }
 
 // Every entry sets the receive time; only beacons of the selected satellite
-// go to the frame buffer now. The bytes other entries would leave in the
-// frame buffer are put there once, at the end (FrameBufferSettler).
+// go to the frame buffer, which nothing reads after a run.
 void decodeEntry(const AheadLine& line, std::string_view satellite, TelemetryState& state, DecoderHost& host)
 {
     state.RxTimeText.assign(line.time.data(), line.timeLength);
@@ -211,51 +206,6 @@ void decodeEntry(const AheadLine& line, std::string_view satellite, TelemetrySta
     else
         DecodeMatchedBeacon150(state, host);
 }
-
-// No program code reads the frame buffer after a run; it is settled so that a
-// run leaves the decoding state exactly as reading front to back would, which
-// the reader tests and the fuzz harness compare with the KISS reader's rules.
-// The frame buffer as decoding every entry in full would leave it: each
-// index holds the byte of the first entry of the file that reaches it.
-// Entries come from the last to the first, so only their place is kept: an
-// entry hides every later one that reaches no further, and the few left are
-// read again at the end.
-class FrameBufferSettler {
-public:
-    void add(const AheadLine& line)
-    {
-        const std::size_t stored = line.stored;
-        if (stored == 0)
-            return;
-        while (!reaching_.empty() && reaching_.back().stored <= stored)
-            reaching_.pop_back();
-        reaching_.push_back({line.offset, line.held, stored});
-    }
-
-    // From the entry reaching furthest (the latest) to the first of the file.
-    void settle(ByteSource& source, FrameBuffer& frame) const
-    {
-        std::string text;
-        for (const Reach& reach : reaching_) {
-            // Digits past the frame buffer change nothing.
-            const std::size_t needed = std::min(reach.length, FirstHexDigit + 2 * reach.stored);
-            text.resize(needed);
-            if (source.readAt(reach.offset, text.data(), needed) != needed)
-                throw SourceChanged{};
-            EntryFrame entry = entryFrame(text, text.size());
-            entry.stored = reach.stored;
-            putBytes(entry, 1, reach.stored, frame.data());
-        }
-    }
-
-private:
-    struct Reach {
-        std::uint64_t offset;
-        std::size_t length;
-        std::size_t stored;
-    };
-    std::vector<Reach> reaching_; // reach falling, file position falling
-};
 
 void appendCount(DecoderHost& host, std::string_view caption, long long count)
 {
@@ -297,7 +247,6 @@ void decodeSatnogsSource(ByteSource& source, std::size_t pieceSize, TelemetrySta
     // User input waits while a file is read (letEventsRun repaints only), so
     // the satellite stays the same for the whole file.
     const std::string satellite = host.satelliteText();
-    FrameBufferSettler settler;
     FrameDigestSet digests = digestsFor(source);
     LinesAhead reader(source, pieceSize, digests);
     SourceCounts counts;
@@ -315,10 +264,8 @@ void decodeSatnogsSource(ByteSource& source, std::size_t pieceSize, TelemetrySta
                 host.showProgress(std::to_string(remaining + 1));
             host.letEventsRun();
         }
-        settler.add(*line);
         decodeEntry(*line, satellite, state, host);
     }
-    settler.settle(source, state.frame);
     host.reportSourceCounts(counts);
 }
 

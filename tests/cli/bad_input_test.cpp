@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -136,6 +138,14 @@ Setup folder(const std::string& name, fs::perms permissions = fs::perms::all, co
     };
 }
 
+// A named pipe; a writer is started by RunLimits::background.
+Setup fifo(const std::string& name)
+{
+    return [=](const TempDir& dir) { ASSERT_EQ(::mkfifo((dir.path() / name).c_str(), 0600), 0); };
+}
+
+const Setup nothing = [](const TempDir&) {};
+
 Setup both(const Setup& first, const Setup& second)
 {
     return [=](const TempDir& dir) {
@@ -232,9 +242,9 @@ TEST(BadInputs, CommandLineDecoderFailsCleanlyAndLosesNothing)
                               "time,frame\r\n\x01\x02\x03\r\n" + satnogsExport(2, 2)),
          {"text.csv"}, written("text-decoded.csv", {2, 1})},
         {"a folder given as KISS log",
-         folder("pass.kss"), {"pass.kss"}, failed("could not read pass.kss: Is a directory")},
+         folder("pass.kss"), {"pass.kss"}, failed("pass.kss is a folder")},
         {"a folder given as SatNOGS export",
-         folder("pass.csv"), {"pass.csv"}, failed("could not read pass.csv: Is a directory")},
+         folder("pass.csv"), {"pass.csv"}, failed("pass.csv is a folder")},
         {"a path with blanks, quotes, ;, $(...) and non-ASCII letters",
          file(odd + ".kss", kissLog(1, 2)), {odd + ".kss"}, written(odd + ".csv", {1, 2})},
         {"an output path under a regular file",
@@ -265,6 +275,78 @@ TEST(BadInputs, CommandLineDecoderFailsCleanlyAndLosesNothing)
          failed("could not write pass.csv: File too large"), RunLimits{.fileSizeBlocks = 4}},
     };
     runRows(rows);
+}
+
+// Inputs that are no plain files: each is opened once and read once, and
+// every failure is a message and an exit status.
+TEST(BadInputs, PipesFoldersAndOddNamesAsInputs)
+{
+    const std::string unknown = "cannot tell the format of '/dev/stdin' from its extension or its first bytes: "
+                                "give --format kiss or satnogs";
+    const auto piped = [](const char* source) { return RunLimits{.standardInput = source}; };
+    const auto fedBy = [](const char* fifo) { return RunLimits{.background = std::string("cat pass.src >") + fifo}; };
+    const RunLimits closed{.noStandardInput = true};
+    const std::vector<Row> rows = {
+        {"a pipe as input, known by its first bytes",
+         file("pass.src", kissLog(1, 3)), {"--csv", "out.csv", "/dev/stdin"}, written("out.csv", {1, 2, 3}),
+         piped("pass.src")},
+        {"a SatNOGS export through a pipe",
+         file("pass.src", satnogsExport(1, 3)), {"--csv", "out.csv", "/dev/stdin"}, written("out.csv", {3, 2, 1}),
+         piped("pass.src")},
+        {"a pipe of neither kind",
+         file("pass.src", "hello\n"), {"--csv", "out.csv", "/dev/stdin"}, {2, "mardo-decode: " + unknown + "\n", "", "", {}},
+         piped("pass.src")},
+        {"a FIFO without extension",
+         both(file("pass.src", kissLog(1, 3)), fifo("pass")), {"--csv", "out.csv", "pass"},
+         written("out.csv", {1, 2, 3}), fedBy("pass")},
+        {"a FIFO named as a KISS log",
+         both(file("pass.src", kissLog(1, 3)), fifo("pass.kss")), {"--csv", "out.csv", "pass.kss"},
+         written("out.csv", {1, 2, 3}), fedBy("pass.kss")},
+        {"a SatNOGS export through a FIFO",
+         both(file("pass.src", satnogsExport(1, 3)), fifo("pass.csv")), {"--csv", "out.csv", "pass.csv"},
+         written("out.csv", {3, 2, 1}), fedBy("pass.csv")},
+        {"standard input closed, as a KISS log",
+         nothing, {"--format", "kiss", "--csv", "out.csv", "-"},
+         failed("could not read standard input: Bad file descriptor"), closed},
+        {"standard input closed, as a SatNOGS export",
+         nothing, {"--format", "satnogs", "--csv", "out.csv", "-"},
+         failed("could not read standard input: Bad file descriptor"), closed},
+        {"a folder as input", folder("pass"), {"pass"}, failed("pass is a folder")},
+        {"a folder as CSV output",
+         both(file("pass.kss", kissLog(1, 2)), folder("out")), {"--csv", "out/", "pass.kss"}, failed("out/ is a folder")},
+        {"a folder as CSV output, without the slash",
+         both(file("pass.kss", kissLog(1, 2)), folder("out")), {"--csv", "out", "pass.kss"}, failed("out is a folder")},
+        {"standard output as the recording of live reception",
+         nothing, {"--kiss-tcp", "127.0.0.1:8001", "--record", "-"},
+         {2, "mardo-decode: --record -: the recording needs a file\n", "", "", {}}},
+    };
+    runRows(rows);
+
+    // A later input deleted while an earlier one decodes: the writer of the
+    // first input, a FIFO, deletes the second once the decoder has opened it.
+    {
+        TempDir dir;
+        dir.write("first.src", kissLog(1, 2));
+        dir.write("later", kissLog(3, 4));
+        fifo("first.kss")(dir);
+        const DecoderRun run = RunDecoder(
+            dir.path(), {"--quiet", "first.kss", "later"},
+            RunLimits{.background = "exec 3>first.kss; rm later; cat first.src >&3"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "mardo-decode: could not read later: No such file or directory\n");
+        EXPECT_EQ(batteryVoltages(ReadBytes(dir.file("first.csv"))), (std::vector<double>{1, 2}));
+        EXPECT_FALSE(fs::exists(dir.path() / "later.csv"));
+    }
+    // A line end in a name would split the summary line: written escaped.
+    {
+        TempDir dir;
+        dir.write("a\nb.kss", kissLog(1, 2));
+        const DecoderRun run = RunDecoder(dir.path(), {"a\nb.kss"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err.rfind("'a'$'\\n''b.kss': 2 records of T1OFK from 2 frames -> 'a'$'\\n''b.csv'", 0), 0u)
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
 }
 
 TEST(BadInputs, CommandLineDecoderWithoutPermission)

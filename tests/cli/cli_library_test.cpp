@@ -15,6 +15,8 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <cstring>
+#include <future>
 #include <memory>
 
 #include <stdexcept>
@@ -46,8 +48,6 @@ TEST(CliOptions, ReadsBothValueFormsAndEndsOptionsAtDoubleDash)
     EXPECT_EQ(live.kissTcp, "[::1]:8100");
     EXPECT_EQ(live.recordOut, "r.kss");
     EXPECT_TRUE(live.reconnect);
-    EXPECT_EQ(ParseHostPort(*live.kissTcp).host, "::1");
-    EXPECT_EQ(ParseHostPort(*live.kissTcp).port, "8100");
 }
 
 TEST(CliOptions, RefusesWhatCannotRun)
@@ -155,4 +155,32 @@ TEST(TcpConnection, GivesUpOnSilenceConnectsToAnAnswerAndReportsARefusal)
     server.reset(); // the port closed
     EXPECT_EQ(ConnectTcp("127.0.0.1", port, error), -1);
     EXPECT_EQ(error, "Connection refused");
+}
+
+// Ctrl-C while a name is looked up: the attempt ends at the stop request,
+// not at the resolver's answer, which here never comes.
+TEST(TcpConnection, AStopRequestEndsASlowNameLookup)
+{
+    std::promise<void> asked;
+    std::promise<void> released;
+    std::shared_future<void> release = released.get_future().share();
+    const Resolver neverAnswers = [&asked, release](const char*, const char*, const addrinfo*, addrinfo**) {
+        asked.set_value();
+        release.wait();
+        return EAI_AGAIN;
+    };
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    std::string error;
+    auto attempt = std::async(std::launch::async, [&] {
+        return ConnectTcp("ground-station.invalid", "8001", error, DefaultConnectTimeout, stop[0], neverAnswers);
+    });
+    asked.get_future().wait();
+    ASSERT_EQ(::write(stop[1], "x", 1), 1);
+    ASSERT_EQ(attempt.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "still looking the name up";
+    EXPECT_EQ(attempt.get(), -1);
+    EXPECT_EQ(error, std::strerror(EINTR));
+    released.set_value(); // the lookup ends on its own, unheard
+    ::close(stop[0]);
+    ::close(stop[1]);
 }

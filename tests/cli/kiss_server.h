@@ -65,6 +65,15 @@ public:
         }
         return true;
     }
+    // Wakes a send() that waits for the client, from another thread.
+    void stopSending() { ::shutdown(client_, SHUT_WR); }
+    // Ends the connection with a reset (RST) instead of a close.
+    void resetClient()
+    {
+        const linger abort{1, 0};
+        ::setsockopt(client_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        closeClient();
+    }
     void closeClient()
     {
         if (client_ >= 0)

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -89,10 +90,16 @@ inline pid_t Spawn(std::vector<std::string> arguments, const SpawnFiles& files)
 // mardo-decode started in the background, its output and errors in files.
 class LiveDecoder {
 public:
-    LiveDecoder(const TempDir& dir, std::vector<std::string> arguments)
-        : out_(dir.file("stdout")), err_(dir.file("stderr"))
+    // output: where standard output goes (a FIFO, say); fileSizeBlocks: a
+    // limit to the size of each file it writes, in the shell's blocks, as a
+    // full disk would set (0: none).
+    LiveDecoder(const TempDir& dir, std::vector<std::string> arguments, std::string output = {}, int fileSizeBlocks = 0)
+        : out_(output.empty() ? dir.file("stdout") : output), err_(dir.file("stderr"))
     {
         arguments.insert(arguments.begin(), MARDO_DECODE);
+        if (fileSizeBlocks > 0)
+            arguments.insert(arguments.begin(),
+                             {"sh", "-c", "ulimit -f " + std::to_string(fileSizeBlocks) + " && exec \"$0\" \"$@\""});
         pid_ = Spawn(arguments, {dir.path().string(), -1, out_, err_});
     }
     ~LiveDecoder()
@@ -109,6 +116,15 @@ public:
     {
         int status = 0;
         ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    // The exit status, or nothing when it has not ended within limit.
+    std::optional<int> waitWithin(std::chrono::steady_clock::duration limit)
+    {
+        int status = 0;
+        if (!waitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limit))
+            return std::nullopt;
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }

@@ -42,6 +42,11 @@ struct RunLimits {
     // A file given to standard input, through a pipe or as the file itself.
     std::string standardInput = {};
     bool piped = true;
+    // Standard input closed, as by <&-.
+    bool noStandardInput = false;
+    // A shell command started in the background just before the decoder (a
+    // writer into a FIFO, which waits for the decoder to open it).
+    std::string background = {};
 };
 
 inline bool RunningAsRoot()
@@ -68,6 +73,8 @@ inline DecoderRun RunDecoder(const std::filesystem::path& folder, const std::vec
         command += "ulimit -v " + std::to_string(limits.memoryKiB) + " && ";
     if (limits.unprivileged && RunningAsRoot())
         command += "setpriv --reuid=65534 --regid=65534 --clear-groups -- ";
+    if (!limits.background.empty())
+        command += "{ ( " + limits.background + " ) & } && ";
     if (!limits.standardInput.empty() && limits.piped)
         command += "cat " + ShellQuoted(limits.standardInput) + " | ";
     command += ShellQuoted(MARDO_DECODE);
@@ -76,6 +83,8 @@ inline DecoderRun RunDecoder(const std::filesystem::path& folder, const std::vec
     if (!limits.standardInput.empty() && !limits.piped)
         command += " <" + ShellQuoted(limits.standardInput);
     command += " >" + ShellQuoted(capture.file("out")) + " 2>" + ShellQuoted(capture.file("err"));
+    if (limits.noStandardInput)
+        command += " <&-";
 
     DecoderRun run;
     const int raw = std::system(command.c_str());

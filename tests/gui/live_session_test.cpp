@@ -69,8 +69,8 @@ struct LiveWindow {
 
     explicit LiveWindow(const QByteArray& moreSettings = {})
     {
-        started = std::make_unique<StartedWindow>("LIVE_PATH = " + QByteArray::fromStdString(folder.path()) +
-                                                  "\r\n" + moreSettings);
+        started = std::make_unique<StartedWindow>("LIVE_PATH = " + QByteArray::fromStdString(folder.path()) + "\r\n" +
+                                                  moreSettings);
         auto scripted = std::make_unique<ScriptedConnectDialog>();
         dialog = scripted.get();
         live().setConnectDialog(std::move(scripted));
@@ -128,33 +128,6 @@ std::vector<double> recordedValues(const std::string& path, const std::string& s
 class LiveSessionTest : public QObject {
     Q_OBJECT
 private slots:
-    void serverAddressParsing_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("host");
-        QTest::addColumn<int>("port");
-        QTest::newRow("name") << "localhost:8100" << "localhost" << 8100;
-        QTest::newRow("v4") << "127.0.0.1:8001" << "127.0.0.1" << 8001;
-        QTest::newRow("v6 in brackets") << "[::1]:8001" << "::1" << 8001;
-        QTest::newRow("no port") << "localhost" << "" << 0;
-        QTest::newRow("port 0") << "localhost:0" << "" << 0;
-        QTest::newRow("port too big") << "localhost:65536" << "" << 0;
-        QTest::newRow("no host") << ":8001" << "" << 0;
-        QTest::newRow("port not a number") << "host:80a" << "" << 0;
-    }
-    void serverAddressParsing()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, host);
-        QFETCH(int, port);
-        const auto address = ParseKissServer(text.toStdString());
-        QCOMPARE(address.has_value(), port != 0);
-        if (address) {
-            QCOMPARE(address->host, host);
-            QCOMPARE(address->port, port);
-        }
-    }
-
     void settingsKeepTheirCase()
     {
         StartupSettings settings;
@@ -167,12 +140,12 @@ private slots:
     {
         LiveWindow fresh;
         fresh.window().actions().MnuLiveConnect->trigger(); // cancelled: nothing starts
-        QCOMPARE(fresh.dialog->proposal->text(), QString("127.0.0.1:8001"));
+        QCOMPARE(fresh.dialog->proposal->text(), std::string("127.0.0.1:8001"));
         QVERIFY(!fresh.live().live());
 
         LiveWindow configured("KISS_SERVER = Modem.local:8100\r\n");
         configured.window().actions().MnuLiveConnect->trigger();
-        QCOMPARE(configured.dialog->proposal->text(), QString("Modem.local:8100"));
+        QCOMPARE(configured.dialog->proposal->text(), std::string("Modem.local:8100"));
     }
 
     // Frames in any cut (one byte at a time, garbage between, another
@@ -318,6 +291,21 @@ private slots:
         QCOMPARE(w->storedValue(3), ExpectedValue(0, 4));
     }
 
+    // A server that accepts and closes at once brings no frame: the pauses
+    // grow as for a refusal, they start again only after a whole frame.
+    void aConnectionWithoutAFrameKeepsThePausesGrowing()
+    {
+        LiveWindow w;
+        QVERIFY(w.connectThroughMenu());
+        w.server->closeClient();
+        QTRY_COMPARE(w.status(), QString("connection lost, trying again in 1 s"));
+        QVERIFY(LiveWindow::waitForClient(*w.server));
+        w.server->closeClient();
+        QTRY_COMPARE_WITH_TIMEOUT(w.status(), QString("connection lost, trying again in 2 s"), 30'000);
+        w.window().actions().MnuLiveDisconnect->trigger();
+        QVERIFY(!w.live().live());
+    }
+
     void refusedConnectionWaitsLongerEachTime()
     {
         LiveWindow w;
@@ -333,18 +321,14 @@ private slots:
         QVERIFY(w.status().startsWith("disconnected from 127.0.0.1:" + QString::number(port)));
     }
 
-    // An attempt nobody answers is given up after the timeout (10 s unless
-    // set) and tried again with growing pauses; a connection that stays
-    // silent all that time is kept.
+    // An attempt nobody answers is given up after the connect timeout and
+    // tried again with growing pauses; a connection that stays silent all
+    // that time is kept.
     void unansweredAttemptIsGivenUpButASilentConnectionIsKept()
     {
         UnansweringPeer peer;
         QVERIFY(peer.port() != 0);
         const QString noAnswer = "could not connect to 127.0.0.1:" + QString::number(peer.port()) + ": no answer in ";
-        LiveWindow patient;
-        patient.dialog->answer = KissServerAddress{"127.0.0.1", peer.port()};
-        patient.window().actions().MnuLiveConnect->trigger();
-
         constexpr std::chrono::milliseconds Timeout{300};
         LiveWindow silent;
         silent.live().setConnectTimeout(Timeout);
@@ -361,15 +345,11 @@ private slots:
         QVERIFY(w.live().live());
         w.window().actions().MnuLiveDisconnect->trigger();
 
-        // Its timeout started before the other window's first one ran out twice.
         QVERIFY(silent.live().connected());
         silent.send(1, 1);
         QTRY_COMPARE(silent.status(), "connected to " + silent.address() + ": 1 frame, 1 beacon of T1OFK");
         for (const QList<QVariant>& shown : silentStatus)
             QVERIFY2(shown.at(0).toString().startsWith("connected to "), qPrintable(shown.at(0).toString()));
-
-        QCOMPARE(patient.status(), "connecting to 127.0.0.1:" + QString::number(peer.port()));
-        QTRY_COMPARE_WITH_TIMEOUT(patient.status(), noAnswer + "10 s, trying again in 1 s", 60'000);
     }
 
     // An open Decoder Log takes in the lines of new frames: from its last line

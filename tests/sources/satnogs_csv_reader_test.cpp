@@ -125,15 +125,12 @@ TEST(SatnogsCsvReader, AnOverLongLineIsSkippedAndTheLinesAroundItDecode)
         run.read(text);
         EXPECT_EQ(run.batteryVoltages(), (std::vector<double>{2, 1}));
         EXPECT_EQ(run.state.store.slot(1).RxTime, "2022-02-17 11:10:00");
-        // Frame buffer bytes past the beacons come from the long line's digits.
-        EXPECT_EQ(run.state.frame[255], 0xCC);
     }
 }
 
 TEST(SatnogsCsvReader, ABigExportIsReadInPiecesFromItsEnd)
 {
-    // Several megabytes: lines cross the edges of the pieces read, and the
-    // frame buffer is settled from lines read long before the end.
+    // Several megabytes: lines cross the edges of the pieces read.
     std::string text;
     std::vector<double> expected; // battery voltages, last line first
     const std::string wide = "2022-02-17 09:59:59|" + hex(std::vector<std::uint8_t>(240, 0xEE));
@@ -156,10 +153,9 @@ TEST(SatnogsCsvReader, ABigExportIsReadInPiecesFromItsEnd)
     EXPECT_EQ(voltages, expected);
     EXPECT_EQ(run.host.log, "records from SatNOGS: 14015\r\nafter removing duplicates: 14001\r\n");
 
-    FrameBuffer frame{};
+    FrameBuffer frame{}; // the beacon decoded last, the file's first
     const std::vector<std::uint8_t> first = beacon(0).bytes();
     std::copy(first.begin(), first.end(), frame.begin() + 1);
-    std::fill(frame.begin() + 113, frame.begin() + 241, 0xEE);
     EXPECT_EQ(run.state.frame, frame);
     EXPECT_EQ(run.state.RxTimeText, "2022-02-17 10:00:00");
 }
@@ -213,61 +209,36 @@ TEST(SatnogsCsvReader, OnlyFramesOfTheTwoBeaconLengthsAreDecoded)
     }
 }
 
-TEST(SatnogsCsvReader, FramesLongerThanTheBufferAreCutNotDecoded)
+TEST(SatnogsCsvReader, FramesLongerThanTheBufferAreNotDecoded)
 {
     SatnogsRun run;
     run.read("2022-02-17 11:00:00|" + std::string(2 * 400, 'A') + "\r\n");
     EXPECT_EQ(run.state.RecordCount, 0);
-    EXPECT_EQ(run.state.frame[255], 0xAA);
-    EXPECT_EQ(run.state.frame[0], 0) << "index 0 is left alone";
-}
-
-TEST(SatnogsCsvReader, FrameBufferEndsAsIfEveryLineWereDecodedInFull)
-{
-    // Lines are visited from the last: C (200 bytes, no beacon), B (a beacon
-    // of the satellite), A (a beacon of another satellite). Every index keeps
-    // the byte of the last line that reached it.
-    auto filled = [](BeaconBuilder beacon, std::uint8_t fill) {
-        for (int i = 15; i <= static_cast<int>(beacon.bytes().size()); ++i)
-            beacon.at(i) = fill;
-        return beacon;
-    };
-    const BeaconBuilder a = filled(BeaconBuilder(112, "T2YRC"), 0xAA);
-    const BeaconBuilder b = filled(BeaconBuilder(150), 0xBB);
-    const std::string c = "2022-02-17 10:00:02|" + hex(std::vector<std::uint8_t>(200, 0xCC));
-
-    SatnogsRun run;
-    run.read(line("2022-02-17 10:00:00", a) + "\r\n" + line("2022-02-17 10:00:01", b) + "\r\n" + c + "\r\n");
-    ASSERT_EQ(run.state.RecordCount, 1);
-    EXPECT_EQ(run.state.store.slot(1).Values[0], 0xBBBB);
-
-    FrameBuffer expected{};
-    for (std::size_t i = 0; i < a.bytes().size(); ++i)
-        expected[i + 1] = a.bytes()[i];
-    for (std::size_t i = 113; i <= 150; ++i)
-        expected[i] = 0xBB;
-    for (std::size_t i = 151; i <= 200; ++i)
-        expected[i] = 0xCC;
-    EXPECT_EQ(run.state.frame, expected);
-    EXPECT_EQ(run.state.RxTimeText, "2022-02-17 10:00:00");
+    EXPECT_EQ(run.state.RxTimeText, "2022-02-17 11:00:00");
 }
 
 TEST(SatnogsCsvReader, EveryByteValueIsReadInAnyCase)
 {
-    // 2 x 200 bytes: every value at even and odd places, in each block of the conversion.
-    std::vector<std::uint8_t> bytes;
-    for (int round = 0; round < 2; ++round)
-        for (int i = 0; i < 200; ++i)
-            bytes.push_back(static_cast<std::uint8_t>(i * 7 + round));
-    const std::string upper = hex(bytes);
-    std::string mixed = hex(bytes, true);
-    for (std::size_t i = 0; i < mixed.size(); i += 3)
-        mixed[i] = upper[i];
-    for (const std::string& digits : {upper, hex(bytes, true), mixed}) {
-        SatnogsRun run;
-        run.read("2022-02-17 10:00:00|" + digits + "\r\n");
-        for (std::size_t i = 1; i < run.state.frame.size(); ++i)
-            ASSERT_EQ(run.state.frame[i], bytes[i - 1]) << "byte " << i << " of " << digits.substr(0, 16);
+    // Beacons of 150 bytes whose bytes past the addresses take every value at
+    // even and odd places, in each block of the conversion; a decoded beacon
+    // lands in the frame buffer.
+    constexpr int FirstFree = 17; // past the addresses and the control bytes
+    for (int round = 0; round < 4; ++round) {
+        BeaconBuilder filled(150);
+        for (int i = FirstFree; i <= 150; ++i)
+            filled.at(i) = static_cast<std::uint8_t>((i + round * 134) * 7 + round);
+        const std::vector<std::uint8_t> bytes = filled.bytes();
+        const std::string upper = hex(bytes);
+        std::string mixed = hex(bytes, true);
+        for (std::size_t i = 0; i < mixed.size(); i += 3)
+            mixed[i] = upper[i];
+        for (const std::string& digits : {upper, hex(bytes, true), mixed}) {
+            SatnogsRun run;
+            run.read("2022-02-17 10:00:00|" + digits + "\r\n\r\n");
+            ASSERT_EQ(run.state.RecordCount, 1);
+            for (std::size_t i = 1; i <= bytes.size(); ++i)
+                ASSERT_EQ(run.state.frame[i], bytes[i - 1]) << "byte " << i << " of " << digits.substr(0, 16);
+        }
     }
 }
 
