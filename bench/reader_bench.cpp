@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,12 +31,16 @@ constexpr std::size_t ChunkSize = std::size_t{1} << 20;
 
 // Reads the file in chunks into one reused buffer and counts the bytes equal
 // to `end` with memchr: the bytes have to be read and looked at, nothing more.
+// Read on this thread alone, as the C library reads it: InputFile would read
+// ahead on a second thread, and the floor is one thread's read.
 std::size_t memchrFloor(const std::string& path, unsigned char end)
 {
-    InputFile file(path);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
+        throw std::runtime_error("cannot open " + path);
     std::vector<char> chunk(ChunkSize);
     std::size_t found = 0;
-    while (const std::size_t got = file.read(chunk.data(), chunk.size())) {
+    while (const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file.get())) {
         const char* at = chunk.data();
         const char* const stop = at + got;
         while (const void* hit = std::memchr(at, end, static_cast<std::size_t>(stop - at))) {

@@ -39,12 +39,15 @@ def readers(data, results):
     print()
     print("Reader throughput against the memchr floor (same file): medians of the separate runs, and the")
     print("floor's time over the reader's for passes run side by side (what the budget is checked on)")
+    # The inputs the reading thread was set against have budgets of their own.
+    budgets = {("KissReader", "mixed.kss"): 0.65, ("KissReader", "escaped.kss"): 0.55,
+               ("SatnogsReader", "mixed-satnogs.csv"): 0.35}
     for reader, general in (("KissReader", 0.40), ("KissReaderWithLog", None), ("SatnogsReader", 0.25)):
         for name, r in results.items():
             if not name.startswith(reader + "/"):
                 continue
             path = name.split("/", 1)[1]
-            budget = 0.50 if reader == "KissReader" and path == "escaped.kss" else general
+            budget = budgets.get((reader, path), general)
             f = results.get(f"MemchrFloor/{path}")
             if not f:
                 continue

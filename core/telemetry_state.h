@@ -2,6 +2,7 @@
 
 #include "channel_catalogue.h"
 #include "date_time_text.h"
+#include "huge_pages.h"
 #include "record_text.h"
 
 #include <algorithm>
@@ -18,10 +19,6 @@
 namespace mardo {
 
 class DecoderHost;
-
-// Memory for records, aligned to and sized in huge pages where the system has them.
-void* NewRecordSlab(std::size_t bytes);
-void FreeRecordSlab(void* slab);
 
 // One decoded beacon.
 struct TelemetryRecord {
@@ -89,9 +86,6 @@ private:
     static constexpr std::size_t ChunksPerSlab = SlabBytes / sizeof(Chunk);
     static_assert(ChunksPerSlab >= 1);
 
-    struct SlabFree {
-        void operator()(void* slab) const { FreeRecordSlab(slab); }
-    };
     struct ChunkEnd { // the slab frees the memory
         void operator()(Chunk* chunk) const { chunk->~Chunk(); }
     };
@@ -100,7 +94,7 @@ private:
     {
         const std::size_t inSlab = chunks_.size() % ChunksPerSlab;
         if (inSlab == 0)
-            slabs_.emplace_back(NewRecordSlab(SlabBytes));
+            slabs_.emplace_back(SlabBytes);
         void* const place = static_cast<char*>(slabs_.back().get()) + inSlab * sizeof(Chunk);
         chunks_.emplace_back(new (place) Chunk());
     }
@@ -112,7 +106,7 @@ private:
         return *chunks_.at(static_cast<std::size_t>((n - 1 + first_) / ChunkSize));
     }
 
-    std::vector<std::unique_ptr<void, SlabFree>> slabs_; // outlives the chunks in it
+    std::vector<HugePageBlock> slabs_; // records in huge pages; outlives the chunks in it
     std::vector<std::unique_ptr<Chunk, ChunkEnd>> chunks_;
     int first_ = 0; // where slot 1 lies in the first chunk
 };

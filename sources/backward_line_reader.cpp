@@ -1,28 +1,15 @@
 #include "backward_line_reader.h"
 
+#include "byte_scans.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace mardo {
 
-namespace {
-
-const char* lastLineFeed(const char* bytes, std::size_t size)
-{
-#if defined(__GLIBC__)
-    return static_cast<const char*>(::memrchr(bytes, '\n', size));
-#else
-    for (std::size_t i = size; i > 0; --i)
-        if (bytes[i - 1] == '\n')
-            return bytes + i - 1;
-    return nullptr;
-#endif
-}
-
-} // namespace
-
 BackwardLineReader::BackwardLineReader(ByteSource& source, std::size_t pieceSize, std::size_t heldLength)
-    : source_(source), pieceSize_(std::max<std::size_t>(pieceSize, 1)), heldLength_(std::max<std::size_t>(heldLength, 1))
+    : source_(source), pieceSize_(std::max<std::size_t>(pieceSize, 1)),
+      heldLength_(std::max<std::size_t>(heldLength, 1))
 {
     windowStart_ = source_.size();
     done_ = windowStart_ == 0;
@@ -66,7 +53,7 @@ bool BackwardLineReader::next(SourceLine& line)
     std::size_t start = 0;
     std::size_t unsearched = end_;
     for (;;) {
-        if (const char* lf = lastLineFeed(window_.data(), unsearched)) {
+        if (const char* lf = FindLastByte(window_.data(), unsearched, '\n')) {
             start = static_cast<std::size_t>(lf - window_.data()) + 1;
             break;
         }
@@ -110,7 +97,7 @@ void BackwardLineReader::skipLongLine(SourceLine& line, bool endsAtLineFeed)
             break;
         }
         const std::size_t piece = readPieceBefore();
-        if (const char* lf = lastLineFeed(window_.data(), piece)) {
+        if (const char* lf = FindLastByte(window_.data(), piece, '\n')) {
             const auto at = static_cast<std::size_t>(lf - window_.data());
             lineStart = windowStart_ + at + 1;
             end_ = at; // the next line ends before this line feed

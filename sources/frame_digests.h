@@ -1,16 +1,11 @@
 #pragma once
 
+#include "core/huge_pages.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <utility>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace mardo {
 
@@ -100,64 +95,18 @@ public:
     }
 
 private:
-    // Zeroed slots straight from the system: untouched pages take no memory,
-    // and on Linux they come as huge pages where it can, as slots are met in
-    // random order and every small page would cost an address lookup.
+    // Zeroed slots in huge pages: slots are met in random order, and every
+    // small page would cost an address lookup.
     class Slots {
     public:
         Slots() = default;
-        explicit Slots(std::size_t count)
-        {
-            bytes_ = count * sizeof(FrameDigest);
-#if defined(__linux__)
-            constexpr std::size_t Huge = std::size_t{2} << 20;
-            mapped_ = bytes_ + Huge;
-            void* map = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (map == MAP_FAILED)
-                throw std::bad_alloc();
-            map_ = map;
-            const auto aligned = (reinterpret_cast<std::uintptr_t>(map) + Huge - 1) & ~(Huge - 1);
-            slots_ = reinterpret_cast<FrameDigest*>(aligned);
-            if (bytes_ >= Huge)
-                ::madvise(slots_, bytes_, MADV_HUGEPAGE); // only advice
-#else
-            slots_ = static_cast<FrameDigest*>(std::calloc(count, sizeof(FrameDigest)));
-            if (!slots_)
-                throw std::bad_alloc();
-#endif
-        }
-        ~Slots() { release(); }
-        Slots(Slots&& other) noexcept { *this = std::move(other); }
-        Slots& operator=(Slots&& other) noexcept
-        {
-            release();
-            slots_ = std::exchange(other.slots_, nullptr);
-            bytes_ = other.bytes_;
-            map_ = std::exchange(other.map_, nullptr);
-            mapped_ = other.mapped_;
-            return *this;
-        }
+        explicit Slots(std::size_t count) : memory_(count * sizeof(FrameDigest)) {}
 
-        FrameDigest* get() const { return slots_; }
-        FrameDigest& operator[](std::size_t i) const { return slots_[i]; }
+        FrameDigest* get() const { return static_cast<FrameDigest*>(memory_.get()); }
+        FrameDigest& operator[](std::size_t i) const { return get()[i]; }
 
     private:
-        void release()
-        {
-#if defined(__linux__)
-            if (map_)
-                ::munmap(map_, mapped_);
-#else
-            std::free(slots_);
-#endif
-            slots_ = nullptr;
-            map_ = nullptr;
-        }
-
-        FrameDigest* slots_ = nullptr;
-        std::size_t bytes_ = 0;
-        void* map_ = nullptr;
-        std::size_t mapped_ = 0;
+        HugePageBlock memory_;
     };
 
     static std::size_t start(FrameDigest digest) { return static_cast<std::size_t>(digest >> 20); }

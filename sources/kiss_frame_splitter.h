@@ -1,5 +1,7 @@
 #pragma once
 
+#include "byte_scans.h"
+
 #include "core/telemetry_state.h"
 
 #include <algorithm>
@@ -10,10 +12,6 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace mardo {
 
@@ -40,12 +38,6 @@ inline void CopyFrameBytes(void* to, const void* from, std::size_t count)
     std::memcpy(out + count - Block, in + count - Block, Block);
 }
 
-// Whether "UTC" occurs in these bytes.
-inline bool HasUtc(const std::uint8_t* bytes, std::size_t size)
-{
-    return size >= 3 && ::memmem(bytes, size, "UTC", 3) != nullptr;
-}
-
 // What CopyToFend did: fend is the closing FEND it reached, null when it gave up.
 struct KissCopy {
     const char* fend = nullptr;
@@ -63,7 +55,7 @@ inline KissCopy CopyToFendStepwise(const char* at, const char* end, std::uint8_t
     for (;;) {
         if (o > full)
             return {};
-#if defined(__SSE2__)
+#if MARDO_VECTOR_SCANS
         if (end - at >= 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
@@ -84,10 +76,11 @@ inline KissCopy CopyToFendStepwise(const char* at, const char* end, std::uint8_t
         } else
 #endif
         {
-            while (at != end && static_cast<std::uint8_t>(*at) != KissFend &&
+            // Bounded like the blocks above: a long run gives up past limit.
+            while (at != end && o <= full && static_cast<std::uint8_t>(*at) != KissFend &&
                    static_cast<std::uint8_t>(*at) != KissFesc)
                 *o++ = static_cast<std::uint8_t>(*at++);
-            if (at == end)
+            if (at == end || o > full)
                 return {};
             if (static_cast<std::uint8_t>(*at) == KissFend)
                 return {at, static_cast<std::size_t>(o - out)};
@@ -105,7 +98,7 @@ inline KissCopy CopyToFendStepwise(const char* at, const char* end, std::uint8_t
     }
 }
 
-#if defined(__SSE2__)
+#if MARDO_VECTOR_SCANS
 // A frame of at most 15 bytes, raw in block, escapes at escapeBits, undone
 // in the register and stored at out in one piece: a read of a few of its
 // bytes right after would otherwise wait for the overlapping stores of a
@@ -174,7 +167,7 @@ inline std::optional<std::size_t> ListEscapes(const char* frame, std::size_t len
 // stepwise copy runs); out must have room for 2 * limit + 48.
 inline KissCopy CopyToFend(const char* start, const char* end, std::uint8_t* out, std::size_t limit)
 {
-#if defined(__SSE2__)
+#if MARDO_VECTOR_SCANS
     constexpr std::size_t Block = 16;
     const __m128i fend = _mm_set1_epi8(static_cast<char>(KissFend));
     const __m128i escape = _mm_set1_epi8(static_cast<char>(KissFesc));
@@ -278,7 +271,7 @@ public:
         length_ = 0;
         rawBytes_ = 0;
         escapePending_ = false;
-        utcPastBytes_ = false;
+        utcPastBytes_.start(0, 0);
     }
 
     // The next raw bytes of the frame, none of them FEND. Runs without FESC,
@@ -324,8 +317,8 @@ public:
     {
         const auto* const data = reinterpret_cast<const char*>(bytes_.data());
         const std::size_t kept = std::min(length_, bytes_.size());
-        const bool past = length_ > BufferBytes && (utcPastBytes_ || HasUtc(bytes_.data() + BufferBytes - 2,
-                                                                              kept - BufferBytes + 2));
+        const bool past = length_ > BufferBytes &&
+                          (utcPastBytes_.found() || HasUtc(bytes_.data() + BufferBytes - 2, kept - BufferBytes + 2));
         return {{data, std::min(length_, BufferBytes)}, length_, past, {data, kept}};
     }
 
@@ -359,11 +352,8 @@ private:
     void notePastBytes(const std::uint8_t* run, std::size_t count)
     {
         if (length_ - count == bytes_.size()) // the first bytes past: the last two kept come before them
-            lastTwo_ = static_cast<unsigned>(bytes_[bytes_.size() - 2] << 8 | bytes_[bytes_.size() - 1]);
-        for (std::size_t i = 0; i < count && !utcPastBytes_; ++i) {
-            utcPastBytes_ = lastTwo_ == ('U' << 8 | 'T') && run[i] == 'C';
-            lastTwo_ = (lastTwo_ << 8 | run[i]) & 0xFFFF;
-        }
+            utcPastBytes_.start(bytes_[bytes_.size() - 2], bytes_[bytes_.size() - 1]);
+        utcPastBytes_.feed(run, count);
     }
 
     static constexpr std::size_t BufferBytes = std::tuple_size_v<FrameBuffer>;
@@ -372,8 +362,7 @@ private:
     std::size_t length_ = 0;
     std::uint64_t rawBytes_ = 0;
     bool escapePending_ = false;
-    bool utcPastBytes_ = false;
-    unsigned lastTwo_ = 0;
+    UtcWatch utcPastBytes_;
 };
 
 // Cuts a KISS byte stream, fed in chunks of any size, into the frames between
@@ -389,7 +378,8 @@ public:
         const char* const end = chunk + size;
         while (at != end) {
             if (!afterFirstFend_) {
-                const auto* fend = static_cast<const char*>(std::memchr(at, KissFend, static_cast<std::size_t>(end - at)));
+                const auto* fend =
+                    static_cast<const char*>(std::memchr(at, KissFend, static_cast<std::size_t>(end - at)));
                 if (!fend) {
                     bytesBeforeFend_ += static_cast<std::uint64_t>(end - at);
                     return;

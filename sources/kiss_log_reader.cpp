@@ -1,6 +1,7 @@
 #include "kiss_log_reader.h"
 
 #include "busy_pointer.h"
+#include "byte_scans.h"
 #include "input_file.h"
 #include "kiss_frame_handler.h"
 #include "kiss_frame_splitter.h"
@@ -43,32 +44,6 @@ std::uint64_t binaryTimeStamp(std::string_view bytes)
     return milliseconds;
 }
 
-// Whether "UTC" occurs in the eight bytes of word, in memory order: every
-// byte compared with 'U', 'T' and 'C' at once, without a carry between bytes.
-constexpr bool wordHasUtc(std::uint64_t word)
-{
-    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7F;
-    constexpr std::uint64_t Ones = 0x0101010101010101;
-    const auto zeroBytes = [](std::uint64_t x) { return ~(((x & Low7) + Low7) | x | Low7); };
-    const std::uint64_t u = zeroBytes(word ^ ('U' * Ones));
-    const std::uint64_t t = zeroBytes(word ^ ('T' * Ones));
-    const std::uint64_t c = zeroBytes(word ^ ('C' * Ones));
-    if constexpr (std::endian::native == std::endian::little)
-        return (u & t >> 8 & c >> 16) != 0;
-    else
-        return (u & t << 8 & c << 16) != 0;
-}
-
-// "UTC" anywhere in the frame. A plain loop beats a general search on a few
-// bytes, and text stamps end in "UTC": the search starts at the end.
-bool containsUtc(std::string_view frame)
-{
-    for (std::size_t i = frame.size(); i >= 3; --i)
-        if (frame[i - 3] == 'U' && frame[i - 2] == 'T' && frame[i - 1] == 'C')
-            return true;
-    return false;
-}
-
 // Receive times from the log's own time-stamp frames. The text of a binary
 // stamp is made when a record or the end of the file needs it: most stamps
 // precede frames that the decoder drops.
@@ -86,13 +61,13 @@ public:
         if (rest.size() == MaxTimeStampBytes) {
             std::uint64_t word;
             std::memcpy(&word, rest.data(), sizeof word);
-            if (!wordHasUtc(word)) {
+            if (!WordHasUtc(word)) {
                 stampMilliseconds_ = binaryTimeStamp(rest);
                 stampPending_ = true;
                 return;
             }
         }
-        if (containsUtc(frame)) {
+        if (HasUtc(frame)) {
             textTimeStamp(frame);
             return;
         }
@@ -110,7 +85,7 @@ public:
     // bytes, all that a record keeps of it.
     bool longTimeStamp(const KissFrameView& frame)
     {
-        if (!frame.utcPastBytes && !containsUtc(frame.bytes))
+        if (!frame.utcPastBytes && !HasUtc(frame.bytes))
             return false;
         textTimeStamp(frame.bytes);
         return true;

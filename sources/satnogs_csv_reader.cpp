@@ -2,6 +2,7 @@
 
 #include "backward_line_reader.h"
 #include "busy_pointer.h"
+#include "byte_scans.h"
 #include "frame_digests.h"
 #include "input_file.h"
 
@@ -18,10 +19,6 @@
 #include <optional>
 #include <tuple>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace mardo {
 
@@ -87,74 +84,15 @@ EntryFrame entryFrame(std::string_view text, std::uint64_t lineLength)
     return {digits, length, std::min(length, std::tuple_size_v<FrameBuffer> - 1), digits.size() == count};
 }
 
-// Eight plain hexadecimal digits (two per byte, high digit first) to four
-// bytes, all eight handled at once in one 64-bit word; false when any
-// character is no digit.
-bool fourHexBytes(const char* digits, std::uint8_t* out)
-{
-    if constexpr (std::endian::native != std::endian::little) {
-        return false;
-    } else {
-        constexpr std::uint64_t Ones = 0x0101010101010101;
-        constexpr std::uint64_t High = 0x8080808080808080;
-        std::uint64_t word = 0;
-        std::memcpy(&word, digits, sizeof word);
-        if (word & High)
-            return false;
-        // Each byte below 0x80: adding 0x80 - bound sets its high bit exactly
-        // when it is at least bound, without a carry into the next byte.
-        auto atLeast = [&](unsigned bound) { return word + (0x80 - bound) * Ones; };
-        auto within = [&](char first, char last) {
-            return atLeast(static_cast<unsigned char>(first)) & ~atLeast(static_cast<unsigned char>(last) + 1u) & High;
-        };
-        if ((within('0', '9') | within('A', 'F') | within('a', 'f')) != High)
-            return false;
-        // '0'-'9' give their low four bits, 'A'-'F' and 'a'-'f' (bit 6 set) those plus 9.
-        const std::uint64_t nibbles = (word & 0x0F * Ones) + 9 * ((word >> 6) & Ones);
-        const std::uint64_t pairs = ((nibbles << 4) | (nibbles >> 8)) & 0x00FF00FF00FF00FF;
-        const std::uint64_t halves = (pairs | (pairs >> 8)) & 0x0000FFFF0000FFFF;
-        const auto bytes = static_cast<std::uint32_t>(halves | (halves >> 16));
-        std::memcpy(out, &bytes, sizeof bytes);
-        return true;
-    }
-}
-
-// Sixteen plain hexadecimal digits to eight bytes in one vector register;
-// false when any character is no digit.
-bool eightHexBytes(const char* digits, std::uint8_t* out)
-{
-#if defined(__SSE2__)
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(digits));
-    const __m128i lower = _mm_or_si128(c, _mm_set1_epi8(0x20));
-    // Signed compares: bytes from 0x80 up are negative and fall out.
-    const __m128i isDigit =
-        _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
-    const __m128i isLetter =
-        _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
-    if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF)
-        return false;
-    // '0'-'9' give their low four bits, 'A'-'F' and 'a'-'f' those plus 9.
-    const __m128i nibbles =
-        _mm_add_epi8(_mm_and_si128(c, _mm_set1_epi8(0x0F)), _mm_and_si128(isLetter, _mm_set1_epi8(9)));
-    // Each 16-bit lane holds a pair, high digit in its low byte.
-    const __m128i pairs =
-        _mm_or_si128(_mm_and_si128(_mm_slli_epi16(nibbles, 4), _mm_set1_epi16(0x00F0)), _mm_srli_epi16(nibbles, 8));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(pairs, pairs));
-    return true;
-#else
-    return fourHexBytes(digits, out) && fourHexBytes(digits + 8, out + 4);
-#endif
-}
-
 // Frame bytes first to last (index 1 = first byte) to frame[first] to frame[last].
 void putBytes(const EntryFrame& entry, std::size_t first, std::size_t last, std::uint8_t* frame)
 {
     const char* const digits = entry.digits.data();
     const std::size_t paired = std::min(last, entry.digits.size() / 2); // bytes of two characters
     std::size_t j = first;
-    while (j + 7 <= paired && eightHexBytes(digits + 2 * (j - 1), &frame[j]))
+    while (j + 7 <= paired && EightHexBytes(digits + 2 * (j - 1), &frame[j]))
         j += 8;
-    while (j + 3 <= paired && fourHexBytes(digits + 2 * (j - 1), &frame[j]))
+    while (j + 3 <= paired && FourHexBytes(digits + 2 * (j - 1), &frame[j]))
         j += 4;
     // The rest, and any group that is not two plain digits, one by one.
     for (; j <= last; ++j)

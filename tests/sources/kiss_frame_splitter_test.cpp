@@ -160,4 +160,25 @@ TEST(KissFrameSplitter, EscapesAtEveryPlaceOfShortAndLongFrames)
     }
 }
 
+// The stepwise copy gives up past its limit and writes no further than the
+// room it asks for (limit + 32), whether the run is plain or escaped, in
+// blocks or, built with MARDO_PORTABLE_SCANS, byte by byte.
+TEST(KissFrameSplitter, TheStepwiseCopyStaysWithinItsRoom)
+{
+    constexpr std::size_t Limit = 100;
+    constexpr std::uint8_t Guard = 0xA5;
+    for (const std::string& run : {std::string(1000, 'x'), std::string(1000, '\xDB'), std::string(Limit + 1, 'y'),
+                                   std::string(Limit, 'z') + Fend}) {
+        std::vector<std::uint8_t> out(Limit + 32 + 64, Guard);
+        const KissCopy copy = CopyToFendStepwise(run.data(), run.data() + run.size(), out.data(), Limit);
+        const bool closed = run.back() == Fend;
+        EXPECT_EQ(copy.fend != nullptr, closed) << run.substr(0, 3);
+        if (closed) {
+            EXPECT_EQ(copy.length, Limit);
+        }
+        for (std::size_t i = Limit + 32; i < out.size(); ++i)
+            ASSERT_EQ(out[i], Guard) << "written at " << i << " for a run of " << run.size();
+    }
+}
+
 } // namespace
