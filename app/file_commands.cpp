@@ -7,8 +7,8 @@
 #include "sorted_path_list.h"
 
 #include "core/file_error.h"
-#include "sources/kiss_log_reader.h"
 #include "sources/input_format.h"
+#include "sources/kiss_log_reader.h"
 #include "sources/satnogs_csv_reader.h"
 #include "view/bottom_line.h"
 #include "view/record_view.h"
@@ -49,14 +49,14 @@ std::optional<InputReader> readerOf(const std::string& path)
 
 } // namespace
 
-void FileCommands::openKissFiles(OpenFileDialog& dialog)
+void FileCommands::openKissFiles(OpenFileDialog& dialog, const PassHooks& pass)
 {
-    open(InputReader::Kiss, dialog);
+    open(InputReader::Kiss, dialog, pass);
 }
 
-void FileCommands::openSatnogsFiles(OpenFileDialog& dialog)
+void FileCommands::openSatnogsFiles(OpenFileDialog& dialog, const PassHooks& pass)
 {
-    open(InputReader::Satnogs, dialog);
+    open(InputReader::Satnogs, dialog, pass);
 }
 
 void FileCommands::startFromNoRecords()
@@ -65,13 +65,22 @@ void FileCommands::startFromNoRecords()
     window_.view().clearValueBoxes();
 }
 
-void FileCommands::open(InputReader reader, OpenFileDialog& dialog)
+void FileCommands::open(InputReader reader, OpenFileDialog& dialog, const PassHooks& pass)
 {
-    // Before the dialog, so that a cancel starts from an empty view too.
-    startFromNoRecords();
+    // Before the dialog, so that a cancel starts from an empty view too;
+    // a pass being received keeps its view until a file is chosen.
+    if (!pass.passRunning)
+        startFromNoRecords();
 
     const OpenDialogAnswer answer =
         dialog.ask(&window_, QtNameFilters(reader == InputReader::Kiss ? KissFilter : SatnogsFilter));
+    if (pass.passRunning) {
+        if (!answer.chosen)
+            return; // the pass goes on
+        if (pass.fileChosen)
+            pass.fileChosen();
+        startFromNoRecords();
+    }
     if (answer.chosen) {
         if (AnswerLength(answer.paths) > LongestAnswer) {
             showTooManyFiles(&window_);

@@ -90,6 +90,7 @@ LiveSession::LiveSession(MainWindow& window)
     connect(&refreshTimer_, &QTimer::timeout, this, &LiveSession::refresh);
     WindowCommands& commands = window.commands();
     connect(&commands, &WindowCommands::commandFinished, this, &LiveSession::commandFinished);
+    commands.setPassRunning([this] { return live(); });
     connect(&commands, &WindowCommands::fileOpening, this, [this] {
         if (live())
             stop("disconnected from " + address_.text() + " to open a file");

@@ -161,13 +161,18 @@ bool ChartExplorer::eventFilter(QObject* watched, QEvent* event)
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (pressed_ && mouse->button() == Qt::LeftButton &&
             (mouse->position() - pressPos_).manhattanLength() <= ClickSlack) {
-            if (const int row = rowAt(mouse->position()); row > 0)
+            if (const int row = rowAt(mouse->position()); row > 0) {
+                beforeClick_ = browser_.value();
                 browser_.setValue(row);
+            }
         }
         pressed_ = false;
         break;
     }
     case QEvent::MouseButtonDblClick:
+        if (beforeClick_ > 0)
+            browser_.setValue(beforeClick_);
+        beforeClick_ = 0;
         chart_.showFullView();
         return true;
     case QEvent::MouseMove: {

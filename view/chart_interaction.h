@@ -76,6 +76,9 @@ private:
     int hoveredRow_ = 0;
     QPointF pressPos_;
     bool pressed_ = false;
+    // The record on screen before the last click: a double click's first
+    // click browses, and the double click takes it back.
+    int beforeClick_ = 0;
     QString saveFolder_;
 };
 

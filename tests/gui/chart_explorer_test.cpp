@@ -185,9 +185,18 @@ private slots:
         wheel(chart, at, 40);
         QVERIFY(chart.xAxis->range().size() >= 2 - 1e-9);
 
+        // A double click as the window system delivers it: a click, then the
+        // double click. The click browses at once; the double click resets
+        // the view and takes the browsing back.
+        QCOMPARE(w.window->bottomLine()->counter()->text(), QString("#1 / 100"));
+        click(chart, at);
+        QCOMPARE(w.window->bottomLine()->counter()->text(), QString("#30 / 100"));
         mouse(chart, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(chart, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
         QCOMPARE(chart.xAxis->range(), fullRows);
         QCOMPARE(chart.yAxis->range(), fullValues);
+        QCOMPARE(w.window->bottomLine()->counter()->text(), QString("#1 / 100"));
+        QCOMPARE(w.window->grid()->valueBox(0)->text(), QString::number(ExpectedValue(0, 1)));
 
         wheel(chart, at, 3);
         key(chart, Qt::Key_Escape);
@@ -381,6 +390,47 @@ private slots:
         QCOMPARE(chart.xAxis->range().contains(Feb20), time);
     }
 
+    // Every figure of the legend is readable at the window's size: the
+    // series stand side by side where they fit, else one per line.
+    void legendFiguresFitTheChart_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("group");
+        QTest::newRow("one series") << 1000 << false;
+        QTest::newRow("three series of five-digit values") << 1000 << true;
+        QTest::newRow("three series of a few records") << 3 << true;
+    }
+    void legendFiguresFitTheChart()
+    {
+        QFETCH(int, records);
+        QFETCH(bool, group);
+        StartedWindow w;
+        w.decodeRun(records);
+        if (group)
+            w.window->view().ChartChannelGroup(21, 22, 23);
+        ChartPlot& chart = chartOf(w);
+        chart.xAxis->setRange(1.3, records + 0.3); // figures of a part, with decimals in the mean
+        chart.replot();
+        QCOMPARE(chart.legend->itemCount(), group ? 3 : 1);
+        for (int i = 0; i < chart.legend->itemCount(); ++i) {
+            auto* item = qobject_cast<StatisticsLegendItem*>(chart.legend->item(i));
+            QVERIFY(item);
+            QVERIFY(item->statistics().contains("mean "));
+            // What the item asks for: icon, name and figures in their fonts.
+            const int needed = static_cast<const QCPLayoutElement*>(item)->minimumOuterSizeHint().width();
+            const QRect drawn = item->outerRect();
+            QVERIFY2(drawn.width() >= needed && drawn.right() < chart.width(),
+                     qPrintable(QString("%1: needs %2 px, has %3 to x %4 of %5")
+                                    .arg(item->statistics())
+                                    .arg(needed)
+                                    .arg(drawn.width())
+                                    .arg(drawn.right())
+                                    .arg(chart.width())));
+        }
+        // The plot keeps most of the chart's height.
+        QVERIFY(chart.axisRect()->height() > chart.height() / 2);
+    }
+
     void legendStatisticsFollowTheView()
     {
         StartedWindow w;
@@ -389,10 +439,10 @@ private slots:
         auto* item = qobject_cast<StatisticsLegendItem*>(chart.legend->item(0));
         QVERIFY(item);
         QCOMPARE(chart.plottable(0)->name(), QString("Battery Voltage"));
-        QCOMPARE(item->statistics(), QString("min 1  max 10  mean 5.5"));
+        QCOMPARE(item->statistics(), QString("min 1  max 10  mean 5.50"));
 
         chart.xAxis->setRange(2.6, 6.4); // rows 3 to 6 in view
-        QCOMPARE(item->statistics(), QString("min 3  max 6  mean 4.5"));
+        QCOMPARE(item->statistics(), QString("min 3  max 6  mean 4.50"));
         const SeriesStatistics& figures = chart.statistics(0);
         QCOMPARE(figures.count, 4);
 

@@ -428,17 +428,43 @@ private slots:
         QStandardPaths::setTestModeEnabled(false);
     }
 
-    void openingAFileDisconnectsFirst()
+    // The Open dialog during a pass: a cancel leaves the pass and its view as
+    // they are, and frames sent meanwhile are decoded once it closes; a
+    // chosen file ends the pass first and is then decoded alone.
+    void openDialogEndsThePassOnlyForAChosenFile()
     {
         LiveWindow w;
         QVERIFY(w.connectThroughMenu());
         w.send(1, 1);
         QTRY_COMPARE(w.counter(), QString("#1 / 1"));
-        ScriptTheOpenDialog(w.window()); // cancels
+        const QString connected = w.status();
+
+        ScriptedDialog& open = ScriptTheOpenDialog(w.window());
+        bool seenWhileOpen = false;
+        open.whileOpen = [&] {
+            seenWhileOpen = w.live().live() && w.counter() == "#1 / 1" && !w.value(0).isEmpty();
+            w.send(2, 1);
+        };
+        w.window().actions().MenuFileOpen->trigger(); // cancelled
+        QVERIFY(seenWhileOpen);
+        QVERIFY(w.live().live());
+        QCOMPARE(w.status(), connected);
+        w.send(3, 1);
+        QTRY_COMPARE(w.counter(), QString("#3 / 3"));
+        for (int n = 1; n <= 3; ++n)
+            QCOMPARE(w.storedValue(n), ExpectedValue(0, n));
+        QTRY_COMPARE(w.status(), "connected to " + w.address() + ": 3 frames, 3 beacons of T1OFK");
+
+        const QString log = QString::fromStdString(w.folder.write("chosen.kss", KissLogOf(Beacons(40, 2))));
+        open.whileOpen = [&] { seenWhileOpen = w.live().live() && w.window().state().RecordCount == 3; };
+        open.answers.push_back(Chosen({log}));
         w.window().actions().MenuFileOpen->trigger();
+        QVERIFY(seenWhileOpen);
         QVERIFY(!w.live().live());
-        QCOMPARE(w.status(), "disconnected from " + w.address() + " to open a file");
-        QCOMPARE(w.window().state().RecordCount, 0);
+        QCOMPARE(w.window().state().RecordCount, 2);
+        QCOMPARE(w.storedValue(1), ExpectedValue(0, 40));
+        QCOMPARE(w.counter(), QString("#1 / 2"));
+        QCOMPARE(w.status(), log);
     }
 };
 
