@@ -1,19 +1,16 @@
 #include "live_session.h"
 
-#include "decoder_log_window.h"
 #include "file_path_text.h"
-#include "main_window.h"
+#include "settings_file.h"
 #include "window_commands.h"
 
 #include "core/file_error.h"
 #include "export/kiss_recording.h"
-#include "view/bottom_line.h"
 #include "view/record_view.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStandardPaths>
 
@@ -73,8 +70,8 @@ void LiveSession::ReaderHost::appendLog(std::string_view text)
     window_.appendLog(text);
 }
 
-LiveSession::LiveSession(MainWindow& window)
-    : QObject(&window), window_(window), dialog_(std::make_unique<QtConnectDialog>()), host_(window)
+LiveSession::LiveSession(LiveSessionParts parts, QObject* parent)
+    : QObject(parent), w_(std::move(parts)), dialog_(std::make_unique<QtConnectDialog>()), host_(w_.host)
 {
     setObjectName("LiveSession");
     socket_.setReadBufferSize(ReadBufferBytes);
@@ -82,13 +79,17 @@ LiveSession::LiveSession(MainWindow& window)
     connectTimer_.setSingleShot(true);
     connectTimer_.setInterval(DefaultConnectTimeout);
     refreshTimer_.setInterval(1000 / RefreshesPerSecond);
+    statusHold_.setSingleShot(true);
+    statusHold_.setInterval(StatusHold);
+    connect(&statusHold_, &QTimer::timeout, this, &LiveSession::showLiveCount);
     connect(&socket_, &QTcpSocket::connected, this, &LiveSession::onConnected);
     connect(&socket_, &QTcpSocket::readyRead, this, &LiveSession::bytesArrived);
     connect(&socket_, &QTcpSocket::errorOccurred, this, &LiveSession::failed);
     connect(&retryTimer_, &QTimer::timeout, this, &LiveSession::connectNow);
     connect(&connectTimer_, &QTimer::timeout, this, &LiveSession::noAnswer);
     connect(&refreshTimer_, &QTimer::timeout, this, &LiveSession::refresh);
-    WindowCommands& commands = window.commands();
+    WindowCommands& commands = w_.commands;
+    connect(&commands, &WindowCommands::commandStarting, this, &LiveSession::commandStarting);
     connect(&commands, &WindowCommands::commandFinished, this, &LiveSession::commandFinished);
     commands.setPassRunning([this] { return live(); });
     connect(&commands, &WindowCommands::fileOpening, this, [this] {
@@ -118,13 +119,31 @@ void LiveSession::setConnectTimeout(std::chrono::milliseconds timeout)
     connectTimer_.setInterval(timeout);
 }
 
+void LiveSession::setStatusHold(std::chrono::milliseconds hold)
+{
+    statusHold_.setInterval(hold);
+}
+
+void LiveSession::statusShownByOthers()
+{
+    if (live())
+        statusHold_.start();
+}
+
+void LiveSession::showLiveCount()
+{
+    if (connected())
+        w_.showStatus(statusText());
+}
+
 void LiveSession::connectCommand()
 {
-    if (window_.commands().commandRunning())
+    // One session at a time: the menu offers Connect only without one.
+    if (w_.commands.commandRunning() || live())
         return;
-    const KissServerAddress proposal = ParseKissServer(window_.settings().kissServer)
-                                           .value_or(KissServerAddress{"127.0.0.1", 8001});
-    if (const auto address = dialog_->ask(&window_, live() ? address_ : proposal))
+    const KissServerAddress proposal =
+        ParseKissServer(w_.settings.kissServer).value_or(KissServerAddress{"127.0.0.1", 8001});
+    if (const auto address = dialog_->ask(w_.dialogParent, proposal))
         start(*address);
 }
 
@@ -132,30 +151,26 @@ void LiveSession::disconnectCommand()
 {
     if (!live())
         return;
-    if (stop({}))
-        window_.showStatus("disconnected from " + address_.text() + ": " + countsText());
+    const QString status = everConnected_ ? "disconnected from " + address_.text() + ": " + countsText()
+                                          : "stopped trying to connect to " + address_.text();
+    stop(status);
 }
 
 void LiveSession::start(const KissServerAddress& address)
 {
     if (live())
         stop({});
-    QString failure;
-    recording_ = createRecording(window_.settings(), failure);
-    if (!recording_) {
-        window_.showStatus(failure);
-        return;
-    }
     address_ = address;
-    TelemetryState& state = window_.state();
-    ResetStoreAndGrid(state, window_);
-    window_.view().clearValueBoxes();
-    window_.clearLog();
+    TelemetryState& state = w_.state;
+    ResetStoreAndGrid(state, w_.host);
+    w_.view.clearValueBoxes();
+    w_.host.clearLog();
     state.beginFile();
     state.dropOldestWhenFull = true;
-    window_.commands().files().takeGrowingKissLog(recording_->path());
-    window_.refreshView();
-    reader_.emplace(state, host_, recording_.get());
+    state.CurrentInputPath.clear(); // until the recording is made
+    w_.host.refreshView();
+    active_ = true;
+    emit liveChanged(true);
     pauseSeconds_ = 1;
     everConnected_ = false;
     droppedAtRefresh_ = 0;
@@ -169,11 +184,12 @@ bool LiveSession::stop(const QString& status)
     retryTimer_.stop();
     connectTimer_.stop();
     refreshTimer_.stop();
+    QString shown = status;
     if (connected()) // what is already here belongs to the recording
-        if (const QByteArray bytes = socket_.readAll(); !bytes.isEmpty())
+        if (const QByteArray bytes = socket_.readAll(); !bytes.isEmpty() && (recording_ || makeRecording(shown)))
             waiting_.push_back({bytes, nowMilliseconds(), false});
     abortQuietly();
-    QString shown = status;
+    statusHold_.stop();
     for (; !waiting_.empty(); waiting_.pop_front())
         if (!feed(waiting_.front())) {
             shown = writeFailure_;
@@ -183,20 +199,43 @@ bool LiveSession::stop(const QString& status)
     changed_ = true;
     refresh();
     try {
-        recording_->close();
+        if (recording_)
+            recording_->close();
     } catch (const FileError& error) {
         shown = FilePathText(error.what());
     }
     reader_.reset();
     recording_.reset();
-    window_.state().dropOldestWhenFull = false;
-    window_.showStatus(shown);
+    active_ = false;
+    w_.state.dropOldestWhenFull = false;
+    w_.showStatus(shown);
+    emit liveChanged(false);
     return shown == status;
+}
+
+bool LiveSession::makeRecording(QString& failure)
+{
+    recording_ = createRecording(w_.settings, failure);
+    if (!recording_)
+        return false;
+    w_.commands.files().takeGrowingKissLog(recording_->path());
+    reader_.emplace(w_.state, host_, recording_.get());
+    return true;
+}
+
+bool LiveSession::haveRecording()
+{
+    QString failure;
+    if (recording_ || makeRecording(failure))
+        return true;
+    waiting_.clear(); // nowhere to keep them
+    stop(failure);
+    return false;
 }
 
 void LiveSession::connectNow()
 {
-    window_.showStatus("connecting to " + address_.text());
+    w_.showStatus("connecting to " + address_.text());
     abortQuietly();
     // A peer that drops our packets would leave us waiting minutes for the
     // system's own timeout. Started first: a failure at once stops it.
@@ -222,18 +261,18 @@ void LiveSession::onConnected()
     connectTimer_.stop(); // from here on, silence is a quiet sky
     everConnected_ = true;
     pauseSeconds_ = 1;
-    window_.showStatus(statusText());
+    w_.showStatus(statusText());
 }
 
 void LiveSession::bytesArrived()
 {
     const QByteArray bytes = socket_.readAll();
-    if (bytes.isEmpty() || !recording_)
+    if (bytes.isEmpty() || !live() || !haveRecording())
         return;
     const std::uint64_t arrival = nowMilliseconds();
     // A decode run lets events through: what arrives then waits for its end,
     // so the records stay in order and none comes twice.
-    if (window_.commands().commandRunning() || !waiting_.empty())
+    if (w_.commands.commandRunning() || !waiting_.empty())
         waiting_.push_back({bytes, arrival, false});
     else if (!feed({bytes, arrival, false}))
         stop(writeFailure_);
@@ -241,7 +280,7 @@ void LiveSession::bytesArrived()
 
 void LiveSession::failed(QAbstractSocket::SocketError error)
 {
-    if (!recording_ || retryTimer_.isActive())
+    if (!live() || retryTimer_.isActive())
         return;
     bytesArrived(); // the last bytes before a close
     if (!live())
@@ -264,7 +303,7 @@ void LiveSession::retryLater(const QString& reason)
 {
     connectTimer_.stop();
     abortQuietly();
-    window_.showStatus(reason + QString(", trying again in %1 s").arg(pauseSeconds_));
+    w_.showStatus(reason + QString(", trying again in %1 s").arg(pauseSeconds_));
     retryTimer_.start(pauseSeconds_ * 1000);
     pauseSeconds_ = std::min(pauseSeconds_ * 2, LongestPauseSeconds);
 }
@@ -288,14 +327,23 @@ bool LiveSession::feed(const Piece& piece)
     }
 }
 
+void LiveSession::commandStarting()
+{
+    followAfterCommand_ = live() && w_.view.onNewest();
+}
+
 void LiveSession::commandFinished()
 {
     if (!live())
         return;
+    // Whoever watched the newest record goes on watching it.
+    followNext_ = followAfterCommand_;
+    if (!reader_)
+        return;
     // A satellite change has decoded the recording for the new call sign;
     // the frames from here on are decoded for it too.
-    reader_->setSatellite(window_.satelliteText());
-    droppedAtRefresh_ = window_.state().droppedRecords;
+    reader_->setSatellite(w_.host.satelliteText());
+    droppedAtRefresh_ = w_.state.droppedRecords;
     for (; !waiting_.empty(); waiting_.pop_front())
         if (!feed(waiting_.front())) {
             waiting_.pop_front(); // tried once: not again on the way out
@@ -307,30 +355,19 @@ void LiveSession::commandFinished()
 
 void LiveSession::refresh()
 {
-    if (window_.commands().commandRunning())
+    if (w_.commands.commandRunning())
         return;
-    if (DecoderLogWindow* log = window_.decoderLogWindow())
-        log->catchUp();
-    if (!changed_)
+    if (w_.logGrew)
+        w_.logGrew();
+    if (!changed_ && !followNext_)
         return;
     changed_ = false;
-    const TelemetryState& state = window_.state();
-    QScrollBar* browser = window_.bottomLine()->browser();
-    // On the last record the view follows the newest one; elsewhere it keeps
-    // the record the user looks at, which moves down as older ones leave.
-    const bool onLast = browser->value() >= browser->maximum();
-    const long long dropped = state.droppedRecords - droppedAtRefresh_;
-    droppedAtRefresh_ = state.droppedRecords;
-    window_.view().setBrowseMaximum(state.RecordCount);
-    {
-        const QSignalBlocker quiet(browser); // the chart below shows the record once
-        browser->setValue(onLast ? state.RecordCount
-                                 : static_cast<int>(std::max<long long>(1, browser->value() - dropped)));
-    }
-    window_.view().recordsChanged(); // a full store changes them at the same count
-    window_.view().redrawChart();
-    if (connected())
-        window_.showStatus(statusText());
+    const long long dropped = w_.state.droppedRecords - droppedAtRefresh_;
+    droppedAtRefresh_ = w_.state.droppedRecords;
+    w_.view.recordsArrived(dropped, followNext_);
+    followNext_ = false;
+    if (!statusHold_.isActive())
+        showLiveCount();
 }
 
 QString LiveSession::statusText() const
@@ -340,7 +377,7 @@ QString LiveSession::statusText() const
 
 QString LiveSession::countsText() const
 {
-    const TelemetryState& state = window_.state();
+    const TelemetryState& state = w_.state;
     const long long frames = frames_;
     const long long beacons = state.RecordCount + state.droppedRecords;
     QString text = QString("%1 %2, %3 %4 of %5")
@@ -348,7 +385,7 @@ QString LiveSession::countsText() const
                        .arg(frames == 1 ? "frame" : "frames")
                        .arg(beacons)
                        .arg(beacons == 1 ? "beacon" : "beacons")
-                       .arg(QString::fromLatin1(window_.satelliteText()));
+                       .arg(QString::fromLatin1(w_.host.satelliteText()));
     if (state.droppedRecords > 0)
         text += QString(", the window shows the newest %1 (the recording keeps all)").arg(state.RecordCount);
     return text;

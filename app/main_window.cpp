@@ -76,7 +76,15 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
     view_ = new RecordView(state_, {*grid_, *recordLine_, *chartArea_, *bottomLine_}, *keys_, this);
     commands_ = new WindowCommands(*this);
     buildChartExplorer();
-    live_ = new LiveSession(*this);
+    const auto showLiveStatus = [this](const QString& text) { bottomLine_->statusLine()->setText(text); };
+    const auto logGrew = [this] {
+        if (logWindow_)
+            logWindow_->catchUp();
+    };
+    live_ = new LiveSession({state_, settings_, *view_, *commands_, *this, showLiveStatus, logGrew, this}, this);
+    // One session at a time.
+    connect(live_, &LiveSession::liveChanged, actions_.MnuLiveConnect,
+            [this](bool live) { actions_.MnuLiveConnect->setEnabled(!live); });
     connect(actions_.MnuLiveConnect, &QAction::triggered, live_, &LiveSession::connectCommand);
     connect(actions_.MnuLiveDisconnect, &QAction::triggered, live_, &LiveSession::disconnectCommand);
 
@@ -308,6 +316,8 @@ void MainWindow::reportIgnoredBeacons(int count)
 void MainWindow::showStatus(const QString& text)
 {
     bottomLine_->statusLine()->setText(text);
+    if (live_) // the message of a command holds the line a while
+        live_->statusShownByOthers();
 }
 
 void MainWindow::showMessage(std::string_view text)

@@ -57,6 +57,7 @@ template <class Command> void WindowCommands::runAlone(Command command)
 {
     if (running_)
         return;
+    emit commandStarting();
     {
         const Running running(running_);
         command();

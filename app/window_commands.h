@@ -42,6 +42,8 @@ public:
     FileCommands& files() { return files_; }
 
 signals:
+    // A command begins (what a live session shows may change under it).
+    void commandStarting();
     // Files to open have been chosen (a live pass ends first).
     void fileOpening();
     // A command and the satellite changes that waited for it are over.

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -146,6 +147,26 @@ void RecordView::redrawChart()
         ChartChannelGroup((*chartedGroup_)[0], (*chartedGroup_)[1], (*chartedGroup_)[2]);
     else
         ChartChannel(selectedChannel_);
+}
+
+bool RecordView::onNewest() const
+{
+    const QScrollBar* browser = w_.bottomLine.browser();
+    return browser->value() >= browser->maximum();
+}
+
+void RecordView::recordsArrived(long long dropped, bool follow)
+{
+    QScrollBar* browser = w_.bottomLine.browser();
+    const bool toNewest = follow || onNewest();
+    setBrowseMaximum(state_.RecordCount);
+    {
+        const QSignalBlocker quiet(browser); // the chart below shows the record once
+        browser->setValue(toNewest ? state_.RecordCount
+                                   : static_cast<int>(std::max<long long>(1, browser->value() - dropped)));
+    }
+    recordsChanged(); // a full store changes them at the same count
+    redrawChart();
 }
 
 void RecordView::recordsChanged()

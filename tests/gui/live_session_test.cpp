@@ -74,6 +74,9 @@ struct LiveWindow {
         auto scripted = std::make_unique<ScriptedConnectDialog>();
         dialog = scripted.get();
         live().setConnectDialog(std::move(scripted));
+        // The live count comes back at once after a command's message,
+        // unless a test holds it.
+        live().setStatusHold(std::chrono::milliseconds(0));
     }
 
     MainWindow& window() { return *started->window; }
@@ -181,12 +184,15 @@ private slots:
     {
         LiveWindow w;
         QVERIFY(w.connectThroughMenu());
-        const QString recording = QString::fromStdString(w.window().state().CurrentInputPath);
-        QCOMPARE(QFileInfo(recording).absolutePath(), QDir(QString::fromStdString(w.folder.path())).absolutePath());
-        QVERIFY(QRegularExpression("^live-\\d{8}-\\d{6}\\.kss$").match(QFileInfo(recording).fileName()).hasMatch());
         QTRY_COMPARE(w.status(), "connected to " + w.address() + ": 0 frames, 0 beacons of T1OFK");
+        const QDir folder(QString::fromStdString(w.folder.path()));
+        QVERIFY(folder.entryList({"live-*"}, QDir::Files).isEmpty()); // no byte, no recording
 
         w.send(1, 1);
+        QTRY_COMPARE(w.counter(), QString("#1 / 1"));
+        const QString recording = QString::fromStdString(w.window().state().CurrentInputPath);
+        QCOMPARE(QFileInfo(recording).absolutePath(), folder.absolutePath());
+        QVERIFY(QRegularExpression("^live-\\d{8}-\\d{6}\\.kss$").match(QFileInfo(recording).fileName()).hasMatch());
         for (char byte : beaconFrame(2)) // drips
             QVERIFY(w.server->send(std::string(1, byte)));
         QVERIFY(w.server->send("\xC0garbage\xDB\xC0"));
@@ -238,9 +244,9 @@ private slots:
     {
         LiveWindow w("MAX_RECORDS = 4\r\n");
         QVERIFY(w.connectThroughMenu());
-        const std::string recording = w.window().state().CurrentInputPath;
         w.send(1, 4);
         QTRY_COMPARE(w.counter(), QString("#4 / 4"));
+        const std::string recording = w.window().state().CurrentInputPath;
 
         w.browser()->setValue(3); // beacon 3
         w.send(5, 2);             // beacons 1 and 2 leave
@@ -289,10 +295,15 @@ private slots:
         QTRY_COMPARE(w.status(), "connected to " + w.address() + ": 8 frames, 5 beacons of T2YRC");
         for (int n = 1; n <= 5; ++n)
             QCOMPARE(w.storedValue(n), ExpectedValue(0, 100 + n));
+        // On the newest record before the change: on the newest after it.
+        QTRY_COMPARE(w.counter(), QString("#5 / 5"));
+        w.send(106, 1, "T2YRC");
+        QTRY_COMPARE(w.counter(), QString("#6 / 6"));
+        QCOMPARE(w.value(0), QString::number(ExpectedValue(0, 106)));
 
         w.window().actions().MnuLiveDisconnect->trigger();
         QCOMPARE(recordedValues(w.window().state().CurrentInputPath, "T2YRC"),
-                 (std::vector<double>{101, 102, 103, 104, 105}));
+                 (std::vector<double>{101, 102, 103, 104, 105, 106}));
     }
 
     void lostConnectionIsTriedAgainAndCountsNothingTwice()
@@ -325,12 +336,17 @@ private slots:
         w.dialog->answer = KissServerAddress{"127.0.0.1", port};
         w.window().actions().MnuLiveConnect->trigger();
         QTRY_COMPARE(w.status(), QString("connection refused, trying again in 1 s"));
+        // One session at a time: Connect waits until it is over.
+        QVERIFY(!w.window().actions().MnuLiveConnect->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(w.status(), QString("connection refused, trying again in 2 s"), 10'000);
         QVERIFY(w.live().live());
 
         w.window().actions().MnuLiveDisconnect->trigger();
         QVERIFY(!w.live().live());
-        QVERIFY(w.status().startsWith("disconnected from 127.0.0.1:" + QString::number(port)));
+        QCOMPARE(w.status(), "stopped trying to connect to 127.0.0.1:" + QString::number(port));
+        QVERIFY(w.window().actions().MnuLiveConnect->isEnabled());
+        // Nothing arrived: nothing recorded.
+        QVERIFY(QDir(QString::fromStdString(w.folder.path())).entryList({"live-*"}, QDir::Files).isEmpty());
     }
 
     // An attempt nobody answers is given up after the timeout (10 s unless
@@ -421,11 +437,34 @@ private slots:
         QVERIFY(QDir().mkpath(documents));
         LiveWindow w("LIVE_PATH = /nonexistent-folder-of-the-test\r\n");
         QVERIFY(w.connectThroughMenu());
+        w.send(1, 1);
+        QTRY_COMPARE(w.counter(), QString("#1 / 1"));
         const QString recording = QString::fromStdString(w.window().state().CurrentInputPath);
         QCOMPARE(QFileInfo(recording).absolutePath(), QDir(documents).absolutePath());
         w.window().actions().MnuLiveDisconnect->trigger();
         QVERIFY(QFile::remove(recording));
         QStandardPaths::setTestModeEnabled(false);
+    }
+
+    // The message of the user's command stays on the status line while
+    // frames arrive, until the hold is over; then the live count returns.
+    void commandMessageHoldsTheStatusLine()
+    {
+        LiveWindow w;
+        w.live().setStatusHold(std::chrono::hours(1));
+        QVERIFY(w.connectThroughMenu());
+        w.send(1, 1);
+        QTRY_COMPARE(w.counter(), QString("#1 / 1"));
+        w.window().actions().WriteCSVFile->trigger();
+        const QString written = w.status();
+        QVERIFY2(written.endsWith(" has been written"), qPrintable(written));
+
+        w.send(2, 2);
+        QTRY_COMPARE(w.counter(), QString("#3 / 3")); // the view was brought up to date
+        QCOMPARE(w.status(), written);
+
+        w.live().setStatusHold(std::chrono::milliseconds(1)); // the hold is over
+        QTRY_COMPARE(w.status(), "connected to " + w.address() + ": 3 frames, 3 beacons of T1OFK");
     }
 
     // The Open dialog during a pass: a cancel leaves the pass and its view as
