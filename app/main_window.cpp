@@ -149,6 +149,7 @@ void MainWindow::buildHiddenControls()
 void MainWindow::buildChartExplorer()
 {
     chartExplorer_ = new ChartExplorer(*chartArea_->chart(), *bottomLine_->browser(), this);
+    chartExplorer_->setObjectName("ChartExplorer");
     connect(chartExplorer_, &ChartExplorer::statusText, this, &MainWindow::showStatus);
 }
 
@@ -193,11 +194,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
-AboutBox* MainWindow::aboutBox() const
-{
-    return info_.data();
-}
-
 void MainWindow::showInfo()
 {
     if (info_) {
@@ -207,11 +203,6 @@ void MainWindow::showInfo()
     }
     info_ = new AboutBox(this);
     info_->show();
-}
-
-DecoderLogWindow* MainWindow::decoderLogWindow() const
-{
-    return logWindow_.data();
 }
 
 void MainWindow::showDecoderLog()
@@ -241,17 +232,6 @@ std::string MainWindow::satelliteText() const
 void MainWindow::setBrowseMaximum(int maximum)
 {
     view_->setBrowseMaximum(maximum);
-}
-
-QPlainTextEdit* MainWindow::logBox() const
-{
-    if (text5Revision_ != log_.revision()) {
-        text5Revision_ = log_.revision();
-        QString lines = Latin1Text(log_.text());
-        lines.replace("\r\n", "\n");
-        text5_->setPlainText(lines);
-    }
-    return text5_;
 }
 
 void MainWindow::appendLog(std::string_view text)

@@ -101,6 +101,12 @@ ChartPlot& chartOf(StartedWindow& w)
     return chart;
 }
 
+// Zoom, pan, hover and the chart's menu, found by name as a tool would.
+ChartExplorer* explorerOf(StartedWindow& w)
+{
+    return w.window->findChild<ChartExplorer*>("ChartExplorer");
+}
+
 QPointF pointAt(ChartPlot& chart, double key, double value)
 {
     return {chart.xAxis->coordToPixel(key), chart.yAxis->coordToPixel(value)};
@@ -115,7 +121,7 @@ QPointF middleOf(ChartPlot& chart, double key)
 ChartPlot& timeChartOf(StartedWindow& w)
 {
     ChartPlot& chart = chartOf(w);
-    w.window->chartExplorer()->timeAction()->trigger();
+    explorerOf(w)->timeAction()->trigger();
     chart.replot();
     return chart;
 }
@@ -231,7 +237,7 @@ private slots:
         StartedWindow w;
         w.decodeRun(20);
         ChartPlot& chart = chartOf(w);
-        ChartExplorer& explorer = *w.window->chartExplorer();
+        ChartExplorer& explorer = *explorerOf(w);
         QScrollBar& browser = *w.window->bottomLine()->browser();
         QCOMPARE(explorer.markedKey(), 1.0);
 
@@ -282,7 +288,7 @@ private slots:
         StartedWindow w;
         w.decodeRun(10);
         ChartPlot& chart = chartOf(w);
-        ChartExplorer& explorer = *w.window->chartExplorer();
+        ChartExplorer& explorer = *explorerOf(w);
         hover(chart, middleOf(chart, 4.2));
         QCOMPARE(explorer.hoveredRow(), 4);
         QCOMPARE(explorer.hoverText(),
@@ -310,7 +316,7 @@ private slots:
         StartedWindow w;
         w.decodeRun(GappedTimes);
         ChartPlot& chart = timeChartOf(w);
-        ChartExplorer& explorer = *w.window->chartExplorer();
+        ChartExplorer& explorer = *explorerOf(w);
         QCOMPARE(chart.chartAxis(), ChartAxis::Time);
         QVERIFY(qSharedPointerDynamicCast<QCPAxisTickerDateTime>(chart.xAxis->ticker()));
         QCOMPARE(chart.leftOutOfTime(), 1);
@@ -458,7 +464,7 @@ private slots:
 
         // On the time axis: the records whose times lie in view.
         w.decodeRun(GappedTimes);
-        w.window->chartExplorer()->timeAction()->trigger();
+        explorerOf(w)->timeAction()->trigger();
         chart.xAxis->setRange(Feb17 - 1, Feb17 + 6); // records 1 and 6
         QCOMPARE(chart.statistics(0).count, 2);
         QCOMPARE(chart.statistics(0).mean, (ExpectedValue(0, 1) + ExpectedValue(0, 6)) / 2);
@@ -478,7 +484,7 @@ private slots:
         StartedWindow w;
         w.decodeRun(rxTimes);
         ChartPlot& chart = timeChartOf(w);
-        ChartExplorer& explorer = *w.window->chartExplorer();
+        ChartExplorer& explorer = *explorerOf(w);
         wheel(chart, middleOf(chart, passes[2].toSecsSinceEpoch()), 2);
         chart.replot();
         click(chart, middleOf(chart, passes[1].addSecs(20 * 15).toSecsSinceEpoch()));
@@ -645,7 +651,7 @@ private slots:
         StartedWindow w;
         w.decodeRun(10);
         ChartPlot& chart = chartOf(w);
-        ChartExplorer& explorer = *w.window->chartExplorer();
+        ChartExplorer& explorer = *explorerOf(w);
         QTemporaryDir folder;
         const QString png = folder.filePath("chart.png");
         QVERIFY(explorer.saveChart(png));

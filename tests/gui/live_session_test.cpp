@@ -80,7 +80,7 @@ struct LiveWindow {
     }
 
     MainWindow& window() { return *started->window; }
-    LiveSession& live() { return window().live(); }
+    LiveSession& live() { return *window().findChild<LiveSession*>("LiveSession"); }
     QString status() { return window().bottomLine()->statusLine()->text(); }
     QString counter() { return window().bottomLine()->counter()->text(); }
     QScrollBar* browser() { return window().bottomLine()->browser(); }
@@ -397,12 +397,10 @@ private slots:
         w.send(1, 100);
         QTRY_COMPARE(w.counter(), QString("#100 / 100"));
         w.window().actions().MnuDecoderLog->trigger();
-        QListView* lines = w.window().decoderLogWindow()->lines();
+        DecoderLogWindow* shown = w.window().findChild<DecoderLogWindow*>("DecoderLog");
+        QListView* lines = shown->lines();
         const QAbstractItemModel* rows = lines->model();
         const QScrollBar* scroll = lines->verticalScrollBar();
-        const auto logLine = [&](int row) {
-            return QString::fromLatin1(w.window().decoderLog().line(static_cast<std::size_t>(row)));
-        };
         const int opened = rows->rowCount();
         QVERIFY(opened >= 100);
         QTRY_VERIFY(scroll->maximum() > 0); // laid out: more lines than fit
@@ -411,7 +409,8 @@ private slots:
         lines->scrollToBottom();
         w.send(101, 5);
         QTRY_COMPARE(rows->rowCount(), opened + 5);
-        QCOMPARE(rows->index(opened + 4, 0).data().toString(), logLine(opened + 4));
+        const QString caughtUp = rows->index(opened + 4, 0).data().toString();
+        QVERIFY(!caughtUp.isEmpty());
         QTRY_COMPARE(scroll->value(), scroll->maximum());
         QCOMPARE(lines->currentIndex().row(), opened + 4);
         QCOMPARE(lines->selectionModel()->selectedRows().size(), 1);
@@ -423,10 +422,15 @@ private slots:
         QVERIFY(top > 0 && top < scroll->maximum());
         w.send(106, 5);
         QTRY_COMPARE(rows->rowCount(), opened + 10);
-        QCOMPARE(rows->index(opened + 9, 0).data().toString(), logLine(opened + 9));
+        const QString caughtUpLast = rows->index(opened + 9, 0).data().toString();
         QCOMPARE(scroll->value(), top);
         QCOMPARE(lines->currentIndex(), chosen);
         QCOMPARE(lines->selectionModel()->selectedRows(), QModelIndexList{chosen});
+
+        // The lines taken in are those of the whole log read afresh.
+        shown->reload();
+        QCOMPARE(rows->index(opened + 4, 0).data().toString(), caughtUp);
+        QCOMPARE(rows->index(opened + 9, 0).data().toString(), caughtUpLast);
     }
 
     // LIVE_PATH that cannot be written: the documents folder takes the recording.

@@ -250,7 +250,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QRect client = window.clientArea()->rect();
-        for (QWidget* hidden : {static_cast<QWidget*>(window.fileList()), static_cast<QWidget*>(window.logBox())}) {
+        for (QWidget* hidden : {static_cast<QWidget*>(window.fileList()), window.findChild<QWidget*>("Text5")}) {
             QVERIFY(!hidden->isVisible());
             QVERIFY(!client.intersects(hidden->geometry()));
         }
@@ -309,7 +309,7 @@ private slots:
         w.window->actions().MnuInfo->trigger();
         QCOMPARE(window.findChildren<AboutBox*>().size(), 1);
 
-        AboutBox* box = window.aboutBox();
+        AboutBox* box = window.findChild<AboutBox*>("Info");
         QVERIFY(box && box->isVisible());
         QVERIFY(!box->isModal());
         QCOMPARE(box->windowTitle(), QString("Info"));
@@ -334,9 +334,9 @@ private slots:
 
         // Closed, it goes; the next Info makes a new one.
         box->close();
-        QTRY_VERIFY(!window.aboutBox());
+        QTRY_VERIFY(!window.findChild<AboutBox*>("Info"));
         window.actions().MnuInfo->trigger();
-        QVERIFY(window.aboutBox() && window.aboutBox()->isVisible());
+        QVERIFY(window.findChild<AboutBox*>("Info") && window.findChild<AboutBox*>("Info")->isVisible());
         QCOMPARE(window.findChildren<AboutBox*>().size(), 1);
     }
 };

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 using namespace mardo;
+using mardo::test::DecoderLogLines;
 
 namespace {
 
@@ -63,7 +64,7 @@ private slots:
 
         QVERIFY(window.snapshotCanvas()->isHidden());
         QVERIFY(window.bottomLine()->counter()->text().isEmpty());
-        QVERIFY(window.logBox()->toPlainText().isEmpty());
+        QVERIFY(DecoderLogLines(window).isEmpty());
     }
 
     void settingsFileLines_data()
