@@ -387,7 +387,7 @@ QString LiveSession::countsText() const
                        .arg(beacons == 1 ? "beacon" : "beacons")
                        .arg(QString::fromLatin1(w_.host.satelliteText()));
     if (state.droppedRecords > 0)
-        text += QString(", the window shows the newest %1 (the recording keeps all)").arg(state.RecordCount);
+        text += QString(", %1 shown").arg(state.RecordCount); // the newest; the recording keeps all
     return text;
 }
 

@@ -288,9 +288,8 @@ void MainWindow::reportIgnoredBeacons(int count)
         return;
     }
     const int limit = state_.recordLimit;
-    showStatus(beacons + QString("MAX_RECORDS = %1 in conf.ini keeps %1 %2 (0 keeps every beacon)")
-                             .arg(limit)
-                             .arg(limit == 1 ? "record" : "records"));
+    // Short enough for the status line whole: the setting, and how to lift it.
+    showStatus(beacons + QString("MAX_RECORDS = %1 keeps %1 (0 keeps all)").arg(limit));
 }
 
 void MainWindow::showStatus(const QString& text)

@@ -170,7 +170,8 @@ int main(int argc, char** argv)
         lastReplot = now;
     });
 
-    window.live().start({"127.0.0.1", ntohs(address.sin_port)});
+    LiveSession& live = *window.findChild<LiveSession*>("LiveSession");
+    live.start({"127.0.0.1", ntohs(address.sin_port)});
     const auto start = Clock::now();
     Clock::time_point sendEnd;
     long long framesAtSendEnd = 0;
@@ -179,10 +180,10 @@ int main(int argc, char** argv)
     QObject::connect(&probes, &QTimer::timeout, [&] {
         if (sent && sendEnd == Clock::time_point{}) {
             sendEnd = Clock::now();
-            framesAtSendEnd = window.live().framesReceived();
+            framesAtSendEnd = live.framesReceived();
         }
         if (sendEnd != Clock::time_point{}) {
-            if (window.live().framesReceived() >= total || Clock::now() - sendEnd > std::chrono::seconds(30))
+            if (live.framesReceived() >= total || Clock::now() - sendEnd > std::chrono::seconds(30))
                 app.quit();
             return;
         }
@@ -200,7 +201,7 @@ int main(int argc, char** argv)
     const double allSeconds = std::chrono::duration<double>(end - start).count();
     std::printf("frames sent: %lld at %d frames/s over %d s; received by the window: %lld (%lld when the server "
                 "finished, %.2f s after the start), all after %.2f s\n",
-                total, rate, seconds, window.live().framesReceived(), framesAtSendEnd, sendSeconds, allSeconds);
+                total, rate, seconds, live.framesReceived(), framesAtSendEnd, sendSeconds, allSeconds);
     std::printf("records held: %d, dropped: %lld\n", window.state().RecordCount, window.state().droppedRecords);
     std::printf("input events: %zu handled of %zu posted; wait median %.2f ms, 99th percentile %.2f ms, "
                 "longest %.2f ms\n",
@@ -208,6 +209,6 @@ int main(int argc, char** argv)
                 percentile(probe.waits, 1.0));
     std::printf("chart redraws: %d (%.1f per second), longest gap between two: %.1f ms\n", replots,
                 replots / allSeconds, longestGapMs);
-    window.live().disconnectCommand();
-    return window.live().framesReceived() == total ? 0 : 1;
+    live.disconnectCommand();
+    return live.framesReceived() == total ? 0 : 1;
 }

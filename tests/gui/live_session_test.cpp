@@ -21,6 +21,8 @@
 #include "view/bottom_line.h"
 #include "view/channel_grid.h"
 #include "view/record_line.h"
+#include "view/status_line.h"
+#include "view/ui_fonts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -255,7 +257,7 @@ private slots:
         QCOMPARE(w.value(0), QString::number(ExpectedValue(0, 3)));
         for (int n = 1; n <= 4; ++n)
             QCOMPARE(w.storedValue(n), ExpectedValue(0, n + 2));
-        QTRY_VERIFY(w.status().endsWith("6 beacons of T1OFK, the window shows the newest 4 (the recording keeps all)"));
+        QTRY_VERIFY(w.status().endsWith("6 beacons of T1OFK, 4 shown"));
 
         w.browser()->setValue(4);
         w.send(7, 1500); // a chunk's worth of drops and more: the store's blocks turn over
@@ -263,6 +265,14 @@ private slots:
         QTRY_COMPARE(w.counter(), QString("#4 / 4"));
         for (int n = 1; n <= 4; ++n)
             QCOMPARE(w.storedValue(n), ExpectedValue(0, n + 1502));
+        // The count fits the status line whole, even a long pass's to a full store.
+        QTRY_VERIFY(w.status().endsWith("1506 beacons of T1OFK, 4 shown"));
+        const StatusLine& line = *w.window().bottomLine()->statusLine();
+        QCOMPARE(line.shownText(), w.status());
+        QString widest = w.status();
+        widest.replace(QRegularExpression("\\d+(?= frames| beacons)"), "99999"); // a day of beacons every second
+        widest.replace(", 4 shown", ", 1000 shown");
+        QVERIFY2(line.fontMetrics().horizontalAdvance(widest) < LineEditTextRoom(line), qPrintable(widest));
 
         w.window().actions().MnuLiveDisconnect->trigger();
         const std::vector<double> all = recordedValues(recording);
