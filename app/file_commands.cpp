@@ -23,7 +23,9 @@ namespace mardo {
 
 namespace {
 
-constexpr std::string_view KissFilter = "Log Files (*.kss)|*.kss|Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
+// Logs of other KISS tools often end in .kiss.
+constexpr std::string_view KissFilter =
+    "Log Files (*.kss *.kiss)|*.kss;*.kiss|Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
 constexpr std::string_view SatnogsFilter = "Log Files (*.csv)|*.csv|All Files (*.*)|*.*";
 // The longest answer the dialog may give, in characters.
 constexpr qsizetype LongestAnswer = 2048;

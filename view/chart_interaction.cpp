@@ -352,6 +352,7 @@ void ChartExplorer::copyChart()
 {
     hideHover();
     QGuiApplication::clipboard()->setPixmap(chart_.toPixmap());
+    emit statusText("chart copied");
 }
 
 } // namespace mardo

@@ -672,6 +672,7 @@ private slots:
 
         explorer.copyChart();
         QCOMPARE(QGuiApplication::clipboard()->image().size(), chart.size());
+        QCOMPARE(w.window->bottomLine()->statusLine()->text(), QString("chart copied"));
 
         const QStringList menu{"Rows", "Time", "", "Save Chart…", "Copy Chart"};
         QStringList texts;

@@ -89,7 +89,7 @@ private slots:
 
         window.actions().MenuFileOpen->trigger();
 
-        QCOMPARE(dialog.filters, QStringList{"Log Files (*.kss);;Text Files (*.txt);;All Files (*.*)"});
+        QCOMPARE(dialog.filters, QStringList{"Log Files (*.kss *.kiss);;Text Files (*.txt);;All Files (*.*)"});
         QCOMPARE(window.fileList()->paths(), QStringList{path});
         QCOMPARE(window.state().CurrentInputPath, FilePathBytes(path));
         QCOMPARE(window.state().RecordCount, 3);
@@ -456,7 +456,7 @@ private slots:
 
         window.actions().MenuFileOpen->trigger();
 
-        QCOMPARE(filters, (QStringList{"Log Files (*.kss)", "Text Files (*.txt)", "All Files (*.*)"}));
+        QCOMPARE(filters, (QStringList{"Log Files (*.kss *.kiss)", "Text Files (*.txt)", "All Files (*.*)"}));
         QCOMPARE(mode, QFileDialog::ExistingFiles);
         QCOMPARE(window.fileList()->paths(), QStringList{path});
         QCOMPARE(valueText(window, 0), QString("3"));
