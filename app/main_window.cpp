@@ -150,6 +150,7 @@ void MainWindow::buildChartExplorer()
 {
     chartExplorer_ = new ChartExplorer(*chartArea_->chart(), *bottomLine_->browser(), this);
     chartExplorer_->setObjectName("ChartExplorer");
+    chartExplorer_->setInputPathSource([this] { return state_.CurrentInputPath; });
     connect(chartExplorer_, &ChartExplorer::statusText, this, &MainWindow::showStatus);
 }
 

@@ -1,6 +1,7 @@
 #include "chart_interaction.h"
 
 #include "chart_plot.h"
+#include "chart_rules.h"
 
 #include <QActionGroup>
 #include <QClipboard>
@@ -335,10 +336,18 @@ bool ChartExplorer::saveChart(const QString& path)
     return saved;
 }
 
+QString ChartExplorer::proposedFileName() const
+{
+    const std::string input = inputPath_ ? inputPath_() : std::string();
+    const QString caption = chart_.table().legends.value(0);
+    return QString::fromLatin1(ChartFileStem(input, caption.toLatin1().toStdString(), chart_.seriesCount() > 1)) +
+           ".png";
+}
+
 void ChartExplorer::askAndSave()
 {
     QString filter;
-    QString path = QFileDialog::getSaveFileName(&chart_, "Save Chart", QDir(saveFolder_).filePath("chart.png"),
+    QString path = QFileDialog::getSaveFileName(&chart_, "Save Chart", QDir(saveFolder_).filePath(proposedFileName()),
                                                 "PNG picture (*.png);;PDF document (*.pdf)", &filter);
     if (path.isEmpty())
         return;

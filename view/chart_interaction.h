@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <array>
+#include <functional>
+#include <string>
 
 class QAction;
 class QMenu;
@@ -36,6 +38,10 @@ public:
 
     // A PNG picture, or a PDF file of vectors when path ends in ".pdf".
     bool saveChart(const QString& path);
+    // Where the name of the input comes from, for the name Save Chart proposes.
+    void setInputPathSource(std::function<std::string()> source) { inputPath_ = std::move(source); }
+    // The file name Save Chart proposes for the chart shown.
+    QString proposedFileName() const;
     void copyChart();
 
     // The hover label's text; empty while nothing is hovered.
@@ -80,6 +86,7 @@ private:
     // click browses, and the double click takes it back.
     int beforeClick_ = 0;
     QString saveFolder_;
+    std::function<std::string()> inputPath_;
 };
 
 } // namespace mardo

@@ -9,6 +9,7 @@
 #include "view/chart_area.h"
 #include "view/chart_interaction.h"
 #include "view/chart_plot.h"
+#include "view/chart_rules.h"
 #include "view/chart_statistics.h"
 #include "view/column_strokes.h"
 #include "view/record_view.h"
@@ -644,6 +645,42 @@ private slots:
             QVERIFY(!gapsBefore.empty());
         }
         QCOMPARE(brokenBefore, gapsBefore);
+    }
+
+    // Save Chart proposes the input's name and the channel's caption.
+    void saveChartProposesInputAndChannel_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<QString>("stem");
+        QTest::newRow("a pass") << "/home/ham/pass.kss"
+                                << "Battery Voltage" << false << "pass-battery-voltage";
+        QTest::newRow("up to the first dot") << "C:\\logs\\pass.2022.kss"
+                                             << "5V Bus Voltage" << false << "pass-5v-bus-voltage";
+        QTest::newRow("a run of signs is one dash") << "pass.kss"
+                                                    << "Temp Solar #1" << false << "pass-temp-solar-1";
+        QTest::newRow("a group") << "pass.csv"
+                                 << "Photo Diodel #1" << true << "pass-photo-diodel-1-group";
+        QTest::newRow("no input") << ""
+                                  << "Sat Time" << false << "sat-time";
+    }
+    void saveChartProposesInputAndChannel()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, caption);
+        QFETCH(bool, group);
+        QFETCH(QString, stem);
+        QCOMPARE(QString::fromStdString(ChartFileStem(input.toStdString(), caption.toStdString(), group)), stem);
+    }
+    void saveChartProposalInTheWindow()
+    {
+        StartedWindow w;
+        w.decodeRun(3);
+        w.window->state().CurrentInputPath = "/tmp/pass.kss";
+        QCOMPARE(explorerOf(w)->proposedFileName(), QString("pass-battery-voltage.png"));
+        w.window->view().ChartChannelGroup(21, 22, 23);
+        QCOMPARE(explorerOf(w)->proposedFileName(), QString("pass-photo-diodel-1-group.png"));
     }
 
     void savesPngAndPdfAndCopies()
