@@ -22,7 +22,9 @@ namespace mardo {
 
 namespace {
 
-constexpr std::string_view KissFilter = "Log Files (*.kss)|*.kss|Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
+// Logs of other KISS tools often end in .kiss.
+constexpr std::string_view KissFilter =
+    "Log Files (*.kss *.kiss)|*.kss;*.kiss|Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
 constexpr std::string_view SatnogsFilter = "Log Files (*.csv)|*.csv|All Files (*.*)|*.*";
 // The longest answer the dialog may give, in characters.
 constexpr qsizetype LongestAnswer = 2048;
@@ -48,14 +50,14 @@ std::optional<InputFormat> formatOf(const std::string& path)
 
 } // namespace
 
-void FileCommands::openKissFiles(OpenFileDialog& dialog)
+void FileCommands::openKissFiles(OpenFileDialog& dialog, const PassHooks& pass)
 {
-    open(InputFormat::Kiss, dialog);
+    open(InputFormat::Kiss, dialog, pass);
 }
 
-void FileCommands::openSatnogsFiles(OpenFileDialog& dialog)
+void FileCommands::openSatnogsFiles(OpenFileDialog& dialog, const PassHooks& pass)
 {
-    open(InputFormat::Satnogs, dialog);
+    open(InputFormat::Satnogs, dialog, pass);
 }
 
 void FileCommands::startFromNoRecords()
@@ -64,13 +66,22 @@ void FileCommands::startFromNoRecords()
     window_.view().clearValueBoxes();
 }
 
-void FileCommands::open(InputFormat format, OpenFileDialog& dialog)
+void FileCommands::open(InputFormat format, OpenFileDialog& dialog, const PassHooks& pass)
 {
-    // Before the dialog, so that a cancel starts from an empty view too.
-    startFromNoRecords();
+    // Before the dialog, so that a cancel starts from an empty view too;
+    // a pass being received keeps its view until a file is chosen.
+    if (!pass.passRunning)
+        startFromNoRecords();
 
     const OpenDialogAnswer answer =
         dialog.ask(&window_, QtNameFilters(format == InputFormat::Kiss ? KissFilter : SatnogsFilter));
+    if (pass.passRunning) {
+        if (!answer.chosen)
+            return; // the pass goes on
+        if (pass.fileChosen)
+            pass.fileChosen();
+        startFromNoRecords();
+    }
     if (answer.chosen) {
         if (AnswerLength(answer.paths) > LongestAnswer) {
             showTooManyFiles(&window_);

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,13 @@ namespace mardo {
 
 class MainWindow;
 class OpenFileDialog;
+
+// How an open dialog's answer meets a live pass: while one runs, nothing
+// changes until a file is chosen, and a cancel decodes nothing.
+struct PassHooks {
+    bool passRunning = false;
+    std::function<void()> fileChosen; // ends the pass before the view empties
+};
 
 // "Open Kissfile", "Open SatNOGS CSV" and the satellite change. The chosen
 // files go into List3, sorted without regard to case, and are decoded one
@@ -20,8 +28,8 @@ class FileCommands {
 public:
     explicit FileCommands(MainWindow& window) : window_(window) {}
 
-    void openKissFiles(OpenFileDialog& dialog);
-    void openSatnogsFiles(OpenFileDialog& dialog);
+    void openKissFiles(OpenFileDialog& dialog, const PassHooks& pass = {});
+    void openSatnogsFiles(OpenFileDialog& dialog, const PassHooks& pass = {});
     // Files from outside the dialog (the command line, a drop), decoded as a
     // choice in it would be; each file's reader by its name, else by its
     // first bytes.
@@ -36,7 +44,7 @@ public:
     void takeGrowingKissLog(const std::string& path);
 
 private:
-    void open(InputFormat format, OpenFileDialog& dialog);
+    void open(InputFormat format, OpenFileDialog& dialog, const PassHooks& pass);
     // The files of the next run, in the list's order.
     void setFileList(const QStringList& paths);
     void startFromNoRecords();

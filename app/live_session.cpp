@@ -1,19 +1,16 @@
 #include "live_session.h"
 
-#include "decoder_log_window.h"
 #include "file_path_text.h"
-#include "main_window.h"
+#include "settings_file.h"
 #include "window_commands.h"
 
 #include "core/file_error.h"
 #include "export/kiss_recording.h"
-#include "view/bottom_line.h"
 #include "view/record_view.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStandardPaths>
 
@@ -71,8 +68,8 @@ void LiveSession::ReaderHost::appendLog(std::string_view text)
     window_.appendLog(text);
 }
 
-LiveSession::LiveSession(MainWindow& window)
-    : QObject(&window), window_(window), dialog_(std::make_unique<QtConnectDialog>()), host_(window)
+LiveSession::LiveSession(LiveSessionParts parts, QObject* parent)
+    : QObject(parent), w_(std::move(parts)), dialog_(std::make_unique<QtConnectDialog>()), host_(w_.host)
 {
     setObjectName("LiveSession");
     socket_.setReadBufferSize(ReadBufferBytes);
@@ -80,14 +77,19 @@ LiveSession::LiveSession(MainWindow& window)
     connectTimer_.setSingleShot(true);
     connectTimer_.setInterval(DefaultConnectTimeout);
     refreshTimer_.setInterval(1000 / RefreshesPerSecond);
+    statusHold_.setSingleShot(true);
+    statusHold_.setInterval(StatusHold);
+    connect(&statusHold_, &QTimer::timeout, this, &LiveSession::showLiveCount);
     connect(&socket_, &QTcpSocket::connected, this, &LiveSession::onConnected);
     connect(&socket_, &QTcpSocket::readyRead, this, &LiveSession::bytesArrived);
     connect(&socket_, &QTcpSocket::errorOccurred, this, &LiveSession::failed);
     connect(&retryTimer_, &QTimer::timeout, this, &LiveSession::connectNow);
     connect(&connectTimer_, &QTimer::timeout, this, &LiveSession::noAnswer);
     connect(&refreshTimer_, &QTimer::timeout, this, &LiveSession::refresh);
-    WindowCommands& commands = window.commands();
+    WindowCommands& commands = w_.commands;
+    connect(&commands, &WindowCommands::commandStarting, this, &LiveSession::commandStarting);
     connect(&commands, &WindowCommands::commandFinished, this, &LiveSession::commandFinished);
+    commands.setPassRunning([this] { return live(); });
     connect(&commands, &WindowCommands::fileOpening, this, [this] {
         if (live())
             stop("disconnected from " + ShownAddress(address_) + " to open a file");
@@ -115,13 +117,31 @@ void LiveSession::setConnectTimeout(std::chrono::milliseconds timeout)
     connectTimer_.setInterval(timeout);
 }
 
+void LiveSession::setStatusHold(std::chrono::milliseconds hold)
+{
+    statusHold_.setInterval(hold);
+}
+
+void LiveSession::statusShownByOthers()
+{
+    if (live())
+        statusHold_.start();
+}
+
+void LiveSession::showLiveCount()
+{
+    if (connected())
+        w_.showStatus(statusText());
+}
+
 void LiveSession::connectCommand()
 {
-    if (window_.commands().commandRunning())
+    // One session at a time: the menu offers Connect only without one.
+    if (w_.commands.commandRunning() || live())
         return;
     const KissServerAddress proposal =
-        ParseKissServer(window_.settings().kissServer).value_or(KissServerAddress{"127.0.0.1", 8001});
-    if (const auto address = dialog_->ask(&window_, live() ? address_ : proposal))
+        ParseKissServer(w_.settings.kissServer).value_or(KissServerAddress{"127.0.0.1", 8001});
+    if (const auto address = dialog_->ask(w_.dialogParent, proposal))
         start(*address);
 }
 
@@ -129,31 +149,26 @@ void LiveSession::disconnectCommand()
 {
     if (!live())
         return;
-    if (stop({}))
-        window_.showStatus("disconnected from " + ShownAddress(address_) + ": " + countsText());
+    const QString status = everConnected_ ? "disconnected from " + ShownAddress(address_) + ": " + countsText()
+                                          : "stopped trying to connect to " + ShownAddress(address_);
+    stop(status);
 }
 
 void LiveSession::start(const KissServerAddress& address)
 {
     if (live())
         stop({});
-    QString failure;
-    recording_ = createRecording(window_.settings(), failure);
-    if (!recording_) {
-        window_.showStatus(failure);
-        return;
-    }
     address_ = address;
-    TelemetryState& state = window_.state();
-    ResetStoreAndGrid(state, window_);
-    window_.view().clearValueBoxes();
-    window_.clearLog();
+    TelemetryState& state = w_.state;
+    ResetStoreAndGrid(state, w_.host);
+    w_.view.clearValueBoxes();
+    w_.host.clearLog();
     state.beginFile();
     state.dropOldestWhenFull = true;
-    window_.commands().files().takeGrowingKissLog(recording_->path());
-    window_.refreshView();
-    tee_.emplace(recording_.get(), frameTap_);
-    reader_.emplace(state, host_, &*tee_);
+    state.CurrentInputPath.clear(); // until the recording is made
+    w_.host.refreshView();
+    active_ = true;
+    emit liveChanged(true);
     pauses_ = ReconnectPauses{};
     everConnected_ = false;
     droppedAtRefresh_ = 0;
@@ -167,11 +182,12 @@ bool LiveSession::stop(const QString& status)
     retryTimer_.stop();
     connectTimer_.stop();
     refreshTimer_.stop();
+    QString shown = status;
     if (connected()) // what is already here belongs to the recording
-        if (const QByteArray bytes = socket_.readAll(); !bytes.isEmpty())
+        if (const QByteArray bytes = socket_.readAll(); !bytes.isEmpty() && (recording_ || makeRecording(shown)))
             waiting_.push_back({bytes, NowMilliseconds(), false});
     abortQuietly();
-    QString shown = status;
+    statusHold_.stop();
     for (; !waiting_.empty(); waiting_.pop_front())
         if (!feed(waiting_.front())) {
             shown = writeFailure_;
@@ -181,20 +197,44 @@ bool LiveSession::stop(const QString& status)
     changed_ = true;
     refresh();
     try {
-        recording_->close();
+        if (recording_)
+            recording_->close();
     } catch (const FileError& error) {
         shown = FilePathText(error.what());
     }
     reader_.reset();
     recording_.reset();
-    window_.state().dropOldestWhenFull = false;
-    window_.showStatus(shown);
+    active_ = false;
+    w_.state.dropOldestWhenFull = false;
+    w_.showStatus(shown);
+    emit liveChanged(false);
     return shown == status;
+}
+
+bool LiveSession::makeRecording(QString& failure)
+{
+    recording_ = createRecording(w_.settings, failure);
+    if (!recording_)
+        return false;
+    w_.commands.files().takeGrowingKissLog(recording_->path());
+    tee_.emplace(recording_.get(), frameTap_);
+    reader_.emplace(w_.state, host_, &*tee_);
+    return true;
+}
+
+bool LiveSession::haveRecording()
+{
+    QString failure;
+    if (recording_ || makeRecording(failure))
+        return true;
+    waiting_.clear(); // nowhere to keep them
+    stop(failure);
+    return false;
 }
 
 void LiveSession::connectNow()
 {
-    window_.showStatus("connecting to " + ShownAddress(address_));
+    w_.showStatus("connecting to " + ShownAddress(address_));
     abortQuietly();
     // A peer that drops our packets would leave us waiting minutes for the
     // system's own timeout. Started first: a failure at once stops it.
@@ -219,18 +259,18 @@ void LiveSession::onConnected()
     }
     connectTimer_.stop(); // from here on, silence is a quiet sky
     everConnected_ = true;
-    window_.showStatus(statusText());
+    w_.showStatus(statusText());
 }
 
 void LiveSession::bytesArrived()
 {
     const QByteArray bytes = socket_.readAll();
-    if (bytes.isEmpty() || !recording_)
+    if (bytes.isEmpty() || !live() || !haveRecording())
         return;
     const std::uint64_t arrival = NowMilliseconds();
     // A decode run lets events through: what arrives then waits for its end,
     // so the records stay in order and none comes twice.
-    if (window_.commands().commandRunning() || !waiting_.empty())
+    if (w_.commands.commandRunning() || !waiting_.empty())
         waiting_.push_back({bytes, arrival, false});
     else if (!feed({bytes, arrival, false}))
         stop(writeFailure_);
@@ -238,7 +278,7 @@ void LiveSession::bytesArrived()
 
 void LiveSession::failed(QAbstractSocket::SocketError error)
 {
-    if (!recording_ || retryTimer_.isActive())
+    if (!live() || retryTimer_.isActive())
         return;
     bytesArrived(); // the last bytes before a close
     if (!live())
@@ -262,7 +302,7 @@ void LiveSession::retryLater(const QString& reason)
     connectTimer_.stop();
     abortQuietly();
     const std::chrono::seconds pause = pauses_.next();
-    window_.showStatus(reason + QString(", trying again in %1 s").arg(pause.count()));
+    w_.showStatus(reason + QString(", trying again in %1 s").arg(pause.count()));
     retryTimer_.start(pause);
 }
 
@@ -287,14 +327,23 @@ bool LiveSession::feed(const Piece& piece)
     }
 }
 
+void LiveSession::commandStarting()
+{
+    followAfterCommand_ = live() && w_.view.onNewest();
+}
+
 void LiveSession::commandFinished()
 {
     if (!live())
         return;
+    // Whoever watched the newest record goes on watching it.
+    followNext_ = followAfterCommand_;
+    if (!reader_)
+        return;
     // A satellite change has decoded the recording for the new call sign;
     // the frames from here on are decoded for it too.
-    reader_->setSatellite(window_.satelliteText());
-    droppedAtRefresh_ = window_.state().droppedRecords;
+    reader_->setSatellite(w_.host.satelliteText());
+    droppedAtRefresh_ = w_.state.droppedRecords;
     for (; !waiting_.empty(); waiting_.pop_front())
         if (!feed(waiting_.front())) {
             waiting_.pop_front(); // tried once: not again on the way out
@@ -306,30 +355,19 @@ void LiveSession::commandFinished()
 
 void LiveSession::refresh()
 {
-    if (window_.commands().commandRunning())
+    if (w_.commands.commandRunning())
         return;
-    if (DecoderLogWindow* log = window_.decoderLogWindow())
-        log->catchUp();
-    if (!changed_)
+    if (w_.logGrew)
+        w_.logGrew();
+    if (!changed_ && !followNext_)
         return;
     changed_ = false;
-    const TelemetryState& state = window_.state();
-    QScrollBar* browser = window_.bottomLine()->browser();
-    // On the last record the view follows the newest one; elsewhere it keeps
-    // the record the user looks at, which moves down as older ones leave.
-    const bool onLast = browser->value() >= browser->maximum();
-    const long long dropped = state.droppedRecords - droppedAtRefresh_;
-    droppedAtRefresh_ = state.droppedRecords;
-    window_.view().setBrowseMaximum(state.RecordCount);
-    {
-        const QSignalBlocker quiet(browser); // the chart below shows the record once
-        browser->setValue(onLast ? state.RecordCount
-                                 : static_cast<int>(std::max<long long>(1, browser->value() - dropped)));
-    }
-    window_.view().recordsChanged(); // a full store changes them at the same count
-    window_.view().redrawChart();
-    if (connected())
-        window_.showStatus(statusText());
+    const long long dropped = w_.state.droppedRecords - droppedAtRefresh_;
+    droppedAtRefresh_ = w_.state.droppedRecords;
+    w_.view.recordsArrived(dropped, followNext_);
+    followNext_ = false;
+    if (!statusHold_.isActive())
+        showLiveCount();
 }
 
 QString LiveSession::statusText() const
@@ -340,7 +378,7 @@ QString LiveSession::statusText() const
 
 QString LiveSession::countsText() const
 {
-    const TelemetryState& state = window_.state();
+    const TelemetryState& state = w_.state;
     const long long frames = frames_;
     const long long beacons = state.RecordCount + state.droppedRecords;
     QString text = QString("%1 %2, %3 %4 of %5")
@@ -348,9 +386,9 @@ QString LiveSession::countsText() const
                        .arg(frames == 1 ? "frame" : "frames")
                        .arg(beacons)
                        .arg(beacons == 1 ? "beacon" : "beacons")
-                       .arg(QString::fromLatin1(window_.satelliteText()));
+                       .arg(QString::fromLatin1(w_.host.satelliteText()));
     if (state.droppedRecords > 0)
-        text += QString(", the window shows the newest %1 (the recording keeps all)").arg(state.RecordCount);
+        text += QString(", %1 shown").arg(state.RecordCount); // the newest; the recording keeps all
     return text;
 }
 

@@ -20,18 +20,39 @@
 #include <optional>
 
 class QDateTime;
+class QWidget;
 
 namespace mardo {
 
 class KissRecording;
-class MainWindow;
+class RecordView;
+class WindowCommands;
+struct StartupSettings;
+struct TelemetryState;
+
+// What a live session works with: the records and their view, the commands
+// it must not run into, the window as decoder host (satellite, log, view
+// after a reset), and the status line.
+struct LiveSessionParts {
+    TelemetryState& state;
+    const StartupSettings& settings;
+    RecordView& view;
+    WindowCommands& commands;
+    DecoderHost& host;
+    std::function<void(const QString&)> showStatus;
+    std::function<void()> logGrew; // an open Decoder Log catches up
+    QWidget* dialogParent = nullptr;
+};
 
 // Live reception in the window: "Connect to KISS Server…" and "Disconnect".
 // Frames are decoded as they arrive into the window's records and kept in a
-// recording (live-YYYYMMDD-HHMMSS.kss), which is the input while live. The
-// view and an open Decoder Log are brought up to date at most
-// RefreshesPerSecond times a second; the view follows the newest record only
-// when the user is on the last one. A full store lets its oldest record go.
+// recording (live-YYYYMMDD-HHMMSS.kss, made when the first byte arrives),
+// which is the input while live. The view and an open Decoder Log are
+// brought up to date at most RefreshesPerSecond times a second; the view
+// follows the newest record only when the user is on the last one, also
+// across a command that decodes the recording again. A full store lets its
+// oldest record go. The live count in the status line gives way to the
+// message of a user's command for StatusHold.
 // A refused or dropped connection, or an attempt not answered within the
 // connect timeout, is tried again after 1, 2, 4 … 30 s until Disconnect (the
 // pauses start again from 1 s once a connection has brought a whole frame); a
@@ -42,23 +63,30 @@ class LiveSession : public QObject {
     Q_OBJECT
 public:
     static constexpr int RefreshesPerSecond = 5;
+    static constexpr std::chrono::milliseconds StatusHold{5'000};
 
-    explicit LiveSession(MainWindow& window);
+    LiveSession(LiveSessionParts parts, QObject* parent);
     ~LiveSession() override;
 
     // The dialog of the Connect command; Qt's own unless replaced.
     void setConnectDialog(std::unique_ptr<ConnectDialog> dialog);
     // How long an attempt may go unanswered before it is given up.
     void setConnectTimeout(std::chrono::milliseconds timeout);
+    // How long a command's message keeps the live count off the status line.
+    void setStatusHold(std::chrono::milliseconds hold);
+    // Someone else wrote the status line (a command's message).
+    void statusShownByOthers();
 
     // "Connect to KISS Server…": asks for the server, then connects.
     void connectCommand();
-    // A new recording, an empty view, and the connection to address.
+    // An empty view and the connection to address; the recording follows
+    // with the first byte.
     void start(const KissServerAddress& address);
     // "Disconnect": ends the session; the recording stays the input.
     void disconnectCommand();
 
-    bool live() const { return recording_ != nullptr; }
+    // Connected or trying to connect.
+    bool live() const { return active_; }
     bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
     // Seconds until the next attempt, while one waits.
     int pauseSeconds() const { return static_cast<int>(pauses_.upcoming().count()); }
@@ -71,17 +99,21 @@ public:
     // Added to the status line while connected; asked at each refresh.
     void setStatusAddition(std::function<QString()> addition) { statusAddition_ = std::move(addition); }
 
+signals:
+    // A session began or ended.
+    void liveChanged(bool live);
+
 private:
     // The reader's host: the window's satellite and log; the view is brought
     // up to date by the refresh timer, not per record.
     class ReaderHost : public DecoderHost {
     public:
-        explicit ReaderHost(MainWindow& window) : window_(window) {}
+        explicit ReaderHost(DecoderHost& window) : window_(window) {}
         std::string satelliteText() const override;
         void appendLog(std::string_view text) override;
 
     private:
-        MainWindow& window_;
+        DecoderHost& window_;
     };
 
     // Bytes as they arrived, or the start of a new connection.
@@ -94,6 +126,13 @@ private:
     // Ends the session with status on the status line; false when the
     // recording failed at the end and the line says that instead.
     bool stop(const QString& status);
+    // The recording and its reader, made with the first bytes; false when
+    // the recording could not be made and the session has ended.
+    bool haveRecording();
+    // False with the reason in failure.
+    bool makeRecording(QString& failure);
+    void commandStarting();
+    void showLiveCount();
     void connectNow();
     void abortQuietly();
     void onConnected();
@@ -110,19 +149,23 @@ private:
     QString statusText() const;
     QString countsText() const;
 
-    MainWindow& window_;
+    LiveSessionParts w_;
     std::unique_ptr<ConnectDialog> dialog_;
     ReaderHost host_;
     QTcpSocket socket_;
     QTimer retryTimer_;
     QTimer connectTimer_;
     QTimer refreshTimer_;
+    QTimer statusHold_;
     KissServerAddress address_;
     std::unique_ptr<KissRecording> recording_;
     std::optional<KissStreamReader> reader_;
     std::deque<Piece> waiting_;
     QString writeFailure_;
     ReconnectPauses pauses_;
+    bool active_ = false;
+    bool followAfterCommand_ = false; // on the newest record when a command began
+    bool followNext_ = false;
     bool everConnected_ = false;
     long long frames_ = 0;
     bool changed_ = false;           // records or counts since the last refresh

@@ -80,7 +80,15 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
     limits_ = new LimitsCommands(*this);
     chartExplorer_->menu()->addSeparator();
     chartExplorer_->menu()->addAction(limits_->setLimitsAction());
-    live_ = new LiveSession(*this);
+    const auto showLiveStatus = [this](const QString& text) { bottomLine_->statusLine()->setText(text); };
+    const auto logGrew = [this] {
+        if (logWindow_)
+            logWindow_->catchUp();
+    };
+    live_ = new LiveSession({state_, settings_, *view_, *commands_, *this, showLiveStatus, logGrew, this}, this);
+    // One session at a time.
+    connect(live_, &LiveSession::liveChanged, actions_.MnuLiveConnect,
+            [this](bool live) { actions_.MnuLiveConnect->setEnabled(!live); });
     connect(actions_.MnuLiveConnect, &QAction::triggered, live_, &LiveSession::connectCommand);
     connect(actions_.MnuLiveDisconnect, &QAction::triggered, live_, &LiveSession::disconnectCommand);
 
@@ -145,6 +153,7 @@ void MainWindow::buildHiddenControls()
 void MainWindow::buildChartExplorer()
 {
     chartExplorer_ = new ChartExplorer(*chartArea_->chart(), *bottomLine_->browser(), this);
+    chartExplorer_->setObjectName("ChartExplorer");
     connect(chartExplorer_, &ChartExplorer::statusText, this, &MainWindow::showStatus);
     chartExplorer_->setInputPath([this] { return state().CurrentInputPath; });
 }
@@ -190,11 +199,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
-AboutBox* MainWindow::aboutBox() const
-{
-    return info_.data();
-}
-
 void MainWindow::showInfo()
 {
     if (info_) {
@@ -204,11 +208,6 @@ void MainWindow::showInfo()
     }
     info_ = new AboutBox(this);
     info_->show();
-}
-
-DecoderLogWindow* MainWindow::decoderLogWindow() const
-{
-    return logWindow_.data();
 }
 
 void MainWindow::showDecoderLog()
@@ -238,17 +237,6 @@ std::string MainWindow::satelliteText() const
 void MainWindow::setBrowseMaximum(int maximum)
 {
     view_->setBrowseMaximum(maximum);
-}
-
-QPlainTextEdit* MainWindow::logBox() const
-{
-    if (text5Revision_ != log_.revision()) {
-        text5Revision_ = log_.revision();
-        QString lines = Latin1Text(log_.text());
-        lines.replace("\r\n", "\n");
-        text5_->setPlainText(lines);
-    }
-    return text5_;
 }
 
 void MainWindow::appendLog(std::string_view text)
@@ -308,14 +296,15 @@ void MainWindow::reportIgnoredBeacons(int count)
         return;
     }
     const int limit = state_.recordLimit;
-    showStatus(beacons + QString("MAX_RECORDS = %1 in conf.ini keeps %1 %2 (0 keeps every beacon)")
-                             .arg(limit)
-                             .arg(limit == 1 ? "record" : "records"));
+    // Short enough for the status line whole: the setting, and how to lift it.
+    showStatus(beacons + QString("MAX_RECORDS = %1 keeps %1 (0 keeps all)").arg(limit));
 }
 
 void MainWindow::showStatus(const QString& text)
 {
     bottomLine_->statusLine()->setText(text);
+    if (live_) // the message of a command holds the line a while
+        live_->statusShownByOthers();
 }
 
 void MainWindow::showMessage(std::string_view text)

@@ -68,18 +68,9 @@ public:
     ChannelGrid* grid() const { return grid_; }
     RecordLine* recordLine() const { return recordLine_; }
     ChartArea* chartArea() const { return chartArea_; }
-    // Zoom, pan, hover, click to a record, the chart's context menu.
-    ChartExplorer* chartExplorer() const { return chartExplorer_; }
     BottomLine* bottomLine() const { return bottomLine_; }
     SortedPathList* fileList() const { return list3_; }
-    // The frame sources' log since it was last emptied.
-    const DecoderLog& decoderLog() const { return log_; }
-    // The hidden log box, filled with the log when asked for.
-    QPlainTextEdit* logBox() const;
-    // The "Decoder Log" window, while it is open.
-    DecoderLogWindow* decoderLogWindow() const;
     SnapshotCanvas* snapshotCanvas() const { return picture2_; }
-    AboutBox* aboutBox() const;
     // The File commands, the satellite change, the exports and the snapshot.
     WindowCommands& commands() const { return *commands_; }
     // The Live menu's reception from a KISS TCP server.
@@ -134,10 +125,9 @@ private:
     BottomLine* bottomLine_ = nullptr;
     SortedPathList* list3_ = nullptr;
     QPlainTextEdit* text5_ = nullptr;
-    // A reader logs a line per frame: they are kept as bytes, and text for a
-    // box is made only when someone looks.
+    // A reader logs a line per frame: they are kept as bytes, and text is
+    // made only for the lines the Decoder Log window shows.
     DecoderLog log_;
-    mutable std::uint64_t text5Revision_ = 0;
     QPointer<DecoderLogWindow> logWindow_;
     SnapshotCanvas* picture2_ = nullptr;
     RecordView* view_ = nullptr;

@@ -57,6 +57,7 @@ template <class Command> void WindowCommands::runAlone(Command command)
 {
     if (running_)
         return;
+    emit commandStarting();
     {
         const Running running(running_);
         command();
@@ -70,18 +71,19 @@ template <class Command> void WindowCommands::runAlone(Command command)
     emit commandFinished();
 }
 
+PassHooks WindowCommands::passHooks()
+{
+    return {passRunning_ && passRunning_(), [this] { emit fileOpening(); }};
+}
+
 void WindowCommands::openKissFiles()
 {
-    if (!running_)
-        emit fileOpening();
-    runAlone([this] { files_.openKissFiles(*dialog_); });
+    runAlone([this] { files_.openKissFiles(*dialog_, passHooks()); });
 }
 
 void WindowCommands::openSatnogsFiles()
 {
-    if (!running_)
-        emit fileOpening();
-    runAlone([this] { files_.openSatnogsFiles(*dialog_); });
+    runAlone([this] { files_.openSatnogsFiles(*dialog_, passHooks()); });
 }
 
 void WindowCommands::openFiles(const QStringList& paths)

@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 namespace mardo {
@@ -35,19 +36,26 @@ public:
     void takeSnapshot();
 
     bool commandRunning() const { return running_; }
+    // Whether a live pass is being received: the File-open commands then end
+    // it only once a file is chosen.
+    void setPassRunning(std::function<bool()> running) { passRunning_ = std::move(running); }
     FileCommands& files() { return files_; }
 
 signals:
-    // A File-open command is about to start (the live session ends first).
+    // A command begins (what a live session shows may change under it).
+    void commandStarting();
+    // Files to open have been chosen (a live pass ends first).
     void fileOpening();
     // A command and the satellite changes that waited for it are over.
     void commandFinished();
 
 private:
     template <class Command> void runAlone(Command command);
+    PassHooks passHooks();
 
     MainWindow& window_;
     std::unique_ptr<OpenFileDialog> dialog_;
+    std::function<bool()> passRunning_;
     FileCommands files_;
     bool running_ = false;
     bool satelliteChangePending_ = false;

@@ -24,6 +24,11 @@ public:
     QScrollBar* browser() const { return hscroll1_; }
 
 private:
+    // A long count ("#1305295 / 1305295") shows whole: first in a smaller
+    // face, then in a box that grows leftwards over the status line's end.
+    // A count that fits keeps the counter's place and font.
+    void fitCounter();
+
     QPushButton* command1_ = nullptr;
     StatusLine* text4_ = nullptr;
     QLineEdit* text2_ = nullptr;

@@ -1,6 +1,7 @@
 #include "chart_interaction.h"
 
 #include "chart_plot.h"
+#include "chart_rules.h"
 
 #include "core/file_error.h"
 #include "export/atomic_file.h"
@@ -166,13 +167,18 @@ bool ChartExplorer::eventFilter(QObject* watched, QEvent* event)
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (pressed_ && mouse->button() == Qt::LeftButton &&
             (mouse->position() - pressPos_).manhattanLength() <= ClickSlack) {
-            if (const int row = rowAt(mouse->position()); row > 0)
+            if (const int row = rowAt(mouse->position()); row > 0) {
+                beforeClick_ = browser_.value();
                 browser_.setValue(row);
+            }
         }
         pressed_ = false;
         break;
     }
     case QEvent::MouseButtonDblClick:
+        if (beforeClick_ > 0)
+            browser_.setValue(beforeClick_);
+        beforeClick_ = 0;
         chart_.showFullView();
         return true;
     case QEvent::MouseMove: {
@@ -380,10 +386,18 @@ QByteArray ChartExplorer::pdfBytes()
     return bytes;
 }
 
+QString ChartExplorer::proposedFileName() const
+{
+    const std::string input = inputPath_ ? inputPath_() : std::string();
+    const QString caption = chart_.table().legends.value(0);
+    return QString::fromLatin1(ChartFileStem(input, caption.toLatin1().toStdString(), chart_.seriesCount() > 1)) +
+           ".png";
+}
+
 void ChartExplorer::askAndSave()
 {
     QString filter;
-    QString path = QFileDialog::getSaveFileName(&chart_, "Save Chart", QDir(saveFolder_).filePath("chart.png"),
+    QString path = QFileDialog::getSaveFileName(&chart_, "Save Chart", QDir(saveFolder_).filePath(proposedFileName()),
                                                 "PNG picture (*.png);;PDF document (*.pdf)", &filter);
     if (path.isEmpty())
         return;
@@ -397,6 +411,7 @@ void ChartExplorer::copyChart()
 {
     hideHover();
     QGuiApplication::clipboard()->setPixmap(chart_.toPixmap());
+    emit statusText("chart copied");
 }
 
 } // namespace mardo

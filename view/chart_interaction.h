@@ -46,6 +46,8 @@ public:
     bool saveChart(const QString& path);
     // The file being decoded (the file system's bytes), which a chart never replaces.
     void setInputPath(std::function<std::string()> inputPath) { inputPath_ = std::move(inputPath); }
+    // The file name Save Chart proposes for the chart shown.
+    QString proposedFileName() const;
     void copyChart();
 
     // The hover label's text; empty while nothing is hovered.
@@ -88,6 +90,9 @@ private:
     int hoveredRow_ = 0;
     QPointF pressPos_;
     bool pressed_ = false;
+    // The record on screen before the last click: a double click's first
+    // click browses, and the double click takes it back.
+    int beforeClick_ = 0;
     QString saveFolder_;
     std::function<std::string()> inputPath_;
 };

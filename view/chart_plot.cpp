@@ -2,6 +2,7 @@
 
 #include "chart_statistics.h"
 #include "column_strokes.h"
+#include "decimal_separator.h"
 #include "summary_graph.h"
 #include "twips.h"
 #include "ui_fonts.h"
@@ -88,7 +89,10 @@ ChartPlot::ChartPlot(QWidget* parent) : QCustomPlot(parent), colours_(StartColou
     yAxis->setLabelPadding(2);
     // Our own legend items carry the statistics.
     setAutoAddPlottableToLegend(false);
-    connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] { updateStatistics(); });
+    connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
+        updateRowTicks();
+        updateStatistics();
+    });
 
     leftOutText_ = new QCPItemText(this);
     leftOutText_->position->setType(QCPItemPosition::ptAxisRectRatio);
@@ -115,9 +119,20 @@ ChartPlot::ChartPlot(QWidget* parent) : QCustomPlot(parent), colours_(StartColou
 
 void ChartPlot::keepLowerRightClearFrom(int x)
 {
-    // The last row's label is centred on its tick, half a label beside it.
-    const int halfLabel = (QFontMetrics(xAxis->tickLabelFont()).height() + 1) / 2;
-    const int right = std::max(0, width() - x) + halfLabel + LabelGap;
+    clearFromX_ = x;
+    keepLowerRightClear();
+}
+
+void ChartPlot::keepLowerRightClear()
+{
+    if (clearFromX_ < 0)
+        return;
+    // The last label is centred on its tick, half a label beside it: a
+    // row's label stands on end, a time's date lies along the axis.
+    const QFontMetrics metrics(xAxis->tickLabelFont());
+    const int halfLabel =
+        axis_ == ChartAxis::Rows ? (metrics.height() + 1) / 2 : (metrics.horizontalAdvance("00.00.0000") + 1) / 2;
+    const int right = std::max(0, width() - clearFromX_) + halfLabel + LabelGap;
     axisRect()->setMinimumMargins(QMargins(0, 0, right, 0));
 }
 
@@ -169,6 +184,10 @@ void ChartPlot::addSeries(const ChartTable& table, int index, QCPBarsGroup* grou
     if (style_ == ChartStyle::Bars && table.rows > StrokedBarsAbove) {
         auto* strokes = new ColumnStrokes(xAxis, yAxis);
         strokes->setData(1, values, rowSummaries_.at(static_cast<std::size_t>(index)));
+        // As a bars group stands them: side by side within the row.
+        const auto seriesCount = static_cast<double>(table.columns.size());
+        const double width = seriesCount > 1 ? 0.8 / seriesCount : 0.7;
+        strokes->setBarShape(width, (index - (seriesCount - 1) / 2) * width);
         strokes->setBrush(colour);
         strokes->setAntialiased(false);
         plottable = strokes;
@@ -271,6 +290,7 @@ void ChartPlot::setChartAxis(ChartAxis axis)
     if (axis == axis_)
         return;
     axis_ = axis;
+    keepLowerRightClear();
     if (rows_ > 0)
         redraw();
 }
@@ -293,7 +313,9 @@ void ChartPlot::redraw()
     showAxes(true);
     legend->setVisible(plottableCount() > 0);
     showFullView();
-    updateStatistics(); // also when the full view's range is the one before
+    // Also when the full view's range is the one before:
+    updateRowTicks();
+    updateStatistics();
     emit redrawn();
 }
 
@@ -303,12 +325,28 @@ void ChartPlot::drawRows()
     for (int index = 0; index < static_cast<int>(table_.columns.size()) && index < MaxSeries; ++index)
         addSeries(table_, index, barsGroup_);
 
-    QMap<double, QString> ticks;
-    for (int row = 1; row <= rows_; row += drawnSpacing_)
-        ticks.insert(row, table_.records ? table_.records->rowLabel(row) : QString());
-    rowTicker_->setTicks(ticks);
     xAxis->setTicker(rowTicker_);
     xAxis->setTickLabelRotation(-90);
+}
+
+void ChartPlot::updateRowTicks()
+{
+    if (axis_ != ChartAxis::Rows || rows_ == 0 || drawnSpacing_ < 1)
+        return;
+    // The whole table keeps its rule; zoomed in, the rows in view are
+    // labelled as densely as they leave room for, never less than in full.
+    const QCPRange view = xAxis->range();
+    const int first = static_cast<int>(std::clamp(std::ceil(view.lower), 1.0, static_cast<double>(rows_)));
+    const int last = static_cast<int>(std::clamp(std::floor(view.upper), 1.0, static_cast<double>(rows_)));
+    int spacing = drawnSpacing_;
+    if (first > 1 || last < rows_)
+        spacing = std::min(spacing, automaticSpacing(std::max(1, last - first + 1)));
+    // From row 1 on multiples of the spacing, so that labels stay put while
+    // panning; only those in view are asked for their label.
+    QMap<double, QString> ticks;
+    for (int row = 1 + (first - 1) / spacing * spacing; row <= last; row += spacing)
+        ticks.insert(row, table_.records ? table_.records->rowLabel(row) : QString());
+    rowTicker_->setTicks(ticks);
 }
 
 void ChartPlot::drawTime()
@@ -337,6 +375,7 @@ void ChartPlot::drawTime()
             TimePoints(order, timeColumns_[at], points);
             graph->setKeyedRows(order.keys, timeColumns_[at], timeSummaries_.at(at), 0);
             graph->setAntialiased(false);
+            graph->setPixelOffset((index - (seriesCount - 1) / 2.0) * (penWidth + 1));
         } else {
             graph->setLineStyle(QCPGraph::lsLine);
             LineWithGaps(order, timeColumns_[at], points);
@@ -433,11 +472,12 @@ QString ChartPlot::seriesStatisticsText(int series) const
     if (figures.count == 0 || !table_.records)
         return "no value in view";
     const ChartRecords& records = *table_.records;
-    // The mean to two decimals: more digits would only say how many rows there are.
-    const double mean = std::round(figures.mean * 100) / 100;
+    // The mean always to two decimals: more digits would only say how many
+    // rows there are.
+    QString mean = QString::number(figures.mean, 'f', 2);
+    mean.replace('.', QChar::fromLatin1(DecimalSeparator()));
     return QString("min %1  max %2  mean %3")
-        .arg(records.valueText(series, figures.minimum), records.valueText(series, figures.maximum),
-             records.valueText(series, mean));
+        .arg(records.valueText(series, figures.minimum), records.valueText(series, figures.maximum), mean);
 }
 
 void ChartPlot::updateStatistics()
@@ -455,6 +495,22 @@ void ChartPlot::updateStatistics()
         }
         if (series < legendItems_.size())
             legendItems_[series]->setStatistics(seriesStatisticsText(static_cast<int>(series)));
+    }
+    fitLegend();
+}
+
+void ChartPlot::fitLegend()
+{
+    // The series side by side where their figures fit the chart's width,
+    // else one series per line.
+    const QMargins margins = legend->margins();
+    int needed = margins.left() + margins.right();
+    for (const StatisticsLegendItem* item : legendItems_)
+        needed += static_cast<const QCPLayoutElement*>(item)->minimumOuterSizeHint().width() + legend->columnSpacing();
+    const int wrap = needed > width() ? 1 : 0;
+    if (legend->wrap() != wrap) {
+        legend->setWrap(wrap);
+        legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
     }
 }
 

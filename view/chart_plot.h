@@ -121,15 +121,19 @@ signals:
 
 private:
     int automaticSpacing(int rows) const;
+    void keepLowerRightClear();
     void addSeries(const ChartTable& table, int index, QCPBarsGroup* group);
     void setValueRange();
     void showAxes(bool shown);
     void redraw();
     void addLegendItem(QCPAbstractPlottable* plottable);
     void drawRows();
+    // The row axis' labels and ticks for the rows in view.
+    void updateRowTicks();
     void drawTime();
     void setKeyRangeToAll();
     void updateStatistics();
+    void fitLegend();
     QString seriesStatisticsText(int series) const;
     const TimeOrder& timeOrder() const;
 
@@ -142,6 +146,7 @@ private:
     QSharedPointer<QCPAxisTickerText> rowTicker_;
     QCPBarsGroup* barsGroup_ = nullptr;
     QCPItemText* hint_ = nullptr;
+    int clearFromX_ = -1; // see keepLowerRightClearFrom
 
     ChartTable table_;
     ChartAxis axis_ = ChartAxis::Rows;

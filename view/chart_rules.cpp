@@ -39,6 +39,33 @@ std::optional<std::array<int, 3>> ChannelGroup(int channel)
     }
 }
 
+std::string ChartFileStem(std::string_view inputPath, std::string_view caption, bool group)
+{
+    const std::size_t folderEnd = inputPath.find_last_of("/\\");
+    std::string_view name = folderEnd == std::string_view::npos ? inputPath : inputPath.substr(folderEnd + 1);
+    name = name.substr(0, name.find('.'));
+    std::string stem(name);
+    std::string words;
+    for (const char c : caption) {
+        const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (letterOrDigit)
+            words += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        else if (!words.empty() && words.back() != '-')
+            words += '-';
+    }
+    while (!words.empty() && words.back() == '-')
+        words.pop_back();
+    for (const std::string_view part :
+         {std::string_view(words), group ? std::string_view("group") : std::string_view()}) {
+        if (part.empty())
+            continue;
+        if (!stem.empty())
+            stem += '-';
+        stem += part;
+    }
+    return stem.empty() ? "chart" : stem;
+}
+
 std::string RowLabel(std::string_view rxTime)
 {
     constexpr std::size_t first = 11; // character 12, counted from 1

@@ -31,4 +31,10 @@ std::optional<std::array<int, 3>> ChannelGroup(int channel);
 // what is there (possibly nothing).
 std::string RowLabel(std::string_view rxTime);
 
+// The name Save Chart proposes, without extension: the input's file name up
+// to its first ".", then the first channel's caption in lower case with
+// every run of other characters as one "-", and "-group" for a group chart
+// ("pass-battery-voltage"). Without an input, the caption alone.
+std::string ChartFileStem(std::string_view inputPath, std::string_view caption, bool group);
+
 } // namespace mardo

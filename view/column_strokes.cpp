@@ -19,6 +19,12 @@ void ColumnStrokes::setData(double firstKey, const QVector<double>& values,
     summary_ = summary ? std::move(summary) : BlockSummary::builtOn(values_);
 }
 
+void ColumnStrokes::setBarShape(double width, double offset)
+{
+    barWidth_ = width;
+    barOffset_ = offset;
+}
+
 std::vector<ColumnStrokes::Stroke> ColumnStrokes::strokes() const
 {
     std::vector<Stroke> result;
@@ -58,8 +64,13 @@ std::vector<ColumnStrokes::Stroke> ColumnStrokes::strokes() const
 void ColumnStrokes::draw(QCPPainter* painter)
 {
     const QCPAxis* values = valueAxis();
-    if (!values)
+    if (!values || !keyAxis())
         return;
+    // Zoomed in to a few rows, each is a bar of its own.
+    if (std::abs(keyAxis()->coordToPixel(1) - keyAxis()->coordToPixel(0)) >= BarsFromPixelsPerRow) {
+        drawBars(painter);
+        return;
+    }
     QPen pen = mPen;
     pen.setWidth(1);
     pen.setColor(mBrush.color());
@@ -76,6 +87,28 @@ void ColumnStrokes::draw(QCPPainter* painter)
         lines.push_back(QLineF(x, from, x, to));
     }
     painter->drawLines(lines);
+}
+
+void ColumnStrokes::drawBars(QCPPainter* painter)
+{
+    const QCPAxis* keys = keyAxis();
+    const QCPAxis* values = valueAxis();
+    const auto first = static_cast<qsizetype>(std::max(0.0, std::floor(keys->range().lower - firstKey_)));
+    const auto last = static_cast<qsizetype>(
+        std::min(static_cast<double>(values_.size() - 1), std::ceil(keys->range().upper - firstKey_)));
+    painter->setPen(mPen);
+    painter->setBrush(mBrush);
+    applyDefaultAntialiasingHint(painter);
+    const double zero = values->coordToPixel(0);
+    for (qsizetype row = first; row <= last; ++row) {
+        const double value = values_[row];
+        if (!std::isfinite(value))
+            continue;
+        const double centre = firstKey_ + static_cast<double>(row) + barOffset_;
+        const double left = keys->coordToPixel(centre - barWidth_ / 2);
+        const double right = keys->coordToPixel(centre + barWidth_ / 2);
+        painter->drawRect(QRectF(QPointF(left, values->coordToPixel(value)), QPointF(right, zero)).normalized());
+    }
 }
 
 void ColumnStrokes::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const

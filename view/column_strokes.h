@@ -18,8 +18,8 @@ class ColumnStrokes : public QCPAbstractPlottable {
     Q_OBJECT
 public:
     struct Stroke {
-        int column;     // pixel column of the plot
-        double lowest;  // of the rows drawn in it
+        int column;    // pixel column of the plot
+        double lowest; // of the rows drawn in it
         double highest;
     };
 
@@ -30,6 +30,12 @@ public:
     void setData(double firstKey, const QVector<double>& values,
                  std::shared_ptr<const BlockSummary> summary = nullptr);
     int rowCount() const { return static_cast<int>(values_.size()); }
+    // Where rows are wide enough to be told apart, they are drawn as bars of
+    // this width in rows, their centres offset from the row's key (a series
+    // of a group stands beside the others).
+    void setBarShape(double width, double offset);
+    // Pixels from one row to the next, below which rows are strokes.
+    static constexpr double BarsFromPixelsPerRow = 3;
 
     // The strokes for the axes as they stand, left to right; rows without a
     // finite value draw nothing.
@@ -45,7 +51,11 @@ protected:
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
 
 private:
+    void drawBars(QCPPainter* painter);
+
     double firstKey_ = 1;
+    double barWidth_ = 0.7;
+    double barOffset_ = 0;
     QVector<double> values_;
     std::shared_ptr<const BlockSummary> summary_;
 };

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -153,6 +154,26 @@ void RecordView::setLimits(const SatelliteLimits* limits)
     if (!chartedGroup_ && state_.RecordCount > 0)
         showBands(selectedChannel_);
     HScroll1_Change();
+}
+
+bool RecordView::onNewest() const
+{
+    const QScrollBar* browser = w_.bottomLine.browser();
+    return browser->value() >= browser->maximum();
+}
+
+void RecordView::recordsArrived(long long dropped, bool follow)
+{
+    QScrollBar* browser = w_.bottomLine.browser();
+    const bool toNewest = follow || onNewest();
+    setBrowseMaximum(state_.RecordCount);
+    {
+        const QSignalBlocker quiet(browser); // the chart below shows the record once
+        browser->setValue(toNewest ? state_.RecordCount
+                                   : static_cast<int>(std::max<long long>(1, browser->value() - dropped)));
+    }
+    recordsChanged(); // a full store changes them at the same count
+    redrawChart();
 }
 
 void RecordView::recordsChanged()

@@ -57,6 +57,13 @@ public:
     // The last chart again (one channel or a group), over the records now
     // held, for records that arrive while the user watches.
     void redrawChart();
+    // Whether the record on screen is the newest one.
+    bool onNewest() const;
+    // Records arrived while the user watches, and `dropped` older ones left
+    // a full store: on the newest record (or with follow) the view moves on
+    // to the new newest; elsewhere it keeps the record looked at, which
+    // moves down as older ones leave.
+    void recordsArrived(long long dropped, bool follow = false);
 
     // The decoder's browse maximum as a record is added.
     void setBrowseMaximum(int maximum);

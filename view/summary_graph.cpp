@@ -90,4 +90,16 @@ void SummaryGraph::getOptimizedLineData(QVector<QCPGraphData>* lineData,
     }
 }
 
+void SummaryGraph::draw(QCPPainter* painter)
+{
+    if (pixelOffset_ == 0) {
+        QCPGraph::draw(painter);
+        return;
+    }
+    painter->save();
+    painter->translate(pixelOffset_, 0);
+    QCPGraph::draw(painter);
+    painter->restore();
+}
+
 } // namespace mardo

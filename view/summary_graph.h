@@ -27,7 +27,12 @@ public:
     void setKeyedRows(const QVector<double>& keys, const QVector<double>& values,
                       std::shared_ptr<const BlockSummary> summary, double gapKeys);
 
+    // Drawn this many pixels to the right of its keys: stems of a group's
+    // series at one time stand side by side instead of on each other.
+    void setPixelOffset(double pixels) { pixelOffset_ = pixels; }
+
 protected:
+    void draw(QCPPainter* painter) override;
     void getOptimizedLineData(QVector<QCPGraphData>* lineData, const QCPGraphDataContainer::const_iterator& begin,
                               const QCPGraphDataContainer::const_iterator& end) const override;
 
@@ -40,6 +45,7 @@ private:
     QVector<double> values_;
     std::shared_ptr<const BlockSummary> summary_;
     double gapKeys_ = 0;
+    double pixelOffset_ = 0;
 };
 
 } // namespace mardo

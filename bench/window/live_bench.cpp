@@ -216,7 +216,8 @@ int main(int argc, char** argv)
         lastReplot = now;
     });
 
-    window.live().start({"127.0.0.1", ntohs(address.sin_port)});
+    LiveSession& live = *window.findChild<LiveSession*>("LiveSession");
+    live.start({"127.0.0.1", ntohs(address.sin_port)});
     const auto start = Clock::now();
     Clock::time_point sendEnd;
     long long framesAtSendEnd = 0;
@@ -227,10 +228,10 @@ int main(int argc, char** argv)
             sendEnd = Clock::now();
             if (flooding)
                 total = floodFrames;
-            framesAtSendEnd = window.live().framesReceived();
+            framesAtSendEnd = live.framesReceived();
         }
         if (sendEnd != Clock::time_point{}) {
-            if (window.live().framesReceived() >= total || Clock::now() - sendEnd > std::chrono::seconds(30))
+            if (live.framesReceived() >= total || Clock::now() - sendEnd > std::chrono::seconds(30))
                 app.quit();
             return;
         }
@@ -250,7 +251,7 @@ int main(int argc, char** argv)
         flooding ? "of one byte, as fast as the socket took them," : "at " + std::to_string(rate) + " frames/s";
     std::printf("frames sent: %lld %s over %d s; received by the window: %lld (%lld when the server "
                 "finished, %.2f s after the start), all after %.2f s\n",
-                total, pace.c_str(), seconds, window.live().framesReceived(), framesAtSendEnd, sendSeconds, allSeconds);
+                total, pace.c_str(), seconds, live.framesReceived(), framesAtSendEnd, sendSeconds, allSeconds);
     std::printf("records held: %d, dropped: %lld\n", window.state().RecordCount, window.state().droppedRecords);
     std::printf("input events: %zu handled of %zu posted; wait median %.2f ms, 99th percentile %.2f ms, "
                 "longest %.2f ms\n",
@@ -258,10 +259,9 @@ int main(int argc, char** argv)
                 percentile(probe.waits, 1.0));
     std::printf("chart redraws: %d (%.1f per second), longest gap between two: %.1f ms\n", replots,
                 replots / allSeconds, longestGapMs);
-    std::printf("memory: %.0f MB when connecting, peak %.0f MB, %.0f MB at the end; decoder log: %zu lines, "
-                "%llu dropped\n",
-                startMb, memoryMb("VmHWM"), memoryMb("VmRSS"), window.decoderLog().lineCount(),
-                static_cast<unsigned long long>(window.decoderLog().droppedLines()));
-    window.live().disconnectCommand();
-    return window.live().framesReceived() == total ? 0 : 1;
+    // The decoder log's own bound shows in the memory figures.
+    std::printf("memory: %.0f MB when connecting, peak %.0f MB, %.0f MB at the end\n", startMb, memoryMb("VmHWM"),
+                memoryMb("VmRSS"));
+    live.disconnectCommand();
+    return live.framesReceived() == total ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 
 #include "paint_watch.h"
 
+#include "app/decoder_log_window.h"
 #include "app/main_window.h"
 #include "core/channel_limits.h"
 #include "app/open_file_dialog.h"
@@ -27,13 +28,14 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -244,7 +246,9 @@ void DecodeRunToChart(benchmark::State& state)
     }
     if (shown.window->state().RecordCount != ExpectedRecords() || shown.chart().rowCount() != ExpectedRecords())
         state.SkipWithError("the run did not chart every beacon");
-    state.counters["log_lines"] = static_cast<double>(shown.window->decoderLog().lineCount());
+    shown.window->actions().MnuDecoderLog->trigger();
+    const auto* log = shown.window->findChild<DecoderLogWindow*>("DecoderLog");
+    state.counters["log_lines"] = static_cast<double>(log->lines()->model()->rowCount());
 }
 BENCHMARK(DecodeRunToChart)
     ->ArgName("log_kept")
@@ -484,7 +488,7 @@ void ChartExplore(benchmark::State& state)
     }
     if (action == 1)
         SendMouse(chart, QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
-    if (action == 2 && shown.window->chartExplorer()->hoveredRow() == 0)
+    if (action == 2 && shown.window->findChild<ChartExplorer*>("ChartExplorer")->hoveredRow() == 0)
         state.SkipWithError("nothing was hovered");
 }
 BENCHMARK(ChartExplore)
@@ -507,7 +511,7 @@ void AxisSwitch(benchmark::State& state)
         return;
     const int chart = static_cast<int>(state.range(0));
     const bool firstOfRun = state.range(1) == 1;
-    ChartExplorer& explorer = *shown.window->chartExplorer();
+    ChartExplorer& explorer = *shown.window->findChild<ChartExplorer*>("ChartExplorer");
     for (auto _ : state) {
         state.PauseTiming();
         explorer.rowsAction()->trigger();

@@ -111,15 +111,20 @@ private slots:
         QVERIFY(driver_.xdotool({"type", "--delay", "5", QString::number(portB)}));
         QVERIFY(driver_.xdotool({"key", "Return"}));
         QVERIFY2(driver_.windowGone(ConnectDialogName), "the connect dialog stayed");
-        QVERIFY2(WaitFor([&] { return !recordingPath().isEmpty(); }), "no recording was started");
-        const QString recording = recordingPath();
 
         // Until B hands frames to the window, a frame that is no beacon goes
-        // round; it lands in the recording, among no records.
+        // round; the first bytes start the recording, where it lands among
+        // no records.
         const std::string probe = KissDataFrame(BeaconBuilder(20, "N0CALL").bytes());
+        QString recording;
         QVERIFY2(WaitFor([&] {
                      SendAll(toA, Fend + probe + Fend);
-                     return WaitFor([&] { return FileBytes(recording).size() > 1; }, 2000);
+                     return WaitFor(
+                         [&] {
+                             recording = recordingPath();
+                             return !recording.isEmpty() && FileBytes(recording).size() > 1;
+                         },
+                         2000);
                  }),
                  "nothing came through the Dire Wolf chain");
 

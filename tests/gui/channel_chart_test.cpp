@@ -202,6 +202,22 @@ private slots:
         const int halfLabel = QFontMetrics(chart.xAxis->tickLabelFont()).height() / 2;
         const int labelRight = chart.x() + static_cast<int>(chart.xAxis->coordToPixel(lastLabelled)) + halfLabel;
         QVERIFY2(labelRight < w.window->chartArea()->styleBox()->x(), qPrintable(QString::number(labelRight)));
+
+        // On the time axis the last label's date lies along the axis; a
+        // view that ends on a round minute has its last label at the end.
+        chart.setChartAxis(ChartAxis::Time);
+        constexpr double At10_01 = 1645092060; // 17.02.2022 10:01:00 UTC
+        chart.xAxis->setRange(At10_01 - 120, At10_01);
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+        const QVector<double> times = chart.xAxis->tickVector();
+        const QVector<QString> labels = chart.xAxis->tickVectorLabels();
+        QCOMPARE(times.last(), At10_01);
+        int widest = 0;
+        for (const QString& line : labels.last().split('\n'))
+            widest = std::max(widest, QFontMetrics(chart.xAxis->tickLabelFont()).horizontalAdvance(line));
+        const int timeLabelRight = chart.x() + static_cast<int>(chart.xAxis->coordToPixel(times.last())) + widest / 2;
+        QVERIFY2(timeLabelRight < w.window->chartArea()->styleBox()->x(),
+                 qPrintable(labels.last() + " to x " + QString::number(timeLabelRight)));
     }
 
     void barsOfManyRowsAreOneStrokePerPixelColumn()
@@ -261,6 +277,86 @@ private slots:
         QVERIFY(line);
         QCOMPARE(line->data()->size(), Rows);
         QVERIFY(line->adaptiveSampling());
+    }
+
+    // Zoomed in on the row axis, the rows in view carry their labels as
+    // densely as room allows and stand as bars as wide as a row leaves,
+    // whatever the whole count (above StrokedBarsAbove the full view is strokes).
+    void zoomedRowsAreLabelledBars_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("inView");
+        QTest::newRow("1000 rows, 12 in view") << 1000 << 12;
+        QTest::newRow("5000 rows, 10 in view") << 5000 << 10;
+        QTest::newRow("5000 rows, 85 in view") << 5000 << 85;
+    }
+    void zoomedRowsAreLabelledBars()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, inView);
+        StartedWindow w("MAX_RECORDS = 0\r\n");
+        w.decodeRun(rows);
+        ChartPlot& chart = *w.window->chartArea()->chart();
+        QCOMPARE(chart.rowCount(), rows);
+        const int last = rows - 7;
+        chart.xAxis->setRange(last - inView + 0.5, last + 0.5);
+        const QImage picture = chart.toPixmap().toImage();
+
+        const QMap<double, QString> ticks = rowTicks(chart);
+        int labels = 0;
+        for (auto tick = ticks.cbegin(); tick != ticks.cend(); ++tick) {
+            if (!chart.xAxis->range().contains(tick.key()))
+                continue;
+            ++labels;
+            const int row = static_cast<int>(tick.key());
+            QCOMPARE(tick.value(), QString::fromStdString(mardo::test::RxTimeOf(row).substr(11)));
+        }
+        const int pitch = QFontMetrics(chart.xAxis->tickLabelFont()).height();
+        QVERIFY2(labels * pitch <= chart.axisRect()->width(), qPrintable(QString::number(labels)));
+        if (inView <= 12)
+            QCOMPARE(labels, inView); // every row labelled
+        else
+            QVERIFY2(labels * 3 >= inView, qPrintable(QString::number(labels)));
+
+        // A bar in the middle of the view, measured across at half its height.
+        const QRgb colour = chart.plottable(0)->brush().color().rgb();
+        const int row = last - inView / 2;
+        const int y = static_cast<int>(chart.yAxis->coordToPixel(ExpectedValue(0, row) / 2));
+        const int centre = static_cast<int>(chart.xAxis->coordToPixel(row));
+        QCOMPARE(picture.pixelColor(centre, y).rgb(), colour);
+        int left = centre;
+        int right = centre;
+        while (picture.pixelColor(left - 1, y).rgb() == colour)
+            --left;
+        while (picture.pixelColor(right + 1, y).rgb() == colour)
+            ++right;
+        const double pixelsPerRow = chart.xAxis->coordToPixel(1) - chart.xAxis->coordToPixel(0);
+        QVERIFY2(right - left + 1 >= std::max(2.0, pixelsPerRow / 2),
+                 qPrintable(QString("%1 px of %2 per row").arg(right - left + 1).arg(pixelsPerRow)));
+        QVERIFY(right - left + 1 < pixelsPerRow); // bars of neighbouring rows stand apart
+    }
+
+    // On the time axis the stems of a group's three series at one receive
+    // time stand side by side: every series' colour shows at each record.
+    void groupStemsOnTheTimeAxisAllShow()
+    {
+        StartedWindow w;
+        w.decodeRun(3);
+        w.window->view().ChartChannelGroup(21, 22, 23);
+        ChartPlot& chart = *w.window->chartArea()->chart();
+        chart.setChartAxis(ChartAxis::Time);
+        QCOMPARE(chart.plottableCount(), 3);
+        const QImage picture = chart.toPixmap().toImage();
+        const int y = static_cast<int>(chart.yAxis->coordToPixel(10000)); // below every value
+        for (int row = 1; row <= 3; ++row) {
+            const int x = static_cast<int>(std::round(chart.xAxis->coordToPixel(chart.keyOfRow(row))));
+            for (int series = 1; series <= 3; ++series) {
+                bool shown = false;
+                for (int dx = -6; dx <= 6 && !shown; ++dx)
+                    shown = picture.pixelColor(x + dx, y) == chart.seriesColour(series);
+                QVERIFY2(shown, qPrintable(QString("series %1 at record %2").arg(series).arg(row)));
+            }
+        }
     }
 
     void emptyChartShowsAHintInsteadOfAxes()

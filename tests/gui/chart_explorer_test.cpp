@@ -9,6 +9,7 @@
 #include "view/chart_area.h"
 #include "view/chart_interaction.h"
 #include "view/chart_plot.h"
+#include "view/chart_rules.h"
 #include "view/chart_statistics.h"
 #include "view/column_strokes.h"
 #include "view/record_view.h"
@@ -102,6 +103,12 @@ ChartPlot& chartOf(StartedWindow& w)
     return chart;
 }
 
+// Zoom, pan, hover and the chart's menu, found by name as a tool would.
+ChartExplorer* explorerOf(StartedWindow& w)
+{
+    return w.window->findChild<ChartExplorer*>("ChartExplorer");
+}
+
 QPointF pointAt(ChartPlot& chart, double key, double value)
 {
     return {chart.xAxis->coordToPixel(key), chart.yAxis->coordToPixel(value)};
@@ -116,7 +123,7 @@ QPointF middleOf(ChartPlot& chart, double key)
 ChartPlot& timeChartOf(StartedWindow& w)
 {
     ChartPlot& chart = chartOf(w);
-    w.window->chartExplorer()->timeAction()->trigger();
+    explorerOf(w)->timeAction()->trigger();
     chart.replot();
     return chart;
 }
@@ -186,9 +193,18 @@ private slots:
         wheel(chart, at, 40);
         QVERIFY(chart.xAxis->range().size() >= 2 - 1e-9);
 
+        // A double click as the window system delivers it: a click, then the
+        // double click. The click browses at once; the double click resets
+        // the view and takes the browsing back.
+        QCOMPARE(w.window->bottomLine()->counter()->text(), QString("#1 / 100"));
+        click(chart, at);
+        QCOMPARE(w.window->bottomLine()->counter()->text(), QString("#30 / 100"));
         mouse(chart, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(chart, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
         QCOMPARE(chart.xAxis->range(), fullRows);
         QCOMPARE(chart.yAxis->range(), fullValues);
+        QCOMPARE(w.window->bottomLine()->counter()->text(), QString("#1 / 100"));
+        QCOMPARE(w.window->grid()->valueBox(0)->text(), QString::number(ExpectedValue(0, 1)));
 
         wheel(chart, at, 3);
         key(chart, Qt::Key_Escape);
@@ -223,7 +239,7 @@ private slots:
         StartedWindow w;
         w.decodeRun(20);
         ChartPlot& chart = chartOf(w);
-        ChartExplorer& explorer = *w.window->chartExplorer();
+        ChartExplorer& explorer = *explorerOf(w);
         QScrollBar& browser = *w.window->bottomLine()->browser();
         QCOMPARE(explorer.markedKey(), 1.0);
 
@@ -273,7 +289,7 @@ private slots:
         StartedWindow w;
         w.decodeRun(10);
         ChartPlot& chart = chartOf(w);
-        ChartExplorer& explorer = *w.window->chartExplorer();
+        ChartExplorer& explorer = *explorerOf(w);
         hover(chart, middleOf(chart, 4.2));
         QCOMPARE(explorer.hoveredRow(), 4);
         QCOMPARE(
@@ -302,7 +318,7 @@ private slots:
         StartedWindow w;
         w.decodeRun(GappedTimes);
         ChartPlot& chart = timeChartOf(w);
-        ChartExplorer& explorer = *w.window->chartExplorer();
+        ChartExplorer& explorer = *explorerOf(w);
         QCOMPARE(chart.chartAxis(), ChartAxis::Time);
         QVERIFY(qSharedPointerDynamicCast<QCPAxisTickerDateTime>(chart.xAxis->ticker()));
         QCOMPARE(chart.leftOutOfTime(), 1);
@@ -382,6 +398,47 @@ private slots:
         QCOMPARE(chart.xAxis->range().contains(Feb20), time);
     }
 
+    // Every figure of the legend is readable at the window's size: the
+    // series stand side by side where they fit, else one per line.
+    void legendFiguresFitTheChart_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("group");
+        QTest::newRow("one series") << 1000 << false;
+        QTest::newRow("three series of five-digit values") << 1000 << true;
+        QTest::newRow("three series of a few records") << 3 << true;
+    }
+    void legendFiguresFitTheChart()
+    {
+        QFETCH(int, records);
+        QFETCH(bool, group);
+        StartedWindow w;
+        w.decodeRun(records);
+        if (group)
+            w.window->view().ChartChannelGroup(21, 22, 23);
+        ChartPlot& chart = chartOf(w);
+        chart.xAxis->setRange(1.3, records + 0.3); // figures of a part, with decimals in the mean
+        chart.replot();
+        QCOMPARE(chart.legend->itemCount(), group ? 3 : 1);
+        for (int i = 0; i < chart.legend->itemCount(); ++i) {
+            auto* item = qobject_cast<StatisticsLegendItem*>(chart.legend->item(i));
+            QVERIFY(item);
+            QVERIFY(item->statistics().contains("mean "));
+            // What the item asks for: icon, name and figures in their fonts.
+            const int needed = static_cast<const QCPLayoutElement*>(item)->minimumOuterSizeHint().width();
+            const QRect drawn = item->outerRect();
+            QVERIFY2(drawn.width() >= needed && drawn.right() < chart.width(),
+                     qPrintable(QString("%1: needs %2 px, has %3 to x %4 of %5")
+                                    .arg(item->statistics())
+                                    .arg(needed)
+                                    .arg(drawn.width())
+                                    .arg(drawn.right())
+                                    .arg(chart.width())));
+        }
+        // The plot keeps most of the chart's height.
+        QVERIFY(chart.axisRect()->height() > chart.height() / 2);
+    }
+
     void legendStatisticsFollowTheView()
     {
         StartedWindow w;
@@ -390,10 +447,10 @@ private slots:
         auto* item = qobject_cast<StatisticsLegendItem*>(chart.legend->item(0));
         QVERIFY(item);
         QCOMPARE(chart.plottable(0)->name(), QString("Battery Voltage"));
-        QCOMPARE(item->statistics(), QString("min 1  max 10  mean 5.5"));
+        QCOMPARE(item->statistics(), QString("min 1  max 10  mean 5.50"));
 
         chart.xAxis->setRange(2.6, 6.4); // rows 3 to 6 in view
-        QCOMPARE(item->statistics(), QString("min 3  max 6  mean 4.5"));
+        QCOMPARE(item->statistics(), QString("min 3  max 6  mean 4.50"));
         const SeriesStatistics& figures = chart.statistics(0);
         QCOMPARE(figures.count, 4);
 
@@ -409,7 +466,7 @@ private slots:
 
         // On the time axis: the records whose times lie in view.
         w.decodeRun(GappedTimes);
-        w.window->chartExplorer()->timeAction()->trigger();
+        explorerOf(w)->timeAction()->trigger();
         chart.xAxis->setRange(Feb17 - 1, Feb17 + 6); // records 1 and 6
         QCOMPARE(chart.statistics(0).count, 2);
         QCOMPARE(chart.statistics(0).mean, (ExpectedValue(0, 1) + ExpectedValue(0, 6)) / 2);
@@ -429,7 +486,7 @@ private slots:
         StartedWindow w;
         w.decodeRun(rxTimes);
         ChartPlot& chart = timeChartOf(w);
-        ChartExplorer& explorer = *w.window->chartExplorer();
+        ChartExplorer& explorer = *explorerOf(w);
         wheel(chart, middleOf(chart, passes[2].toSecsSinceEpoch()), 2);
         chart.replot();
         click(chart, middleOf(chart, passes[1].addSecs(20 * 15).toSecsSinceEpoch()));
@@ -592,12 +649,48 @@ private slots:
         QCOMPARE(brokenBefore, gapsBefore);
     }
 
+    // Save Chart proposes the input's name and the channel's caption.
+    void saveChartProposesInputAndChannel_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<QString>("stem");
+        QTest::newRow("a pass") << "/home/ham/pass.kss"
+                                << "Battery Voltage" << false << "pass-battery-voltage";
+        QTest::newRow("up to the first dot") << "C:\\logs\\pass.2022.kss"
+                                             << "5V Bus Voltage" << false << "pass-5v-bus-voltage";
+        QTest::newRow("a run of signs is one dash") << "pass.kss"
+                                                    << "Temp Solar #1" << false << "pass-temp-solar-1";
+        QTest::newRow("a group") << "pass.csv"
+                                 << "Photo Diodel #1" << true << "pass-photo-diodel-1-group";
+        QTest::newRow("no input") << ""
+                                  << "Sat Time" << false << "sat-time";
+    }
+    void saveChartProposesInputAndChannel()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, caption);
+        QFETCH(bool, group);
+        QFETCH(QString, stem);
+        QCOMPARE(QString::fromStdString(ChartFileStem(input.toStdString(), caption.toStdString(), group)), stem);
+    }
+    void saveChartProposalInTheWindow()
+    {
+        StartedWindow w;
+        w.decodeRun(3);
+        w.window->state().CurrentInputPath = "/tmp/pass.kss";
+        QCOMPARE(explorerOf(w)->proposedFileName(), QString("pass-battery-voltage.png"));
+        w.window->view().ChartChannelGroup(21, 22, 23);
+        QCOMPARE(explorerOf(w)->proposedFileName(), QString("pass-photo-diodel-1-group.png"));
+    }
+
     void savesPngAndPdfAndCopies()
     {
         StartedWindow w;
         w.decodeRun(10);
         ChartPlot& chart = chartOf(w);
-        ChartExplorer& explorer = *w.window->chartExplorer();
+        ChartExplorer& explorer = *explorerOf(w);
         QTemporaryDir folder;
         const QString png = folder.filePath("chart.png");
         QVERIFY(explorer.saveChart(png));
@@ -626,6 +719,7 @@ private slots:
 
         explorer.copyChart();
         QCOMPARE(QGuiApplication::clipboard()->image().size(), chart.size());
+        QCOMPARE(w.window->bottomLine()->statusLine()->text(), QString("chart copied"));
 
         const QStringList menu{"Rows", "Time", "", "Save Chart…", "Copy Chart", "", "Set Limits…"};
         QStringList texts;

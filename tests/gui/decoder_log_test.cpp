@@ -5,6 +5,8 @@
 
 #include "app/decoder_log.h"
 #include "app/decoder_log_window.h"
+#include "sources/kiss_log_reader.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
 #include "view/record_line.h"
 
@@ -122,17 +124,25 @@ private slots:
         const std::string path = dir.write("pass.kss", KissLogOf(Beacons(1, 3) + Beacons(40, 2, "T2YRC")));
         ScriptTheOpenDialog(window).answers.push_back(Chosen({QString::fromStdString(path)}));
         window.actions().MenuFileOpen->trigger();
-        QVERIFY(window.decoderLog().lineCount() > 5);
+        // The lines the reader logs for the file, counted apart from the window.
+        const auto loggedLines = [&](const std::string& satellite) {
+            TelemetryState state;
+            RecordingHost host;
+            host.satellite = satellite;
+            ReadKissLog(path, state, host);
+            return static_cast<int>(std::count(host.log.begin(), host.log.end(), '\n'));
+        };
+        QVERIFY(loggedLines("T1OFK") > 5);
 
         window.actions().MnuDecoderLog->trigger();
-        DecoderLogWindow* shown = window.decoderLogWindow();
+        DecoderLogWindow* shown = window.findChild<DecoderLogWindow*>("DecoderLog");
         QVERIFY(shown);
         QVERIFY(shown->isVisible());
         QCOMPARE(shown->windowTitle(), QString("Decoder Log"));
         QListView* lines = shown->lines();
         QCOMPARE(lines->editTriggers(), QAbstractItemView::NoEditTriggers);
         const auto rowText = [&](int row) { return lines->model()->index(row, 0).data().toString(); };
-        QCOMPARE(lines->model()->rowCount(), static_cast<int>(window.decoderLog().lineCount()));
+        QCOMPARE(lines->model()->rowCount(), loggedLines("T1OFK"));
         QVERIFY2(rowText(0).startsWith("kiss frames: "), qPrintable(rowText(0)));
 
         // Searching by typing and Return, letter case ignored.
@@ -152,7 +162,7 @@ private slots:
         satellites->setCurrentIndex(1);
         emit satellites->activated(1);
         QCOMPARE(window.state().RecordCount, 2);
-        QCOMPARE(lines->model()->rowCount(), static_cast<int>(window.decoderLog().lineCount()));
+        QCOMPARE(lines->model()->rowCount(), loggedLines("T2YRC"));
         QVERIFY(rowText(0).startsWith("kiss frames: "));
 
         // Asked for again: the same window, not a second one.

@@ -89,7 +89,7 @@ private slots:
 
         window.actions().MenuFileOpen->trigger();
 
-        QCOMPARE(dialog.filters, QStringList{"Log Files (*.kss);;Text Files (*.txt);;All Files (*.*)"});
+        QCOMPARE(dialog.filters, QStringList{"Log Files (*.kss *.kiss);;Text Files (*.txt);;All Files (*.*)"});
         QCOMPARE(window.fileList()->paths(), QStringList{path});
         QCOMPARE(window.state().CurrentInputPath, FilePathBytes(path));
         QCOMPARE(window.state().RecordCount, 3);
@@ -159,7 +159,7 @@ private slots:
         QVERIFY(window.state().CurrentInputPath.empty());
         QVERIFY(window.fileList()->paths().isEmpty());
         QVERIFY(valueBoxesEmpty(window));
-        QVERIFY(window.logBox()->toPlainText().isEmpty());
+        QVERIFY(DecoderLogLines(window).isEmpty());
         QVERIFY(statusText(window).isEmpty());
     }
 
@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(window.state().RecordCount, 3);
         QCOMPARE(valueText(window, 0), QString("40"));
         QCOMPARE(window.bottomLine()->counter()->text(), QString("#1 / 3"));
-        const QString log = window.logBox()->toPlainText();
+        const QString log = DecoderLogLines(window).join('\n');
         QVERIFY2(log.startsWith(kissLog ? "kiss frames:" : "records from SatNOGS:"), qPrintable(log));
         QVERIFY(pointerIsNormal());
         QCOMPARE(ReadBytes(path), bytes); // read, never written
@@ -456,7 +456,7 @@ private slots:
 
         window.actions().MenuFileOpen->trigger();
 
-        QCOMPARE(filters, (QStringList{"Log Files (*.kss)", "Text Files (*.txt)", "All Files (*.*)"}));
+        QCOMPARE(filters, (QStringList{"Log Files (*.kss *.kiss)", "Text Files (*.txt)", "All Files (*.*)"}));
         QCOMPARE(mode, QFileDialog::ExistingFiles);
         QCOMPARE(window.fileList()->paths(), QStringList{path});
         QCOMPARE(valueText(window, 0), QString("3"));

@@ -2,13 +2,17 @@
 
 // A started-up main window with an injected key state, and beacons to fill it.
 
+#include "app/decoder_log_window.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "core/beacon_decoder.h"
 #include "tests/support/beacon_builder.h"
 #include "view/key_state.h"
 
+#include <QAbstractItemModel>
+#include <QAction>
 #include <QFile>
+#include <QListView>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -69,6 +73,23 @@ inline BeaconBuilder BeaconOf(int n, std::string_view source = "T1OFK")
     for (int c = 18; c <= 26; ++c)
         beacon.put32(77 + 4 * (c - 18), static_cast<std::uint32_t>(ExpectedValue(c, n)));
     return beacon;
+}
+
+// File > Decoder Log, as the user opens it.
+inline DecoderLogWindow* ShowDecoderLog(MainWindow& window)
+{
+    window.actions().MnuDecoderLog->trigger();
+    return window.findChild<DecoderLogWindow*>("DecoderLog");
+}
+
+// The frame sources' log as the Decoder Log window shows it, line by line.
+inline QStringList DecoderLogLines(MainWindow& window)
+{
+    const QAbstractItemModel* rows = ShowDecoderLog(window)->lines()->model();
+    QStringList lines;
+    for (int row = 0; row < rows->rowCount(); ++row)
+        lines << rows->index(row, 0).data().toString();
+    return lines;
 }
 
 struct StartedWindow {

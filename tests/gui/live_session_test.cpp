@@ -21,6 +21,8 @@
 #include "view/bottom_line.h"
 #include "view/channel_grid.h"
 #include "view/record_line.h"
+#include "view/status_line.h"
+#include "view/ui_fonts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -74,10 +76,13 @@ struct LiveWindow {
         auto scripted = std::make_unique<ScriptedConnectDialog>();
         dialog = scripted.get();
         live().setConnectDialog(std::move(scripted));
+        // The live count comes back at once after a command's message,
+        // unless a test holds it.
+        live().setStatusHold(std::chrono::milliseconds(0));
     }
 
     MainWindow& window() { return *started->window; }
-    LiveSession& live() { return window().live(); }
+    LiveSession& live() { return *window().findChild<LiveSession*>("LiveSession"); }
     QString status() { return window().bottomLine()->statusLine()->text(); }
     QString counter() { return window().bottomLine()->counter()->text(); }
     QScrollBar* browser() { return window().bottomLine()->browser(); }
@@ -154,12 +159,15 @@ private slots:
     {
         LiveWindow w;
         QVERIFY(w.connectThroughMenu());
-        const QString recording = QString::fromStdString(w.window().state().CurrentInputPath);
-        QCOMPARE(QFileInfo(recording).absolutePath(), QDir(QString::fromStdString(w.folder.path())).absolutePath());
-        QVERIFY(QRegularExpression("^live-\\d{8}-\\d{6}\\.kss$").match(QFileInfo(recording).fileName()).hasMatch());
         QTRY_COMPARE(w.status(), "connected to " + w.address() + ": 0 frames, 0 beacons of T1OFK");
+        const QDir folder(QString::fromStdString(w.folder.path()));
+        QVERIFY(folder.entryList({"live-*"}, QDir::Files).isEmpty()); // no byte, no recording
 
         w.send(1, 1);
+        QTRY_COMPARE(w.counter(), QString("#1 / 1"));
+        const QString recording = QString::fromStdString(w.window().state().CurrentInputPath);
+        QCOMPARE(QFileInfo(recording).absolutePath(), folder.absolutePath());
+        QVERIFY(QRegularExpression("^live-\\d{8}-\\d{6}\\.kss$").match(QFileInfo(recording).fileName()).hasMatch());
         for (char byte : beaconFrame(2)) // drips
             QVERIFY(w.server->send(std::string(1, byte)));
         QVERIFY(w.server->send("\xC0garbage\xDB\xC0"));
@@ -211,9 +219,9 @@ private slots:
     {
         LiveWindow w("MAX_RECORDS = 4\r\n");
         QVERIFY(w.connectThroughMenu());
-        const std::string recording = w.window().state().CurrentInputPath;
         w.send(1, 4);
         QTRY_COMPARE(w.counter(), QString("#4 / 4"));
+        const std::string recording = w.window().state().CurrentInputPath;
 
         w.browser()->setValue(3); // beacon 3
         w.send(5, 2);             // beacons 1 and 2 leave
@@ -222,7 +230,7 @@ private slots:
         QCOMPARE(w.value(0), QString::number(ExpectedValue(0, 3)));
         for (int n = 1; n <= 4; ++n)
             QCOMPARE(w.storedValue(n), ExpectedValue(0, n + 2));
-        QTRY_VERIFY(w.status().endsWith("6 beacons of T1OFK, the window shows the newest 4 (the recording keeps all)"));
+        QTRY_VERIFY(w.status().endsWith("6 beacons of T1OFK, 4 shown"));
 
         w.browser()->setValue(4);
         w.send(7, 1500); // a chunk's worth of drops and more: the store's blocks turn over
@@ -230,6 +238,14 @@ private slots:
         QTRY_COMPARE(w.counter(), QString("#4 / 4"));
         for (int n = 1; n <= 4; ++n)
             QCOMPARE(w.storedValue(n), ExpectedValue(0, n + 1502));
+        // The count fits the status line whole, even a long pass's to a full store.
+        QTRY_VERIFY(w.status().endsWith("1506 beacons of T1OFK, 4 shown"));
+        const StatusLine& line = *w.window().bottomLine()->statusLine();
+        QCOMPARE(line.shownText(), w.status());
+        QString widest = w.status();
+        widest.replace(QRegularExpression("\\d+(?= frames| beacons)"), "99999"); // a day of beacons every second
+        widest.replace(", 4 shown", ", 1000 shown");
+        QVERIFY2(line.fontMetrics().horizontalAdvance(widest) < LineEditTextRoom(line), qPrintable(widest));
 
         w.window().actions().MnuLiveDisconnect->trigger();
         const std::vector<double> all = recordedValues(recording);
@@ -262,10 +278,15 @@ private slots:
         QTRY_COMPARE(w.status(), "connected to " + w.address() + ": 8 frames, 5 beacons of T2YRC");
         for (int n = 1; n <= 5; ++n)
             QCOMPARE(w.storedValue(n), ExpectedValue(0, 100 + n));
+        // On the newest record before the change: on the newest after it.
+        QTRY_COMPARE(w.counter(), QString("#5 / 5"));
+        w.send(106, 1, "T2YRC");
+        QTRY_COMPARE(w.counter(), QString("#6 / 6"));
+        QCOMPARE(w.value(0), QString::number(ExpectedValue(0, 106)));
 
         w.window().actions().MnuLiveDisconnect->trigger();
         QCOMPARE(recordedValues(w.window().state().CurrentInputPath, "T2YRC"),
-                 (std::vector<double>{101, 102, 103, 104, 105}));
+                 (std::vector<double>{101, 102, 103, 104, 105, 106}));
     }
 
     void lostConnectionIsTriedAgainAndCountsNothingTwice()
@@ -313,12 +334,17 @@ private slots:
         w.dialog->answer = KissServerAddress{"127.0.0.1", port};
         w.window().actions().MnuLiveConnect->trigger();
         QTRY_COMPARE(w.status(), QString("connection refused, trying again in 1 s"));
+        // One session at a time: Connect waits until it is over.
+        QVERIFY(!w.window().actions().MnuLiveConnect->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(w.status(), QString("connection refused, trying again in 2 s"), 10'000);
         QVERIFY(w.live().live());
 
         w.window().actions().MnuLiveDisconnect->trigger();
         QVERIFY(!w.live().live());
-        QVERIFY(w.status().startsWith("disconnected from 127.0.0.1:" + QString::number(port)));
+        QCOMPARE(w.status(), "stopped trying to connect to 127.0.0.1:" + QString::number(port));
+        QVERIFY(w.window().actions().MnuLiveConnect->isEnabled());
+        // Nothing arrived: nothing recorded.
+        QVERIFY(QDir(QString::fromStdString(w.folder.path())).entryList({"live-*"}, QDir::Files).isEmpty());
     }
 
     // An attempt nobody answers is given up after the connect timeout and
@@ -361,12 +387,10 @@ private slots:
         w.send(1, 100);
         QTRY_COMPARE(w.counter(), QString("#100 / 100"));
         w.window().actions().MnuDecoderLog->trigger();
-        QListView* lines = w.window().decoderLogWindow()->lines();
+        DecoderLogWindow* shown = w.window().findChild<DecoderLogWindow*>("DecoderLog");
+        QListView* lines = shown->lines();
         const QAbstractItemModel* rows = lines->model();
         const QScrollBar* scroll = lines->verticalScrollBar();
-        const auto logLine = [&](int row) {
-            return QString::fromLatin1(w.window().decoderLog().line(static_cast<std::size_t>(row)));
-        };
         const int opened = rows->rowCount();
         QVERIFY(opened >= 100);
         QTRY_VERIFY(scroll->maximum() > 0); // laid out: more lines than fit
@@ -375,7 +399,8 @@ private slots:
         lines->scrollToBottom();
         w.send(101, 5);
         QTRY_COMPARE(rows->rowCount(), opened + 5);
-        QCOMPARE(rows->index(opened + 4, 0).data().toString(), logLine(opened + 4));
+        const QString caughtUp = rows->index(opened + 4, 0).data().toString();
+        QVERIFY(!caughtUp.isEmpty());
         QTRY_COMPARE(scroll->value(), scroll->maximum());
         QCOMPARE(lines->currentIndex().row(), opened + 4);
         QCOMPARE(lines->selectionModel()->selectedRows().size(), 1);
@@ -387,10 +412,15 @@ private slots:
         QVERIFY(top > 0 && top < scroll->maximum());
         w.send(106, 5);
         QTRY_COMPARE(rows->rowCount(), opened + 10);
-        QCOMPARE(rows->index(opened + 9, 0).data().toString(), logLine(opened + 9));
+        const QString caughtUpLast = rows->index(opened + 9, 0).data().toString();
         QCOMPARE(scroll->value(), top);
         QCOMPARE(lines->currentIndex(), chosen);
         QCOMPARE(lines->selectionModel()->selectedRows(), QModelIndexList{chosen});
+
+        // The lines taken in are those of the whole log read afresh.
+        shown->reload();
+        QCOMPARE(rows->index(opened + 4, 0).data().toString(), caughtUp);
+        QCOMPARE(rows->index(opened + 9, 0).data().toString(), caughtUpLast);
     }
 
     // LIVE_PATH that cannot be written: the documents folder takes the recording.
@@ -401,6 +431,8 @@ private slots:
         QVERIFY(QDir().mkpath(documents));
         LiveWindow w("LIVE_PATH = /nonexistent-folder-of-the-test\r\n");
         QVERIFY(w.connectThroughMenu());
+        w.send(1, 1);
+        QTRY_COMPARE(w.counter(), QString("#1 / 1"));
         const QString recording = QString::fromStdString(w.window().state().CurrentInputPath);
         QCOMPARE(QFileInfo(recording).absolutePath(), QDir(documents).absolutePath());
         w.window().actions().MnuLiveDisconnect->trigger();
@@ -408,17 +440,64 @@ private slots:
         QStandardPaths::setTestModeEnabled(false);
     }
 
-    void openingAFileDisconnectsFirst()
+    // The message of the user's command stays on the status line while
+    // frames arrive, until the hold is over; then the live count returns.
+    void commandMessageHoldsTheStatusLine()
+    {
+        LiveWindow w;
+        w.live().setStatusHold(std::chrono::hours(1));
+        QVERIFY(w.connectThroughMenu());
+        w.send(1, 1);
+        QTRY_COMPARE(w.counter(), QString("#1 / 1"));
+        w.window().actions().WriteCSVFile->trigger();
+        const QString written = w.status();
+        QVERIFY2(written.endsWith(" has been written"), qPrintable(written));
+
+        w.send(2, 2);
+        QTRY_COMPARE(w.counter(), QString("#3 / 3")); // the view was brought up to date
+        QCOMPARE(w.status(), written);
+
+        w.live().setStatusHold(std::chrono::milliseconds(1)); // the hold is over
+        QTRY_COMPARE(w.status(), "connected to " + w.address() + ": 3 frames, 3 beacons of T1OFK");
+    }
+
+    // The Open dialog during a pass: a cancel leaves the pass and its view as
+    // they are, and frames sent meanwhile are decoded once it closes; a
+    // chosen file ends the pass first and is then decoded alone.
+    void openDialogEndsThePassOnlyForAChosenFile()
     {
         LiveWindow w;
         QVERIFY(w.connectThroughMenu());
         w.send(1, 1);
         QTRY_COMPARE(w.counter(), QString("#1 / 1"));
-        ScriptTheOpenDialog(w.window()); // cancels
+        const QString connected = w.status();
+
+        ScriptedDialog& open = ScriptTheOpenDialog(w.window());
+        bool seenWhileOpen = false;
+        open.whileOpen = [&] {
+            seenWhileOpen = w.live().live() && w.counter() == "#1 / 1" && !w.value(0).isEmpty();
+            w.send(2, 1);
+        };
+        w.window().actions().MenuFileOpen->trigger(); // cancelled
+        QVERIFY(seenWhileOpen);
+        QVERIFY(w.live().live());
+        QCOMPARE(w.status(), connected);
+        w.send(3, 1);
+        QTRY_COMPARE(w.counter(), QString("#3 / 3"));
+        for (int n = 1; n <= 3; ++n)
+            QCOMPARE(w.storedValue(n), ExpectedValue(0, n));
+        QTRY_COMPARE(w.status(), "connected to " + w.address() + ": 3 frames, 3 beacons of T1OFK");
+
+        const QString log = QString::fromStdString(w.folder.write("chosen.kss", KissLogOf(Beacons(40, 2))));
+        open.whileOpen = [&] { seenWhileOpen = w.live().live() && w.window().state().RecordCount == 3; };
+        open.answers.push_back(Chosen({log}));
         w.window().actions().MenuFileOpen->trigger();
+        QVERIFY(seenWhileOpen);
         QVERIFY(!w.live().live());
-        QCOMPARE(w.status(), "disconnected from " + w.address() + " to open a file");
-        QCOMPARE(w.window().state().RecordCount, 0);
+        QCOMPARE(w.window().state().RecordCount, 2);
+        QCOMPARE(w.storedValue(1), ExpectedValue(0, 40));
+        QCOMPARE(w.counter(), QString("#1 / 2"));
+        QCOMPARE(w.status(), log);
     }
 };
 

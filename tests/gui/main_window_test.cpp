@@ -172,6 +172,49 @@ private slots:
         QCOMPARE(bottom.browser()->value(), 1);
     }
 
+    // The counter shows its whole text, at any count: at the store's default
+    // size in its own place, beyond it in a smaller face or a wider box that
+    // takes room from the status line's end, never overlapping it.
+    void counterShowsEveryCountWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("keepsItsPlace");
+        QTest::newRow("a few records") << "#1 / 3" << true;
+        QTest::newRow("the default store") << "#1000 / 1000" << true;
+        QTest::newRow("a long log, first record") << "#1 / 1305295" << false;
+        QTest::newRow("a long log, last record") << "#1305295 / 1305295" << false;
+        QTest::newRow("eight digits") << "#12345678 / 12345678" << false;
+        QTest::newRow("reading progress") << "1305295" << true;
+    }
+    void counterShowsEveryCountWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, keepsItsPlace);
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const BottomLine& bottom = *window.bottomLine();
+        QLineEdit* counter = bottom.counter();
+        counter->setText(text);
+        QVERIFY2(counter->fontMetrics().horizontalAdvance(text) + 1 <= LineEditTextRoom(*counter),
+                 qPrintable(QString("%1 needs %2 px, has %3")
+                                .arg(text)
+                                .arg(counter->fontMetrics().horizontalAdvance(text))
+                                .arg(LineEditTextRoom(*counter))));
+        QVERIFY(counter->font().pixelSize() >= 9);
+        QCOMPARE(inClient(window, counter).right(), 584); // its right edge stays by the scroll bar
+        QVERIFY(inClient(window, bottom.statusLine()).right() < inClient(window, counter).left());
+        if (keepsItsPlace)
+            QCOMPARE(inClient(window, counter), QRect(520, 608, 65, 19));
+
+        // Back to a short count: the layout of a small file again.
+        counter->setText("#2 / 3");
+        QCOMPARE(inClient(window, counter), QRect(520, 608, 65, 19));
+        QCOMPARE(inClient(window, bottom.statusLine()), QRect(48, 608, 457, 19));
+        QCOMPARE(counter->font(), WindowFont());
+    }
+
     // A long status text keeps its beginning and its end; the folders of its
     // path give way in the middle.
     void longStatusTextsLoseTheMiddleOfThePath()
@@ -207,7 +250,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QRect client = window.clientArea()->rect();
-        for (QWidget* hidden : {static_cast<QWidget*>(window.fileList()), static_cast<QWidget*>(window.logBox())}) {
+        for (QWidget* hidden : {static_cast<QWidget*>(window.fileList()), window.findChild<QWidget*>("Text5")}) {
             QVERIFY(!hidden->isVisible());
             QVERIFY(!client.intersects(hidden->geometry()));
         }
@@ -266,7 +309,7 @@ private slots:
         w.window->actions().MnuInfo->trigger();
         QCOMPARE(window.findChildren<AboutBox*>().size(), 1);
 
-        AboutBox* box = window.aboutBox();
+        AboutBox* box = window.findChild<AboutBox*>("Info");
         QVERIFY(box && box->isVisible());
         QVERIFY(!box->isModal());
         QCOMPARE(box->windowTitle(), QString("Info"));
@@ -291,9 +334,9 @@ private slots:
 
         // Closed, it goes; the next Info makes a new one.
         box->close();
-        QTRY_VERIFY(!window.aboutBox());
+        QTRY_VERIFY(!window.findChild<AboutBox*>("Info"));
         window.actions().MnuInfo->trigger();
-        QVERIFY(window.aboutBox() && window.aboutBox()->isVisible());
+        QVERIFY(window.findChild<AboutBox*>("Info") && window.findChild<AboutBox*>("Info")->isVisible());
         QCOMPARE(window.findChildren<AboutBox*>().size(), 1);
     }
 };

@@ -25,6 +25,7 @@
 #include <QtTest>
 
 using namespace mardo;
+using mardo::test::DecoderLogLines;
 using mardo::test::ExpectedValue;
 using mardo::test::RxTimeOf;
 using mardo::test::StartedWindow;
@@ -366,23 +367,18 @@ private slots:
         StartedWindow w;
         MainWindow& window = *w.window;
 
-        // The log keeps the lines as they come; the hidden box gets them when
-        // someone asks for it.
-        auto* box = window.findChild<QPlainTextEdit*>("Text5");
-        QVERIFY(box);
+        // The log keeps the lines as they come; File > Decoder Log shows them.
         window.appendLog("first line\r\n");
         window.letEventsRun();
         window.setBusy(true);
         window.appendLog("second line\r\n");
         window.setBusy(false);
-        QVERIFY(box->document()->isEmpty()); // nobody looked
-        QCOMPARE(window.decoderLog().lineCount(), std::size_t{2});
-        QCOMPARE(window.logBox()->toPlainText(), QString("first line\nsecond line\n"));
+        QCOMPARE(DecoderLogLines(window), QStringList({"first line", "second line"}));
         window.appendLog("third line\r\n");
-        QCOMPARE(window.logBox()->toPlainText(), QString("first line\nsecond line\nthird line\n"));
+        QCOMPARE(DecoderLogLines(window), QStringList({"first line", "second line", "third line"}));
         window.appendLog("never shown\r\n");
         window.clearLog();
-        QVERIFY(window.logBox()->toPlainText().isEmpty());
+        QVERIFY(DecoderLogLines(window).isEmpty());
 
         window.showProgress("200");
         QCOMPARE(window.bottomLine()->counter()->text(), QString("200"));

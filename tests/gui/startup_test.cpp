@@ -7,6 +7,8 @@
 #include "tests/support/temp_dir.h"
 #include "view/bottom_line.h"
 #include "view/record_line.h"
+#include "view/status_line.h"
+#include "view/ui_fonts.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -14,10 +16,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QtTest>
 
 using namespace mardo;
+using mardo::test::DecoderLogLines;
 
 namespace {
 
@@ -63,7 +67,7 @@ private slots:
 
         QVERIFY(window.snapshotCanvas()->isHidden());
         QVERIFY(window.bottomLine()->counter()->text().isEmpty());
-        QVERIFY(window.logBox()->toPlainText().isEmpty());
+        QVERIFY(DecoderLogLines(window).isEmpty());
     }
 
     void settingsFileLines_data()
@@ -117,11 +121,9 @@ private slots:
         QTest::newRow("other keys only") << QByteArray("SCREENSHOT=NO\r\n") << 1001 << 1000
                                          << "1 beacon ignored: the store holds 1000 records";
         QTest::newRow("MAX_RECORDS = 1") << QByteArray("MAX_RECORDS = 1\r\n") << 3 << 1
-                                         << "2 beacons ignored: MAX_RECORDS = 1 in conf.ini keeps 1 record (0 "
-                                            "keeps every beacon)";
+                                         << "2 beacons ignored: MAX_RECORDS = 1 keeps 1 (0 keeps all)";
         QTest::newRow("more than the store") << QByteArray("max_records=1200\n") << 1203 << 1200
-                                             << "3 beacons ignored: MAX_RECORDS = 1200 in conf.ini keeps 1200 "
-                                                "records (0 keeps every beacon)";
+                                             << "3 beacons ignored: MAX_RECORDS = 1200 keeps 1200 (0 keeps all)";
         QTest::newRow("0 keeps every beacon") << QByteArray("MAX_RECORDS=0\r\n") << 1002 << 1002 << "";
         QTest::newRow("negative changes nothing") << QByteArray("MAX_RECORDS=-1\r\n") << 1001 << 1000
                                                   << "1 beacon ignored: the store holds 1000 records";
@@ -145,10 +147,17 @@ private slots:
         QCOMPARE(window.state().RecordCount, records);
         QCOMPARE(window.bottomLine()->browser()->maximum(), records);
         const QString status = window.bottomLine()->statusLine()->text();
-        if (ignored.isEmpty())
+        if (ignored.isEmpty()) {
             QVERIFY2(!status.contains("ignored"), qPrintable(status));
-        else
+        } else {
             QCOMPARE(status, ignored);
+            // Whole on the status line, with room for a six-digit limit.
+            const StatusLine& line = *window.bottomLine()->statusLine();
+            QCOMPARE(line.shownText(), status);
+            QString widest = status;
+            widest.replace(QRegularExpression("\\d+"), "999999");
+            QVERIFY2(line.fontMetrics().horizontalAdvance(widest) < LineEditTextRoom(line), qPrintable(widest));
+        }
     }
 
     void defaultImageDirectoryEndsWithOneSeparator()
