@@ -734,7 +734,7 @@ private slots:
     {
         StartedWindow w;
         w.decodeRun(10);
-        ChartExplorer& explorer = *w.window->chartExplorer();
+        ChartExplorer& explorer = *w.window->findChild<ChartExplorer*>("ChartExplorer");
         QTemporaryDir folder;
         const QString input = folder.filePath("pass.csv");
         const QByteArray satnogs = "timestamp|frame|observer\r\n";

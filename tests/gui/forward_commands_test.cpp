@@ -231,8 +231,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.sids.acceptedFrames().size(), std::size_t{3}, 60'000);
         QTRY_VERIFY_WITH_TIMEOUT(w.status().endsWith("; forwarded 3, 0 waiting, 0 refused by the server"), 60'000);
         QVERIFY2(w.status().startsWith("connected to "), qPrintable(w.status()));
-        const std::string log = w.window().decoderLog().text();
-        QVERIFY(log.find("T3TYB is not forwarded: no NORAD_T3TYB in conf.ini\r\n") != std::string::npos);
+        QVERIFY(DecoderLogLines(w.window()).contains("T3TYB is not forwarded: no NORAD_T3TYB in conf.ini"));
         w.window().actions().MnuLiveDisconnect->trigger();
     }
 };
