@@ -132,7 +132,7 @@ TEST(OutputAttacks, WhatStandsWhereAnOutputGoesIsWrittenIntoFollowedKeptOrRefuse
          },
          {"--csv", "out.csv", "pass.kss"},
          1,
-         "mardo-decode: could not write out.csv: it is a folder\n",
+         "mardo-decode: out.csv is a folder\n",
          [](const TempDir& d) {
              EXPECT_EQ(NamesBelow(d.path()), (std::vector<std::string>{"out.csv", "out.csv/notes.txt", "pass.kss"}));
          }},
