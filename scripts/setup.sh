@@ -1,22 +1,39 @@
 #!/usr/bin/env bash
-# Shared set-up of ./run and ./test: installs the Debian packages the build
-# needs when any is missing, then configures and builds with a CMake preset.
-# Usage: scripts/setup.sh [PRESET]   (default: default)
+# Shared set-up of ./run and ./test: installs the Debian packages that are
+# missing, then configures and builds with a CMake preset.
+# Usage: scripts/setup.sh [--programs] [PRESET]   (default: default)
+#   --programs  what building and running need, and only the two programs
+#               (./run); without it also what the tests need, and everything.
 set -euo pipefail
 
+programs_only=false
+if [ "${1:-}" = --programs ]; then
+    programs_only=true
+    shift
+fi
 preset="${1:-default}"
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# Building and running the window and mardo-decode.
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev libqcustomplot-dev
+    qt6-svg-dev fonts-dejavu-core fonts-liberation
+    libcurl4-openssl-dev libsqlite3-dev
+)
+# The tests and benchmarks: GoogleTest, the virtual screen and its driver,
+# Dire Wolf for the live tests, the package checks, the format check.
+test_packages=(
     libgtest-dev libbenchmark-dev time direwolf
-    xvfb xauth xdotool fonts-dejavu-core fonts-liberation
-    qt6-svg-dev
+    xvfb xauth xdotool
     dpkg-dev fakeroot file lintian desktop-file-utils appstream shared-mime-info xdg-utils
     libfile-mimeinfo-perl
-    libcurl4-openssl-dev libsqlite3-dev libssl-dev openssl
+    libssl-dev openssl
+    clang-format
 )
+if [ "$programs_only" = false ]; then
+    packages+=("${test_packages[@]}")
+fi
 if [ "$preset" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)
 fi
@@ -44,5 +61,14 @@ extra=()
 if [ "${CI:-}" = true ]; then
     extra+=(-DMARDO_WERROR=ON)
 fi
+targets=()
+if [ "$programs_only" = true ]; then
+    targets=(--target mardo-telemetry mardo-decode)
+    # A first configuration, without the test tools, leaves the tests out.
+    [ -f build/CMakeCache.txt ] || extra+=(-DMARDO_BUILD_TESTS=OFF)
+elif [ "$preset" = default ] && grep -qx 'MARDO_BUILD_TESTS:BOOL=OFF' build/CMakeCache.txt 2>/dev/null; then
+    # ./test after ./run: the tools are there now.
+    extra+=(-DMARDO_BUILD_TESTS=ON)
+fi
 cmake --preset "$preset" "${extra[@]}" >/dev/null
-cmake --build --preset "$preset"
+cmake --build --preset "$preset" "${targets[@]}"

@@ -50,10 +50,9 @@ struct ChartTable {
     std::shared_ptr<const ChartRecords> records;
 };
 
-// The chart of the chart frame (MSChart1). Like the chart control it stands
-// for, it keeps its style, series colours and first-series pen from one
-// table to the next; a new table changes only the rows, series, legends and
-// labels.
+// The chart of the chart frame (object name MSChart1). It keeps its style,
+// series colours and first-series pen from one table to the next; a new
+// table changes only the rows, series, legends and labels.
 class ChartPlot : public QCustomPlot {
     Q_OBJECT
 public:
