@@ -15,7 +15,7 @@ packages=(
     qt6-svg-dev
     dpkg-dev fakeroot file lintian desktop-file-utils appstream shared-mime-info xdg-utils
     libfile-mimeinfo-perl
-    libcurl4-openssl-dev libsqlite3-dev libssl-dev openssl
+    libcurl4-openssl-dev libsqlite3-dev libssl-dev openssl nlohmann-json3-dev
 )
 if [ "$preset" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)
