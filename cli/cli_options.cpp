@@ -1,4 +1,5 @@
 #include "cli_options.h"
+#include "fetch_options.h"
 
 #include <algorithm>
 #include <charconv>
@@ -107,6 +108,17 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
             options.forward = true;
         } else if (argument == "--config") {
             options.config = value();
+        } else if (argument == "--fetch") {
+            options.fetch = value();
+        } else if (argument == "--since") {
+            options.since = value();
+        } else if (argument == "--until") {
+            options.until = value();
+        } else if (argument == "--out") {
+            options.out = value();
+        } else if (argument == "--no-decode") {
+            noValue();
+            options.noDecode = true;
         } else if (argument == "--quiet") {
             noValue();
             options.quiet = true;
@@ -117,6 +129,12 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
 
     if (options.help || options.version)
         return options;
+    if (options.fetch) {
+        CheckFetchOptions(options);
+        return options;
+    }
+    if (options.since || options.until || options.out || options.noDecode)
+        throw UsageError("--since, --until, --out and --no-decode need --fetch CALL");
     if (options.kissTcp) {
         if (!options.inputs.empty())
             throw UsageError("--kiss-tcp reads from the server: no input file too");
@@ -188,6 +206,7 @@ std::string HelpText()
     return R"(Usage: mardo-decode [OPTIONS] INPUT...
        mardo-decode --kiss-tcp HOST:PORT [--csv OUT] [--record FILE.kss] [--reconnect] [--forward]
        mardo-decode --forward [--csv OUT] INPUT...
+       mardo-decode --fetch CALL --since WHEN [--until WHEN] --out FILE.csv [--no-decode]
 
 Decodes the telemetry beacons of one MARDO satellite from KISS logs (.kss,
 .kiss) and SatNOGS CSV exports (.csv) and writes the CSV export of each input,
@@ -222,6 +241,14 @@ Options:
                       inputs with their receive times (no CSV unless --csv);
                       what the server has not taken waits in the outbox for
                       the next run
+  --fetch CALL        fetch the frames of satellite CALL from SatNOGS DB
+                      (SATNOGS_DB_URL, SATNOGS_API_KEY and NORAD_CALL in
+                      conf.ini) received from --since to --until (default:
+                      now) into the SatNOGS export --out FILE.csv, then decode
+                      it to FILE-decoded.csv unless --no-decode; WHEN is
+                      YYYY-MM-DD (midnight) or YYYY-MM-DDTHH:MM:SS, UTC. A
+                      fetch that fails or is stopped keeps what came in
+                      FILE.csv.partial (exit status 1)
   --config FILE       read FILE instead of conf.ini
   --log               copy the readers' diagnostic log to standard error
   --quiet             no summary line per input on standard error

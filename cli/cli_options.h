@@ -32,6 +32,12 @@ struct CliOptions {
     // Beacons to SatNOGS DB: live ones with --kiss-tcp, else those of the inputs.
     bool forward = false;
     std::optional<std::string> config; // conf.ini to read instead of the usual one
+    // A satellite's frames fetched from SatNOGS DB into an export, then decoded.
+    std::optional<std::string> fetch; // the call sign
+    std::optional<std::string> since; // YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS, UTC
+    std::optional<std::string> until; // default: now
+    std::optional<std::string> out;   // the export to write
+    bool noDecode = false;
 
     // The CSV is written unless only a TLM report was asked for.
     bool wantsCsv() const { return csvOut.has_value() || !tlmRecord.has_value(); }
