@@ -145,6 +145,10 @@ FetchResult FetchTelemetry(const FetchRequest& request, std::ostream& out, const
             answer = client.get(url, headers);
             if (answer.status / 100 == 2 || answer.status == 404 || answer.status == 401 || answer.status == 403)
                 break;
+            if (cancelled()) { // the transfer was ended by the user, not by the server
+                result.error = "stopped";
+                return result;
+            }
             const bool tooMany = answer.status == 429;
             if (!tooMany && answer.status != 0 && answer.status / 100 != 5) {
                 result.error = "the server answered " + std::to_string(answer.status) + " at " + server;
