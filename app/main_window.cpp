@@ -3,6 +3,7 @@
 #include "about_box.h"
 #include "artwork.h"
 #include "decoder_log_window.h"
+#include "fetch_command.h"
 #include "live_session.h"
 #include "program_texts.h"
 #include "snapshot_canvas.h"
@@ -79,6 +80,7 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
     live_ = new LiveSession(*this);
     connect(actions_.MnuLiveConnect, &QAction::triggered, live_, &LiveSession::connectCommand);
     connect(actions_.MnuLiveDisconnect, &QAction::triggered, live_, &LiveSession::disconnectCommand);
+    new FetchCommand(*this); // File > "Fetch from SatNOGS DB…", a child of the window
 
     // Client area plus menu bar, and nothing can resize it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
