@@ -196,7 +196,13 @@ FetchResult FetchTelemetry(const FetchRequest& request, std::ostream& out, const
         ++result.pages;
         if (tuning.progress)
             tuning.progress(result.pages, result.frames);
-        url = NextPageUrl(answer.header("Link").value_or(""), url);
+        const std::string next = NextPageUrl(answer.header("Link").value_or(""), url);
+        // The key goes with every request: never to a server other than the one asked.
+        if (!next.empty() && origin(next) != origin(url)) {
+            result.error = "the server named a next page on another server: " + origin(next);
+            return result;
+        }
+        url = next;
     }
     return result;
 }

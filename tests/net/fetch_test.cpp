@@ -173,6 +173,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "not a list of frames",
                   0,
                   {}},
+        FaultCase{"NextPageOnAnotherServer",
+                  onRequest(1, SidsAnswer{Kind::Answer,
+                                          200,
+                                          "Link: <http://192.0.2.1/api/telemetry/?page=2>; rel=\"next\"\r\n",
+                                          {},
+                                          "[]"}),
+                  false,
+                  Key,
+                  "another server: http://192.0.2.1",
+                  0,
+                  {}},
         FaultCase{"BadRequest", onRequest(2, status(400)), false, Key, "the server answered 400", 25, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
