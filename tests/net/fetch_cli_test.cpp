@@ -126,4 +126,32 @@ TEST_F(FetchCli, WithoutKeyOrNoradNumberNothingIsAsked)
     EXPECT_FALSE(fs::exists(dir_.file("x.csv.partial")));
 }
 
+TEST(FetchCommandLine, WrongOnesAreRefusedWithTheReason)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"--fetch", "T1OFK", "--out", "x.csv"}, "--fetch needs --since WHEN"},
+        {{"--fetch", "T1OFK", "--since", "2026-12-13"}, "--fetch needs --out FILE.csv"},
+        {{"--fetch", "T1OFK", "--since", "2026-02-30", "--out", "x.csv"}, "--since needs YYYY-MM-DD"},
+        {{"--fetch", "T1OFK", "--since", "2026-12-13 03:00:00", "--out", "x.csv"}, "--since needs YYYY-MM-DD"},
+        {{"--fetch", "T1OFK", "--since", "2026-12-13", "--until", "2026-12-13T24:00:00", "--out", "x.csv"},
+         "--until needs YYYY-MM-DD"},
+        {{"--fetch", "T1OFK", "--since", "2026-12-13T06:00:00", "--until", "2026-12-13", "--out", "x.csv"},
+         "--until must come after --since"},
+        {{"--fetch", "T1OFK", "--since", "2026-12-13", "--out", "x.csv", "in.kss"}, "no input file too"},
+        {{"--since", "2026-12-13", "in.kss"}, "need --fetch CALL"},
+        {{"--no-decode", "in.kss"}, "need --fetch CALL"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const DecoderRun run = RunDecoder(dir.path(), c.arguments);
+        EXPECT_EQ(run.status, 2) << c.error;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("x.csv.partial")));
+}
+
 } // namespace
