@@ -3,6 +3,7 @@
 #include "about_box.h"
 #include "artwork.h"
 #include "decoder_log_window.h"
+#include "fetch_command.h"
 #include "limits_commands.h"
 #include "live_session.h"
 #include "program_texts.h"
@@ -91,6 +92,7 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
             [this](bool live) { actions_.MnuLiveConnect->setEnabled(!live); });
     connect(actions_.MnuLiveConnect, &QAction::triggered, live_, &LiveSession::connectCommand);
     connect(actions_.MnuLiveDisconnect, &QAction::triggered, live_, &LiveSession::disconnectCommand);
+    new FetchCommand(*this); // File > "Fetch from SatNOGS DB…", a child of the window
 
     // Client area plus menu bar, and nothing can resize it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -1,4 +1,5 @@
 #include "cli_options.h"
+#include "fetch_options.h"
 
 #include "sources/kiss_server.h"
 
@@ -71,6 +72,11 @@ constexpr Option Options[] = {
     {"--reconnect", false, [](CliOptions& o, const std::string&) { o.reconnect = true; }},
     {"--forward", false, [](CliOptions& o, const std::string&) { o.forward = true; }},
     {"--config", true, [](CliOptions& o, const std::string& v) { o.config = v; }},
+    {"--fetch", true, [](CliOptions& o, const std::string& v) { o.fetch = v; }},
+    {"--since", true, [](CliOptions& o, const std::string& v) { o.since = v; }},
+    {"--until", true, [](CliOptions& o, const std::string& v) { o.until = v; }},
+    {"--out", true, [](CliOptions& o, const std::string& v) { o.out = v; }},
+    {"--no-decode", false, [](CliOptions& o, const std::string&) { o.noDecode = true; }},
     {"--quiet", false, [](CliOptions& o, const std::string&) { o.quiet = true; }},
     {"--limits", true, [](CliOptions& o, const std::string& v) { o.limitsFile = v; }},
     {"--alarms", false, [](CliOptions& o, const std::string&) { o.alarms = true; }},
@@ -207,6 +213,12 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
         return options;
     if (options.alarms && (options.csvOut == "-" || options.tlmOut == "-" || (options.kissTcp && !options.csvOut)))
         throw UsageError("--alarms writes to standard output: give --csv and --tlm-out a file");
+    if (options.fetch) {
+        CheckFetchOptions(options);
+        return options;
+    }
+    if (options.since || options.until || options.out || options.noDecode)
+        throw UsageError("--since, --until, --out and --no-decode need --fetch CALL");
     if (options.kissTcp)
         checkLive(options);
     else
@@ -225,6 +237,7 @@ std::string HelpText()
     return R"(Usage: mardo-decode [OPTIONS] INPUT...
        mardo-decode --kiss-tcp HOST:PORT [--csv OUT] [--record FILE.kss] [--reconnect] [--forward]
        mardo-decode --forward [--csv OUT] INPUT...
+       mardo-decode --fetch CALL --since WHEN [--until WHEN] --out FILE.csv [--no-decode]
 
 Decodes the telemetry beacons of one MARDO satellite from KISS logs (.kss,
 .kiss) and SatNOGS CSV exports (.csv) and writes the CSV export of each input,
@@ -259,6 +272,14 @@ Options:
                       inputs with their receive times (no CSV unless --csv);
                       what the server has not taken waits in the outbox for
                       the next run
+  --fetch CALL        fetch the frames of satellite CALL from SatNOGS DB
+                      (SATNOGS_DB_URL, SATNOGS_API_KEY and NORAD_CALL in
+                      conf.ini) received from --since to --until (default:
+                      now) into the SatNOGS export --out FILE.csv, then decode
+                      it to FILE-decoded.csv unless --no-decode; WHEN is
+                      YYYY-MM-DD (midnight) or YYYY-MM-DDTHH:MM:SS, UTC. A
+                      fetch that fails or is stopped keeps what came in
+                      FILE.csv.partial (exit status 1)
   --config FILE       read FILE instead of conf.ini
   --limits FILE       check every value against the limits in FILE (default:
                       limits.ini beside the program when conf.ini is there, else

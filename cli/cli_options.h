@@ -37,6 +37,12 @@ struct CliOptions {
     std::optional<std::string> limitsFile;
     bool alarms = false;
     enum class FailOn { Never, Yellow, Red } failOn = FailOn::Never;
+    // A satellite's frames fetched from SatNOGS DB into an export, then decoded.
+    std::optional<std::string> fetch; // the call sign
+    std::optional<std::string> since; // YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS, UTC
+    std::optional<std::string> until; // default: now
+    std::optional<std::string> out;   // the export to write
+    bool noDecode = false;
 
     // The CSV is written unless only a TLM report was asked for.
     bool wantsCsv() const { return csvOut.has_value() || !tlmRecord.has_value(); }

@@ -17,12 +17,16 @@ std::string programDirectory()
 
 } // namespace
 
-net::ForwardSettings LoadForwardSettings(const CliOptions& options)
+net::ForwardSettings ReadCliSettings(const CliOptions& options)
 {
     if (options.config && !std::ifstream(*options.config))
         throw UsageError("cannot read the settings file '" + *options.config + "'");
-    const auto settings =
-        net::ReadForwardSettings(options.config ? *options.config : net::SettingsFileFor(programDirectory()));
+    return net::ReadForwardSettings(options.config ? *options.config : net::SettingsFileFor(programDirectory()));
+}
+
+net::ForwardSettings LoadForwardSettings(const CliOptions& options)
+{
+    const auto settings = ReadCliSettings(options);
     if (const std::string missing = net::MissingForForwarding(settings); !missing.empty())
         throw UsageError("cannot forward: " + missing);
     return settings;

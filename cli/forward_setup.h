@@ -10,6 +10,10 @@
 namespace mardo::cli {
 
 // conf.ini of --config, else the one the window reads. Throws UsageError when
+// --config names a file that cannot be read.
+net::ForwardSettings ReadCliSettings(const CliOptions& options);
+
+// The same, for forwarding. Throws UsageError when
 // --config names a file that cannot be read, or when the station's call sign
 // or position is missing.
 net::ForwardSettings LoadForwardSettings(const CliOptions& options);

@@ -2,6 +2,7 @@
 
 #include "cli_options.h"
 #include "decode_input.h"
+#include "fetch_run.h"
 #include "forward_files.h"
 #include "kiss_tcp_run.h"
 #include "limit_alarms.h"
@@ -70,6 +71,8 @@ int main(int argc, char** argv)
         return withLimits(RunKissTcp(options, alarms ? &*alarms : nullptr));
     if (options.forward)
         return ForwardFiles(options);
+    if (options.fetch)
+        return RunFetch(options);
 
     // Each input on its own: a failing one does not stop the others.
     int status = 0;

@@ -19,7 +19,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev libqcustomplot-dev
     qt6-svg-dev fonts-dejavu-core fonts-liberation
-    libcurl4-openssl-dev libsqlite3-dev
+    libcurl4-openssl-dev libsqlite3-dev nlohmann-json3-dev
 )
 # The tests and benchmarks: GoogleTest, the virtual screen and its driver,
 # Dire Wolf for the live tests, the package checks, the format check.

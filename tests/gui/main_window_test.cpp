@@ -291,8 +291,9 @@ private slots:
                 texts << action->text();
             return texts;
         };
-        QCOMPARE(captions(bar->actions().at(0)->menu()),
-                 QStringList({"Open Kissfile", "Open SatNOGS CSV", "Decoder Log", "Exit"}));
+        QCOMPARE(
+            captions(bar->actions().at(0)->menu()),
+            QStringList({"Open Kissfile", "Open SatNOGS CSV", "Fetch from SatNOGS DB\u2026", "Decoder Log", "Exit"}));
         QCOMPARE(captions(bar->actions().at(1)->menu()), QStringList({"Write CSV File", "Write TLM File"}));
         QCOMPARE(captions(bar->actions().at(2)->menu()), QStringList({"Connect to KISS Server\u2026", "Disconnect"}));
         // Info is a command on the menu bar itself, not a menu.

@@ -4,6 +4,8 @@
 // each POST, checks nothing itself but keeps the form fields for the test,
 // and answers as the test's script says: a status with extra headers, after
 // a pause, or not at all (the connection held, or dropped mid-answer).
+// GET requests (the telemetry pages) are answered the same way, with the
+// script's body.
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -33,6 +35,7 @@ struct SidsRequest {
     std::string contentType;
     std::map<std::string, std::string> form; // decoded fields
     std::string body;
+    std::string authorization; // the header's value
 };
 
 struct SidsAnswer {
@@ -41,6 +44,7 @@ struct SidsAnswer {
     int status = 201;
     std::string headers; // extra lines, each ending in CR LF
     std::chrono::milliseconds delay{0};
+    std::string body = "{}";
 };
 
 class SidsServer {
@@ -189,6 +193,7 @@ private:
             request.method = head.substr(0, head.find(' '));
             request.target = head.substr(head.find(' ') + 1, head.find(' ', head.find(' ') + 1) - head.find(' ') - 1);
             request.contentType = headerValue(head, "content-type", "");
+            request.authorization = headerValue(head, "authorization", "");
             request.body = buffer.substr(headerEnd + 4, length);
             request.form = formFields(request.body);
             buffer.erase(0, headerEnd + 4 + length);
@@ -208,12 +213,13 @@ private:
                 }
                 return;
             }
-            const std::string body = "{}";
+            const std::string& body = answer.body;
             std::string reply = "HTTP/1.1 " + std::to_string(answer.status) + " Status\r\n" + answer.headers +
                                 "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
                                 "\r\n\r\n" + body;
             if (answer.kind == SidsAnswer::Kind::DropMidAnswer) {
-                connection.write(reply.substr(0, reply.size() - 4)); // headers, not the whole body
+                // Headers cut short, or half of a longer body.
+                connection.write(reply.substr(0, reply.size() - std::max<std::size_t>(4, body.size() / 2)));
                 return;
             }
             if (answer.status / 100 == 2) {

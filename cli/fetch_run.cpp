@@ -1,0 +1,122 @@
+#include "fetch_run.h"
+
+#include "decode_input.h"
+#include "fetch_options.h"
+#include "forward_setup.h"
+#include "output_claims.h"
+#include "stop_signal.h"
+
+#include "net/satnogs_fetch.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+
+namespace mardo::cli {
+
+namespace {
+
+// The partial file's bytes on the disk before it takes the final name, so
+// that a crash leaves either the old FILE.csv or the whole new one.
+bool syncFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+} // namespace
+
+std::string WithThousands(long long number)
+{
+    const std::string digits = std::to_string(number < 0 ? -number : number);
+    std::string text = number < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
+int RunFetch(const CliOptions& options)
+{
+    std::string call = *options.fetch;
+    std::transform(call.begin(), call.end(), call.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    net::ForwardSettings settings;
+    try {
+        settings = ReadCliSettings(options);
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "mardo-decode: %s\n", error.what());
+        return 2;
+    }
+    const auto norad = settings.noradOf(call);
+    if (!norad || settings.apiKey.empty()) {
+        std::fprintf(stderr, "mardo-decode: cannot fetch: no %s in conf.ini\n",
+                     norad ? "SATNOGS_API_KEY" : ("NORAD_" + call).c_str());
+        return 2;
+    }
+
+    const std::string& target = *options.out;
+    const std::string partial = target + ".partial";
+    std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        std::fprintf(stderr, "mardo-decode: cannot write '%s'\n", partial.c_str());
+        return 1;
+    }
+
+    net::FetchRequest request;
+    request.dbUrl = settings.satnogsDbUrl;
+    request.apiKey = settings.apiKey;
+    request.noradId = *norad;
+    request.start = IsoUtc(*ParseUtcTime(*options.since));
+    request.end = IsoUtc(options.until ? *ParseUtcTime(*options.until) : std::time(nullptr));
+
+    StopSignal stop; // Ctrl-C ends the transfer at hand; what came is kept
+    net::FetchTuning tuning;
+    tuning.http.caFile = settings.caFile;
+    tuning.http.cancelled = [&stop] { return stop.raised(); };
+    tuning.pause = [&stop](std::chrono::milliseconds wait) { return !stop.wait(static_cast<int>(wait.count())); };
+    if (!options.quiet)
+        tuning.progress = [](int page, long long frames) {
+            std::fprintf(stderr, "page %d: %s frames\n", page, WithThousands(frames).c_str());
+        };
+
+    const net::FetchResult result = net::FetchTelemetry(request, file, tuning);
+    file.close();
+    if (!result.ok() || !file) {
+        const std::string reason = !result.ok() ? result.error : "cannot write '" + partial + "'";
+        std::fprintf(stderr, "mardo-decode: %s: %s; the %s frames fetched are kept in %s\n", call.c_str(),
+                     reason == "stopped" ? "the fetch was stopped" : reason.c_str(),
+                     WithThousands(result.frames).c_str(), partial.c_str());
+        return 1;
+    }
+    if (!syncFile(partial) || std::rename(partial.c_str(), target.c_str()) != 0) {
+        std::fprintf(stderr, "mardo-decode: cannot write '%s'; the frames fetched are kept in %s\n", target.c_str(),
+                     partial.c_str());
+        return 1;
+    }
+    if (!options.quiet)
+        std::fprintf(stderr, "%s: %s frames fetched -> %s\n", call.c_str(), WithThousands(result.frames).c_str(),
+                     target.c_str());
+    if (options.noDecode)
+        return 0;
+
+    CliOptions decode = options;
+    decode.satellite = call;
+    decode.format = InputFormat::Satnogs;
+    decode.inputs = {target};
+    OutputClaims claims;
+    return DecodeInput(decode, target, claims);
+}
+
+} // namespace mardo::cli

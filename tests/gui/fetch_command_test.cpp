@@ -1,0 +1,183 @@
+// File > "Fetch from SatNOGS DB…" against a SatNOGS DB inside the test: the
+// export lands in the documents folder and is opened, the window answers
+// while a page is on its way, Cancel keeps what came, a refused key is told.
+
+#include "gui_fixture.h"
+
+#include "app/fetch_command.h"
+#include "app/window_commands.h"
+#include "tests/net/telemetry_pages.h"
+#include "tests/support/temp_dir.h"
+#include "view/bottom_line.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+using namespace mardo;
+using namespace mardo::test;
+
+namespace {
+
+constexpr const char* Key = "Gui-Key-9f8E";
+constexpr int Wait = 60000; // what a person would wait for at most; met at once normally
+
+// Holds the answer to one request until the test lets it go.
+class Gate {
+public:
+    // A minute at most: a test that failed before opening it must still end.
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        opened_.wait_for(lock, std::chrono::seconds(60), [this] { return open_; });
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+QString statusText(const MainWindow& window)
+{
+    return window.bottomLine()->statusLine()->text();
+}
+
+} // namespace
+
+class FetchCommandTest : public QObject {
+    Q_OBJECT
+
+    // The command of the window, set to the test's conf.ini and folder.
+    FetchCommand& command(MainWindow& window, const SidsServer& server, const TempDir& dir)
+    {
+        FetchCommand* fetch = window.findChild<FetchCommand*>();
+        const std::string url = server.url().substr(0, server.url().find("/api/"));
+        fetch->setSettingsFile(QString::fromStdString(dir.write(
+            "conf.ini", "SATNOGS_DB_URL = " + url + "\r\nSATNOGS_API_KEY = " + Key + "\r\nNORAD_T1OFK = 12345\r\n")));
+        fetch->setDocumentsFolder(QString::fromStdString(dir.file("documents")));
+        return *fetch;
+    }
+
+    // The menu item, then the dialog filled in and confirmed.
+    void fetchFromTheMenu(MainWindow& window, FetchCommand& fetch)
+    {
+        QMenu* file = window.findChild<QMenu*>("MnuFile");
+        QAction* item = fetch.action();
+        QVERIFY(file->actions().contains(item));
+        QCOMPARE(item->text(), QString("Fetch from SatNOGS DB\u2026"));
+        item->trigger();
+        QTRY_VERIFY(fetch.dialog() && fetch.dialog()->isVisible());
+        QCOMPARE(fetch.dialog()->satelliteBox()->currentText(), QString("T1OFK")); // the list's current one
+        fetch.dialog()->fromEdit()->setDateTime(QDateTime(QDate(2026, 12, 13), QTime(0, 0), Qt::UTC));
+        fetch.dialog()->toEdit()->setDateTime(QDateTime(QDate(2026, 12, 14), QTime(6, 0), Qt::UTC));
+        fetch.dialog()->accept();
+    }
+
+private slots:
+    void theExportIsSavedAndOpenedWhileTheWindowAnswers()
+    {
+        TempDir dir;
+        const auto frames = SampleTelemetry(60, MARDO_SAMPLES);
+        TelemetryPages pages(frames, Key);
+        Gate secondPage;
+        SidsServer server([&](const SidsRequest& request, int number) {
+            if (number == 2)
+                secondPage.wait();
+            return pages.answer(request, server.url());
+        });
+        StartedWindow started;
+        MainWindow& window = *started.window;
+        FetchCommand& fetch = command(window, server, dir);
+        QSignalSpy finished(&fetch, &FetchCommand::finished);
+        fetchFromTheMenu(window, fetch);
+
+        // The first page is shown while the second is held: the window goes on.
+        QTRY_VERIFY_WITH_TIMEOUT(fetch.progress() && fetch.progress()->isVisible(), Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(fetch.progress()->labelText(), QString("page 1: 25 frames"), Wait);
+        QVERIFY(!fetch.action()->isEnabled());
+        secondPage.open();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Wait);
+        QCOMPARE(finished.at(0).at(0).toString(), QString());
+
+        const std::string saved = dir.file("documents/satnogs-T1OFK-20261213T000000-20261214T060000.csv");
+        QCOMPARE(ReadBytes(saved), ExportOf(frames));
+        QVERIFY(!std::filesystem::exists(saved + ".partial"));
+        QCOMPARE(window.state().CurrentInputPath, saved);
+        QCOMPARE(server.requests().front().target,
+                 std::string("/api/telemetry/?satellite=12345&start=2026-12-13T00:00:00Z&end=2026-12-14T06:00:00Z"));
+        const int records = window.state().RecordCount;
+        QVERIFY(records > 0);
+
+        // The same records as the export written here gives through "Open SatNOGS CSV".
+        const std::string written = dir.write("written.csv", ExportOf(frames));
+        window.commands().openFiles({QString::fromStdString(written)});
+        QCOMPARE(window.state().RecordCount, records);
+        QVERIFY(ReadBytes(saved).find(Key) == std::string::npos);
+        QVERIFY(statusText(window).indexOf(Key) < 0);
+        QVERIFY(fetch.action()->isEnabled());
+    }
+
+    void cancelKeepsWhatCame()
+    {
+        TempDir dir;
+        const auto frames = SampleTelemetry(60, MARDO_SAMPLES);
+        TelemetryPages pages(frames, Key);
+        SidsServer server([&](const SidsRequest& request, int number) {
+            return number == 2 ? SidsAnswer{SidsAnswer::Kind::Hold, 0, "", {}, ""}
+                               : pages.answer(request, server.url());
+        });
+        StartedWindow started;
+        MainWindow& window = *started.window;
+        FetchCommand& fetch = command(window, server, dir);
+        QSignalSpy finished(&fetch, &FetchCommand::finished);
+        fetchFromTheMenu(window, fetch);
+        QTRY_VERIFY_WITH_TIMEOUT(fetch.progress() && fetch.progress()->labelText() == "page 1: 25 frames", Wait);
+        QVERIFY(server.waitForRequests(2));
+        QPushButton* cancel = fetch.progress()->findChild<QPushButton*>();
+        QVERIFY(cancel && cancel->text() == "Cancel");
+        cancel->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Wait);
+        QCOMPARE(finished.at(0).at(0).toString(), QString("stopped"));
+        const std::string saved = dir.file("documents/satnogs-T1OFK-20261213T000000-20261214T060000.csv");
+        QVERIFY(!std::filesystem::exists(saved));
+        QCOMPARE(ReadBytes(saved + ".partial"), ExportOf(frames, 25));
+        QVERIFY(statusText(window).contains("the fetch was stopped"));
+        QVERIFY(window.state().CurrentInputPath.empty());
+    }
+
+    void aRefusedKeyIsTold()
+    {
+        TempDir dir;
+        SidsServer server([](const SidsRequest&, int) {
+            return SidsAnswer{SidsAnswer::Kind::Answer, 401, "", {}, "{}"};
+        });
+        StartedWindow started;
+        MainWindow& window = *started.window;
+        FetchCommand& fetch = command(window, server, dir);
+        QSignalSpy finished(&fetch, &FetchCommand::finished);
+        fetchFromTheMenu(window, fetch);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Wait);
+        QVERIFY(statusText(window).startsWith("T1OFK: the server refused the API key"));
+        QVERIFY(statusText(window).indexOf(Key) < 0);
+    }
+};
+
+QTEST_MAIN(FetchCommandTest)
+#include "fetch_command_test.moc"
