@@ -3,6 +3,7 @@
 #include "about_box.h"
 #include "artwork.h"
 #include "decoder_log_window.h"
+#include "limits_commands.h"
 #include "live_session.h"
 #include "program_texts.h"
 #include "snapshot_canvas.h"
@@ -76,6 +77,9 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
     view_ = new RecordView(state_, {*grid_, *recordLine_, *chartArea_, *bottomLine_}, *keys_, this);
     commands_ = new WindowCommands(*this);
     buildChartExplorer();
+    limits_ = new LimitsCommands(*this);
+    chartExplorer_->menu()->addSeparator();
+    chartExplorer_->menu()->addAction(limits_->setLimitsAction());
     live_ = new LiveSession(*this);
     connect(actions_.MnuLiveConnect, &QAction::triggered, live_, &LiveSession::connectCommand);
     connect(actions_.MnuLiveDisconnect, &QAction::triggered, live_, &LiveSession::disconnectCommand);
@@ -287,7 +291,10 @@ void MainWindow::letEventsRun()
 void MainWindow::refreshView()
 {
     logChanged();
+    limits_->applyToView();
     view_->refreshAfterRun();
+    if (const QString out = limits_->recordsOutText(); !out.isEmpty())
+        showStatus(bottomLine_->statusLine()->text() + out);
 }
 
 void MainWindow::reportIgnoredBeacons(int count)

@@ -20,6 +20,7 @@ namespace mardo {
 class AboutBox;
 class BottomLine;
 class DecoderLogWindow;
+class LimitsCommands;
 class LiveSession;
 class ChannelGrid;
 class ChartArea;
@@ -83,6 +84,8 @@ public:
     WindowCommands& commands() const { return *commands_; }
     // The Live menu's reception from a KISS TCP server.
     LiveSession& live() const { return *live_; }
+    // The limits file and "Set Limits…".
+    LimitsCommands& limits() const { return *limits_; }
 
     // The status line Text4: each text replaces the one before.
     void showStatus(const QString& text);
@@ -141,6 +144,7 @@ private:
     MenuActions actions_;
     WindowCommands* commands_ = nullptr;
     LiveSession* live_ = nullptr;
+    LimitsCommands* limits_ = nullptr;
     QPointer<AboutBox> info_;
 
     bool busy_ = false;

@@ -1,11 +1,14 @@
 #include "startup.h"
 
 #include "file_drop.h"
+#include "file_path_text.h"
+#include "limits_commands.h"
 #include "main_window.h"
 #include "settings_file.h"
 #include "settings_location.h"
 #include "snapshot_canvas.h"
 
+#include "core/limits_location.h"
 #include "view/bottom_line.h"
 #include "view/chart_area.h"
 #include "view/chart_plot.h"
@@ -48,6 +51,7 @@ void RunStartUp(MainWindow& window, const QString& programDirectory)
     const std::string programFolder = directoryPrefix(programDirectory);
     settings.ImageDirectory = programFolder;
     readSettingsFile(SettingsFilePath(programDirectory), settings);
+    window.limits().load(FilePathText(LimitsFilePath(FilePathBytes(programDirectory))));
     // An installed copy lives in a folder its users cannot write to.
     if (settings.ImageDirectory == programFolder && !FolderIsWritable(programDirectory))
         settings.ImageDirectory = directoryPrefix(FallbackImageFolder());

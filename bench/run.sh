@@ -4,7 +4,7 @@
 # export benchmarks and mardo-decode on those inputs, and prints the figures.
 #
 #   bench/run.sh                  # everything, 5 repetitions
-#   bench/run.sh readers cli      # some parts: readers, exports, cli
+#   bench/run.sh readers cli      # some parts: readers, exports, cli, limits
 #   REPETITIONS=3 bench/run.sh
 #
 # The inputs (made by samples/make_samples.py, seeded, so always the same bytes):
@@ -102,6 +102,43 @@ if wanted cli; then
     done
     load cli
     rm -f "$data/time.txt" "$data"/out/*.csv
+fi
+
+# mardo-decode on t1ofk.kss with samples/limits.ini: plain decoding, the
+# limits checked (the summary's count), and --alarms (about 1.5 alarm lines a
+# record with these limits, to /dev/null), by turns. One line per run: mode
+# seconds user system peak-KB. Goal: --alarms within 20 % of plain decoding.
+if wanted limits; then
+    echo "== mardo-decode with limits"
+    : >"$data/load-limits.txt"
+    load limits
+    out="$data/limits.txt"
+    : >"$out"
+    for _ in $(seq "$repetitions"); do
+        for mode in plain limits alarms; do
+            case $mode in
+            plain) extra=() ;;
+            limits) extra=(--limits samples/limits.ini) ;;
+            alarms) extra=(--limits samples/limits.ini --alarms) ;;
+            esac
+            /usr/bin/time -f "$mode %e %U %S %M" -a -o "$out" "$bin/mardo-decode" --quiet --max-records 0 \
+                "${extra[@]}" --csv "$data/out/t1ofk.csv" "$data/t1ofk.kss" >/dev/null
+        done
+    done
+    load limits
+    rm -f "$data"/out/*.csv
+    python3 - "$out" <<'SUMMARY'
+import collections, statistics, sys
+runs = collections.defaultdict(list)
+for line in open(sys.argv[1]):
+    mode, wall, user, system, _ = line.split()
+    runs[mode].append((float(wall), float(user) + float(system)))
+plain = statistics.median(w for w, _ in runs["plain"])
+for mode, times in runs.items():
+    wall = statistics.median(w for w, _ in times)
+    cpu = statistics.median(c for _, c in times)
+    print(f"{mode:7} median {wall:.2f} s ({100 * (wall / plain - 1):+.0f} %), processor {cpu:.2f} s")
+SUMMARY
 fi
 
 echo

@@ -69,6 +69,17 @@ constexpr Option Options[] = {
      }},
     {"--record", true, [](CliOptions& o, const std::string& v) { o.recordOut = v; }},
     {"--reconnect", false, [](CliOptions& o, const std::string&) { o.reconnect = true; }},
+    {"--limits", true, [](CliOptions& o, const std::string& v) { o.limitsFile = v; }},
+    {"--alarms", false, [](CliOptions& o, const std::string&) { o.alarms = true; }},
+    {"--fail-on", true,
+     [](CliOptions& o, const std::string& v) {
+         if (v == "red")
+             o.failOn = CliOptions::FailOn::Red;
+         else if (v == "yellow")
+             o.failOn = CliOptions::FailOn::Yellow;
+         else
+             throw UsageError("--fail-on needs red or yellow, not '" + v + "'");
+     }},
     {"--quiet", false, [](CliOptions& o, const std::string&) { o.quiet = true; }},
 };
 
@@ -179,6 +190,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
     readWords(arguments, options);
     if (options.help || options.version)
         return options;
+    if (options.alarms && (options.csvOut == "-" || options.tlmOut == "-" || (options.kissTcp && !options.csvOut)))
+        throw UsageError("--alarms writes to standard output: give --csv and --tlm-out a file");
     if (options.kissTcp)
         checkLive(options);
     else
@@ -224,6 +237,14 @@ Options:
                       KISS log (a new file; reconnections append to it)
   --reconnect         retry a refused or dropped connection after 1, 2, 4 ...
                       30 s; without it the run ends when the server closes
+  --limits FILE       check every value against the limits in FILE (default:
+                      limits.ini beside the program when conf.ini is there, else
+                      $XDG_CONFIG_HOME/mardo-telemetry/limits.ini, when it exists);
+                      the summary line counts the records out of limits
+  --alarms            one line on standard output per record and channel out of
+                      its yellow or red band, as the records are decoded
+  --fail-on LEVEL     red or yellow: end with exit status 3 when a record is out
+                      of that band (or worse), after all outputs are written
   --log               copy the readers' diagnostic log to standard error
   --quiet             no summary line per input on standard error
   --help              show this text
@@ -238,7 +259,8 @@ several inputs one after the other.
 A live run ends at Ctrl-C or SIGTERM with whole files and exit status 0.
 
 Exit status: 0 success, 1 an input could not be read or an output could not
-be written (or has no record N), 2 a usage error.
+be written (or has no record N), 2 a usage error, 3 a record out of limits
+with --fail-on (when nothing else failed).
 )";
 }
 

@@ -29,6 +29,11 @@ struct CliOptions {
     std::optional<std::string> kissTcp;
     std::optional<std::string> recordOut; // the live stream kept as a KISS log
     bool reconnect = false;               // retry a refused or dropped connection
+    // Limits: the file (else limits.ini where conf.ini would be found), one
+    // line per value out of them on standard output, exit status 3 for them.
+    std::optional<std::string> limitsFile;
+    bool alarms = false;
+    enum class FailOn { Never, Yellow, Red } failOn = FailOn::Never;
 
     // The CSV is written unless only a TLM report was asked for.
     bool wantsCsv() const { return csvOut.has_value() || !tlmRecord.has_value(); }

@@ -59,9 +59,9 @@ std::string recordsText(int count)
 // output of it fails.
 class InputRun {
 public:
-    InputRun(const CliOptions& options, const std::string& input, OutputClaims& claims)
+    InputRun(const CliOptions& options, const std::string& input, OutputClaims& claims, AlarmWatch* alarms)
         : options_(options), input_(input), name_(input == StandardInput ? StandardInputName : input),
-          paths_(outputPaths(options, input)), claims_(claims)
+          paths_(outputPaths(options, input)), claims_(claims), alarms_(alarms)
     {
     }
 
@@ -140,9 +140,13 @@ private:
         TelemetryState state;
         state.CurrentInputPath = input_;
         state.recordLimit = options_.maxRecords;
+        if (alarms_)
+            alarms_->beginInput();
         state.sink = [&](int n, const TelemetryRecord& record) {
             if (lines)
                 lines->add(record);
+            if (alarms_)
+                alarms_->check(record);
             if (options_.tlmRecord == n)
                 reported_ = record;
         };
@@ -151,7 +155,12 @@ private:
         ReadInput(format_, *source_, name_, state, host);
 
         ignoredBeacons_ = host.ignoredBeacons();
-        summary_ = InputSummary{name_, format_, state.RecordCount, options_.satellite, host.sourceCounts(), {}};
+        summary_ = InputSummary{name_, format_, state.RecordCount, options_.satellite, host.sourceCounts(),
+                                {},    false,   std::nullopt};
+        if (alarms_) {
+            alarms_->flush();
+            summary_->outOfLimits = alarms_->counts();
+        }
         if (csv) {
             lines->finish();
             finish(*csv);
@@ -186,7 +195,7 @@ private:
 
     void printSummary() const
     {
-        if (summary_ && !summary_->outputs.empty() && !options_.quiet)
+        if (summary_ && (!summary_->outputs.empty() || options_.alarms) && !options_.quiet)
             std::fprintf(stderr, "%s\n", SummaryLine(*summary_).c_str());
     }
 
@@ -204,6 +213,7 @@ private:
     std::unique_ptr<InputFile> source_;
     const OutputPaths paths_;
     OutputClaims& claims_;
+    AlarmWatch* alarms_;
     std::optional<InputSummary> summary_;
     std::optional<TelemetryRecord> reported_;
     int ignoredBeacons_ = 0;
@@ -211,9 +221,9 @@ private:
 
 } // namespace
 
-int DecodeInput(const CliOptions& options, const std::string& input, OutputClaims& claims)
+int DecodeInput(const CliOptions& options, const std::string& input, OutputClaims& claims, AlarmWatch* alarms)
 {
-    return InputRun(options, input, claims).run();
+    return InputRun(options, input, claims, alarms).run();
 }
 
 } // namespace mardo::cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli_options.h"
+#include "limit_alarms.h"
 #include "output_claims.h"
 
 #include <string>
@@ -12,7 +13,9 @@ namespace mardo::cli {
 // input up in one line on standard error (not with --quiet). Returns the exit
 // status of that input: 0, or 1 with one line on standard error naming the
 // file and the reason, or 2 when nothing tells its format (a pipe whose first
-// bytes show neither). The outputs written are added to claims.
-int DecodeInput(const CliOptions& options, const std::string& input, OutputClaims& claims);
+// bytes show neither). The outputs written are added to claims. With alarms,
+// every record is checked against the limits.
+int DecodeInput(const CliOptions& options, const std::string& input, OutputClaims& claims,
+                AlarmWatch* alarms = nullptr);
 
 } // namespace mardo::cli

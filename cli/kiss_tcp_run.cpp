@@ -92,13 +92,16 @@ private:
 
 class LiveRun {
 public:
-    LiveRun(const CliOptions& options)
-        : options_(options), address_(ParseKissServer(*options.kissTcp).value()), host_(options.satellite, options.log)
+    LiveRun(const CliOptions& options, AlarmWatch* alarms)
+        : options_(options), alarms_(alarms), address_(ParseKissServer(*options.kissTcp).value()),
+          host_(options.satellite, options.log)
     {
         state_.recordLimit = 0;
         state_.sink = [this](int, const TelemetryRecord& record) {
             AppendCsvRecordLine(lines_, record, options_.decimalSeparator);
             ++records_;
+            if (alarms_)
+                alarms_->check(record);
         };
     }
 
@@ -202,6 +205,8 @@ private:
         // The rows of what arrived together in one write, each row whole.
         const bool written = writeRows(lines_);
         lines_.clear();
+        if (alarms_)
+            alarms_->flush();
         return written;
     }
 
@@ -269,6 +274,8 @@ private:
         if (reader_ && options_.recordOut)
             summary.outputs.push_back(*options_.recordOut);
         summary.live = true;
+        if (alarms_)
+            summary.outOfLimits = alarms_->counts();
         std::string line = SummaryLine(summary);
         if (standardOutput_.rowsLeft() > 0)
             line += ", " + rowsText(standardOutput_.rowsLeft()) + " not written: standard output blocked";
@@ -276,6 +283,7 @@ private:
     }
 
     const CliOptions& options_;
+    AlarmWatch* alarms_;
     KissServerAddress address_;
     ReconnectPauses pauses_;
     CliHost host_;
@@ -293,7 +301,7 @@ private:
 
 } // namespace
 
-int RunKissTcp(const CliOptions& options)
+int RunKissTcp(const CliOptions& options, AlarmWatch* alarms)
 {
     try {
         // Both outputs are new files: neither is made when the other exists.
@@ -305,7 +313,7 @@ int RunKissTcp(const CliOptions& options)
             if (out && *out != "-" && std::filesystem::exists(*out))
                 throw FileError(FileError::Kind::Write, *out, std::strerror(EEXIST));
         }
-        LiveRun run(options);
+        LiveRun run(options, alarms);
         return run.run();
     } catch (const FileError& error) {
         std::fprintf(stderr, "mardo-decode: %s\n", error.what());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli_options.h"
+#include "limit_alarms.h"
 
 namespace mardo::cli {
 
@@ -11,7 +12,8 @@ namespace mardo::cli {
 // ending on a whole row or frame) or, without --reconnect, the server cannot
 // be reached or resets the connection. Nothing is written before the first
 // byte arrives; a stop request ends the run also while standard output
-// takes no more rows.
-int RunKissTcp(const CliOptions& options);
+// takes no more rows. With alarms, every record is checked against the
+// limits as it arrives.
+int RunKissTcp(const CliOptions& options, AlarmWatch* alarms = nullptr);
 
 } // namespace mardo::cli

@@ -3,6 +3,9 @@
 #include "cli_options.h"
 #include "decode_input.h"
 #include "kiss_tcp_run.h"
+#include "limit_alarms.h"
+
+#include "core/file_error.h"
 
 #include "export/pending_files.h"
 
@@ -11,6 +14,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,13 +48,30 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    std::optional<mardo::LimitsFile> limits;
+    try {
+        std::error_code ignored;
+        limits = LoadRunLimits(options, std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path());
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "mardo-decode: %s\n", error.what());
+        return 2;
+    } catch (const mardo::FileError& error) {
+        std::fprintf(stderr, "mardo-decode: %s\n", error.what());
+        return 1;
+    }
+    std::optional<AlarmWatch> alarms;
+    if (limits)
+        alarms.emplace(limits->table, options);
+    // After every output is written: the records out of limits of --fail-on.
+    const auto withLimits = [&](int status) { return status == 0 && alarms && alarms->failed() ? 3 : status; };
+
     if (options.kissTcp)
-        return RunKissTcp(options);
+        return withLimits(RunKissTcp(options, alarms ? &*alarms : nullptr));
 
     // Each input on its own: a failing one does not stop the others.
     int status = 0;
     OutputClaims claims;
     for (const std::string& input : options.inputs)
-        status = std::max(status, DecodeInput(options, input, claims));
-    return status;
+        status = std::max(status, DecodeInput(options, input, claims, alarms ? &*alarms : nullptr));
+    return withLimits(status);
 }

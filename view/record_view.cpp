@@ -3,6 +3,7 @@
 #include "bottom_line.h"
 #include "channel_grid.h"
 #include "chart_area.h"
+#include "chart_limit_bands.h"
 #include "chart_rules.h"
 #include "decimal_separator.h"
 #include "key_state.h"
@@ -23,21 +24,9 @@
 
 namespace mardo {
 
-namespace {
-
-void setBase(QLineEdit* box, const QColor& colour)
-{
-    QPalette palette = box->palette();
-    if (palette.color(QPalette::Base) == colour)
-        return;
-    palette.setColor(QPalette::Base, colour);
-    box->setPalette(palette);
-}
-
-} // namespace
-
 RecordView::RecordView(TelemetryState& state, RecordViewWidgets widgets, KeyStateSource& keys, QObject* parent)
-    : QObject(parent), state_(state), w_(widgets), keys_(&keys), charts_(state, widgets.grid, widgets.chartArea)
+    : QObject(parent), state_(state), w_(widgets), keys_(&keys), charts_(state, widgets.grid, widgets.chartArea),
+      boxLimits_(widgets.grid), bands_(new ChartLimitBands(*widgets.chartArea.chart()))
 {
     connect(w_.grid.selectors(), &QButtonGroup::idClicked, this, [this](int channel) { Option1_Click(channel); });
     connect(w_.bottomLine.browser(), &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
@@ -63,7 +52,7 @@ void RecordView::ShowRecord(int n)
             Latin1Text(ChannelValueText(record.Values.at(index), ChannelCatalogue.at(index).format, separator));
         box->setText(text);
         box->setCursorPosition(0); // should a value not fit, its first digits show
-        box->setToolTip(text);
+        boxLimits_.showValue(channel, record.Values[index], text, separator);
     }
     w_.recordLine.pathLabel()->setText(Latin1Text(record.PathText));
     w_.recordLine.obcTimeLabel()->setText("OBC Time: " + Latin1Text(record.ObcTime));
@@ -93,10 +82,10 @@ void RecordView::highlightValueBox(int channel)
 {
     for (int other = 0; other < ChannelCount; ++other) {
         if (other != channel)
-            setBase(w_.grid.valueBox(other), ValueNormal);
+            boxLimits_.setInsideColour(other, ValueNormal);
     }
     w_.grid.selector(channel)->setChecked(true); // the group clears the others
-    setBase(w_.grid.valueBox(channel), ValueHighlight);
+    boxLimits_.setInsideColour(channel, ValueHighlight);
 }
 
 void RecordView::Option1_Click(int index)
@@ -129,15 +118,19 @@ void RecordView::Check1_Click()
 void RecordView::ChartChannel(int channel)
 {
     chartedGroup_.reset();
-    if (charts_.chartChannel(channel))
+    if (charts_.chartChannel(channel)) {
+        showBands(channel);
         HScroll1_Change();
+    }
 }
 
 void RecordView::ChartChannelGroup(int first, int second, int third)
 {
     chartedGroup_ = {first, second, third};
-    if (charts_.chartChannelGroup(first, second, third))
+    if (charts_.chartChannelGroup(first, second, third)) {
+        bands_->show(std::nullopt); // three channels, three sets of bounds: none drawn
         HScroll1_Change();
+    }
 }
 
 void RecordView::redrawChart()
@@ -146,6 +139,20 @@ void RecordView::redrawChart()
         ChartChannelGroup((*chartedGroup_)[0], (*chartedGroup_)[1], (*chartedGroup_)[2]);
     else
         ChartChannel(selectedChannel_);
+}
+
+void RecordView::showBands(int channel)
+{
+    const SatelliteLimits* limits = boxLimits_.limits();
+    bands_->show(limits ? std::optional((*limits)[static_cast<std::size_t>(channel)]) : std::nullopt);
+}
+
+void RecordView::setLimits(const SatelliteLimits* limits)
+{
+    boxLimits_.setLimits(limits);
+    if (!chartedGroup_ && state_.RecordCount > 0)
+        showBands(selectedChannel_);
+    HScroll1_Change();
 }
 
 void RecordView::recordsChanged()
@@ -173,7 +180,7 @@ void RecordView::clearValueBoxes()
 {
     for (int channel = 0; channel < ChannelCount; ++channel) {
         w_.grid.valueBox(channel)->clear();
-        w_.grid.valueBox(channel)->setToolTip({});
+        boxLimits_.showValue(channel, std::nullopt, {}, '.');
     }
 }
 

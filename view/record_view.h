@@ -2,6 +2,7 @@
 
 #include "channel_charts.h"
 #include "core/telemetry_state.h"
+#include "value_box_limits.h"
 
 #include <QObject>
 
@@ -11,6 +12,7 @@
 namespace mardo {
 
 class BottomLine;
+class ChartLimitBands;
 class ChannelGrid;
 class ChartArea;
 class KeyStateSource;
@@ -66,14 +68,23 @@ public:
 
     void setKeyStateSource(KeyStateSource& keys) { keys_ = &keys; }
 
+    // The limits of the satellite shown (nullptr: none): the value boxes and
+    // the single chart show them from now on.
+    void setLimits(const SatelliteLimits* limits);
+    const ValueBoxLimits& valueBoxLimits() const { return boxLimits_; }
+    ChartLimitBands& chartLimitBands() const { return *bands_; }
+
 private:
     void titleChartFrame(int channel);
     void highlightValueBox(int channel);
+    void showBands(int channel);
 
     TelemetryState& state_;
     RecordViewWidgets w_;
     KeyStateSource* keys_;
     ChannelCharts charts_;
+    ValueBoxLimits boxLimits_;
+    ChartLimitBands* bands_;
     int selectedChannel_ = 0;
     std::optional<std::array<int, 3>> chartedGroup_; // the last chart, when it was a group
 };

@@ -6,6 +6,7 @@
 #include "paint_watch.h"
 
 #include "app/main_window.h"
+#include "core/channel_limits.h"
 #include "app/open_file_dialog.h"
 #include "app/startup.h"
 #include "app/window_commands.h"
@@ -16,6 +17,7 @@
 #include "view/chart_plot.h"
 #include "view/key_state.h"
 #include "view/record_line.h"
+#include "view/record_view.h"
 
 #include <benchmark/benchmark.h>
 
@@ -355,6 +357,39 @@ void BrowseStep(benchmark::State& state)
     }
 }
 BENCHMARK(BrowseStep)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// One record into the grid and the grid painted at once: without limits
+// (arg 0), and with limits on every channel that put about half the values of
+// each record out of yellow or red (arg 1). The difference is the colouring.
+void ShowRecordColoured(benchmark::State& state)
+{
+    ShownWindow shown;
+    ChartDrawnWatch watch(shown.chart());
+    if (!shown.openAndDraw(watch, state))
+        return;
+    LimitsTable limits;
+    const TelemetryState& telemetry = shown.window->state();
+    for (int channel = 0; channel < ChannelCount; ++channel) {
+        // Bounds around the channel's value in record 1: neighbouring records fall on either side.
+        const double value = telemetry.store.slot(1).Values[static_cast<std::size_t>(channel)];
+        limits.set("", channel, ChannelBounds{value - 2, value - 1, value + 1, value + 2});
+    }
+    const SatelliteLimits& bounds = limits.common();
+    shown.window->view().setLimits(state.range(0) == 1 ? &bounds : nullptr);
+    int n = 1;
+    for (auto _ : state) {
+        n = n % telemetry.RecordCount + 1;
+        shown.window->view().ShowRecord(n);
+        shown.window->grid()->repaint();
+    }
+    shown.window->view().setLimits(nullptr);
+}
+BENCHMARK(ShowRecordColoured)
+    ->ArgName("limits")
+    ->DenseRange(0, 1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5);
 
 // The chart's own redraw of what it shows, painted at once: arg as in
 // ChannelSelection.

@@ -617,7 +617,7 @@ private slots:
         explorer.copyChart();
         QCOMPARE(QGuiApplication::clipboard()->image().size(), chart.size());
 
-        const QStringList menu{"Rows", "Time", "", "Save Chart…", "Copy Chart"};
+        const QStringList menu{"Rows", "Time", "", "Save Chart…", "Copy Chart", "", "Set Limits…"};
         QStringList texts;
         for (QAction* action : explorer.menu()->actions())
             texts << action->text();

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mardo::test {
@@ -75,13 +76,16 @@ struct StartedWindow {
     FakeKeyState* keys = nullptr;
     MainWindow* window = nullptr;
 
-    // conf.ini in the program folder holds confIni (no file when it is null).
-    explicit StartedWindow(const QByteArray& confIni = QByteArray())
+    // conf.ini in the program folder holds confIni, limits.ini beside it
+    // limitsIni (no file when it is null).
+    explicit StartedWindow(const QByteArray& confIni = QByteArray(), const QByteArray& limitsIni = QByteArray())
     {
-        if (!confIni.isNull()) {
-            QFile file(programDirectory.filePath("conf.ini"));
-            if (!file.open(QIODevice::WriteOnly) || file.write(confIni) != confIni.size())
-                qFatal("cannot write conf.ini");
+        for (const auto& [name, content] : {std::pair{"conf.ini", confIni}, std::pair{"limits.ini", limitsIni}}) {
+            if (content.isNull())
+                continue;
+            QFile file(programDirectory.filePath(name));
+            if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+                qFatal("cannot write %s", name);
         }
         auto fake = std::make_unique<FakeKeyState>();
         keys = fake.get();

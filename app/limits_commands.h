@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/channel_limits.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <string>
+
+class QAction;
+
+namespace mardo {
+
+class LimitsDialog;
+class MainWindow;
+
+// The window's limits file: read at start, its bounds for the satellite shown
+// handed to the grid and the chart, the count of records out of limits after
+// a decode, and "Set Limits…" in the chart's menu, which rewrites the file
+// it was read from (or the user's, when none was) line by line.
+class LimitsCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit LimitsCommands(MainWindow& window);
+
+    // Reads the file at path when it is there: path is also where "Set
+    // Limits…" writes. Its malformed lines are named in the status line.
+    void load(const QString& path);
+    bool inForce() const { return file_.has_value(); }
+    const QString& path() const { return path_; }
+
+    // The bounds of the satellite shown, into the grid and the chart.
+    void applyToView();
+    // ", 12 records out of limits (3 red)" for records 1 to RecordCount;
+    // empty without a limits file.
+    QString recordsOutText() const;
+
+    QAction* setLimitsAction() const { return action_; }
+    // The dialog for the charted channel; saving on OK.
+    LimitsDialog* setLimitsCommand();
+    // One channel's bounds for the satellite shown or for all, written into
+    // the file; false with the reason in the status line.
+    bool saveLimits(int channel, const ChannelBounds& bounds, bool forAllSatellites);
+
+private:
+    MainWindow& window_;
+    QString path_;
+    std::optional<LimitsFile> file_;
+    std::string satellite_; // whose bounds the view shows
+    QAction* action_ = nullptr;
+};
+
+} // namespace mardo

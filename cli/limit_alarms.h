@@ -1,0 +1,61 @@
+#pragma once
+
+#include "cli_options.h"
+
+#include "core/channel_limits.h"
+#include "core/telemetry_state.h"
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace mardo::cli {
+
+// Records out of limits in one input: how many, and how many of them out of red.
+struct LimitCounts {
+    long long records = 0;
+    long long red = 0;
+};
+
+// The limits of the run: --limits FILE, else limits.ini where conf.ini would
+// be found when it exists; nothing without either. Malformed lines are named
+// on standard error. Throws FileError when FILE cannot be read, UsageError
+// when --alarms or --fail-on finds no limits.
+std::optional<LimitsFile> LoadRunLimits(const CliOptions& options, const std::string& programDirectory);
+
+// Checks each record of a run against the limits of its satellite, counts
+// the records out of them and, with --alarms, writes a line per channel out:
+//   14.12.2026 03:00:00 T1OFK Battery Voltage 3210 mV below red 3300
+class AlarmWatch {
+public:
+    AlarmWatch(const LimitsTable& table, const CliOptions& options);
+
+    // The counts start again for the next input.
+    void beginInput() { counts_ = {}; }
+    void check(const TelemetryRecord& record);
+    // The alarm lines so far to standard output.
+    void flush();
+
+    const LimitCounts& counts() const { return counts_; }
+    // Whether the run ends with exit status 3 (--fail-on).
+    bool failed() const { return failed_; }
+
+private:
+    // The fixed parts of a channel's alarm line, made once: a million lines
+    // then cost little more than their values' digits.
+    struct ChannelTexts {
+        std::string beforeValue;          // " T1OFK Battery Voltage "
+        std::string afterValue;           // " mV " or " "
+        std::array<std::string, 4> check; // "below red 3300", "below yellow 3500", "above yellow ...", "above red ..."
+    };
+
+    const SatelliteLimits& limits_;
+    RecordLimitCheck recordCheck_;
+    std::array<ChannelTexts, ChannelCount> texts_;
+    const CliOptions& options_;
+    LimitCounts counts_;
+    bool failed_ = false;
+    std::string lines_;
+};
+
+} // namespace mardo::cli

@@ -1,0 +1,219 @@
+#include "channel_limits.h"
+
+#include "file_error.h"
+#include "number_text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace mardo {
+
+namespace {
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// One part of a limits line: empty is no limit, else a finite number with "."
+// as its decimal separator.
+bool readBound(std::string_view part, double noLimit, double& bound)
+{
+    part = trimmed(part);
+    if (part.empty()) {
+        bound = noLimit;
+        return true;
+    }
+    if (part.front() == '+')
+        part.remove_prefix(1);
+    const char* const end = part.data() + part.size();
+    const auto result = std::from_chars(part.data(), end, bound);
+    return result.ec == std::errc{} && result.ptr == end && std::isfinite(bound);
+}
+
+// The four parts after the "=", up to a comment.
+bool readBounds(std::string_view text, ChannelBounds& bounds)
+{
+    text = text.substr(0, text.find_first_of("#;"));
+    double* const targets[] = {&bounds.redLow, &bounds.yellowLow, &bounds.yellowHigh, &bounds.redHigh};
+    const double noLimit[] = {-ChannelBounds::None, -ChannelBounds::None, ChannelBounds::None, ChannelBounds::None};
+    for (int part = 0; part < 4; ++part) {
+        const auto comma = text.find(',');
+        if ((comma == std::string_view::npos) != (part == 3))
+            return false; // fewer or more than four parts
+        if (!readBound(text.substr(0, comma), noLimit[part], *targets[part]))
+            return false;
+        if (comma != std::string_view::npos)
+            text.remove_prefix(comma + 1);
+    }
+    return true;
+}
+
+// Each bound that is set lies at or above the ones before it.
+bool inOrder(const ChannelBounds& bounds)
+{
+    const double parts[] = {bounds.redLow, bounds.yellowLow, bounds.yellowHigh, bounds.redHigh};
+    double highest = -ChannelBounds::None;
+    for (double part : parts) {
+        if (std::isinf(part))
+            continue;
+        if (part < highest)
+            return false;
+        highest = part;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string LimitCheckText(const LimitCheck& check, char decimalSeparator)
+{
+    if (!check.outside())
+        return {};
+    std::string text = check.below ? "below " : "above ";
+    text += check.level == LimitLevel::Red ? "red " : "yellow ";
+    AppendGeneralNumberText(text, check.bound, decimalSeparator);
+    return text;
+}
+
+std::optional<int> ChannelByCaption(std::string_view caption)
+{
+    for (int channel = 0; channel < ChannelCount; ++channel)
+        if (sameIgnoringCase(ChannelCatalogue[channel].caption, caption))
+            return channel;
+    return std::nullopt;
+}
+
+LimitsTable::Section* LimitsTable::find(std::string_view callSign)
+{
+    for (Section& section : sections_)
+        if (sameIgnoringCase(section.callSign, callSign))
+            return &section;
+    return nullptr;
+}
+
+const LimitsTable::Section* LimitsTable::find(std::string_view callSign) const
+{
+    return const_cast<LimitsTable*>(this)->find(callSign);
+}
+
+const SatelliteLimits& LimitsTable::forSatellite(std::string_view callSign) const
+{
+    const Section* section = find(callSign);
+    return section ? section->merged : common_;
+}
+
+bool LimitsTable::empty() const
+{
+    const auto noBounds = [](const SatelliteLimits& limits) {
+        return std::none_of(limits.begin(), limits.end(), [](const ChannelBounds& b) { return b.any(); });
+    };
+    return noBounds(common_) &&
+           std::all_of(sections_.begin(), sections_.end(), [&](const Section& s) { return noBounds(s.merged); });
+}
+
+void LimitsTable::set(std::string_view sectionName, int channel, const ChannelBounds& bounds)
+{
+    const auto index = static_cast<std::size_t>(channel);
+    if (sectionName.empty()) {
+        common_.at(index) = bounds;
+        for (Section& section : sections_)
+            if (!section.own[index])
+                section.merged[index] = bounds;
+        return;
+    }
+    Section* section = find(sectionName);
+    if (!section) {
+        section = &sections_.emplace_back(Section{std::string(sectionName), {}, common_});
+    }
+    section->own.at(index) = true;
+    section->merged[index] = bounds;
+}
+
+bool LimitsTable::sectionSets(std::string_view sectionName, int channel) const
+{
+    const Section* section = find(sectionName);
+    return section && section->own.at(static_cast<std::size_t>(channel));
+}
+
+LimitsFile ParseLimits(std::string_view text, std::string_view fileName)
+{
+    LimitsFile file;
+    std::string section; // empty: the common lines
+    int number = 0;
+    while (!text.empty()) {
+        ++number;
+        const auto end = text.find('\n');
+        std::string_view raw = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
+        const std::string_view line = trimmed(raw);
+        if (line.empty() || line.front() == '#' || line.front() == ';')
+            continue;
+
+        const auto warn = [&](const char* what) {
+            file.warnings.push_back(std::string(fileName) + ":" + std::to_string(number) + ": \"" + std::string(line) +
+                                    "\" " + what + "; ignored");
+        };
+        if (line.front() == '[') {
+            const auto close = line.find(']');
+            const std::string_view rest = close == std::string_view::npos ? "x" : trimmed(line.substr(close + 1));
+            const std::string_view name = close == std::string_view::npos ? "" : trimmed(line.substr(1, close - 1));
+            if (name.empty() || !(rest.empty() || rest.front() == '#' || rest.front() == ';')) {
+                warn("is not a section like [T1OFK]");
+                section = "\n"; // the lines up to the next section belong to no satellite
+            } else {
+                section = name;
+            }
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            warn("is not \"Channel = red low, yellow low, yellow high, red high\"");
+            continue;
+        }
+        const auto channel = ChannelByCaption(trimmed(line.substr(0, equals)));
+        ChannelBounds bounds;
+        if (!channel)
+            warn("names no channel of the CSV header");
+        else if (!readBounds(line.substr(equals + 1), bounds))
+            warn("is not four numbers");
+        else if (!inOrder(bounds))
+            warn("has its bounds out of order (red low, yellow low, yellow high, red high)");
+        else if (section != "\n")
+            file.table.set(section, *channel, bounds);
+    }
+    return file;
+}
+
+LimitsFile ReadLimitsFile(const std::string& path, std::string_view fileName)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw FileError(FileError::Kind::Read, path, std::strerror(errno));
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        throw FileError(FileError::Kind::Read, path, std::strerror(errno));
+    return ParseLimits(text.str(), fileName);
+}
+
+} // namespace mardo

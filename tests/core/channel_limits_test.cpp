@@ -1,0 +1,208 @@
+#include "core/channel_limits.h"
+#include "core/limits_file_edit.h"
+#include "core/limits_location.h"
+
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace mardo;
+
+namespace {
+
+constexpr int BatteryVoltage = 0;
+constexpr int BatteryTemp = 9;
+constexpr int TempSolar1 = 10;
+
+std::string checkText(const LimitsTable& table, const char* satellite, int channel, double value)
+{
+    const LimitCheck check = CheckLimits(table.forSatellite(satellite)[static_cast<std::size_t>(channel)], value);
+    return check.outside() ? LimitCheckText(check) : "inside";
+}
+
+} // namespace
+
+TEST(ChannelLimits, ValuesJustInsideOnAndJustOutsideEachBound)
+{
+    const LimitsFile file = ParseLimits("# common lines\n"
+                                        "Battery Voltage = 3300, 3500, 4200, 4300\n"
+                                        "Temp Solar #1 = -20.5, , 40.25,   ; no yellow low, no red high\n"
+                                        "battery temp=,,,\n"
+                                        "\n"
+                                        "[T3TYB]\n"
+                                        "Battery Voltage = 3000, 3100, 4400, 4500 # its own battery\n",
+                                        "limits.ini");
+    EXPECT_TRUE(file.warnings.empty()) << file.warnings.front();
+    const LimitsTable& table = file.table;
+    struct Case {
+        const char* satellite;
+        int channel;
+        double value;
+        const char* expected;
+    };
+    const double below3300 = std::nextafter(3300.0, 0.0);
+    const Case cases[] = {
+        // every bound of a full line: just outside, on, just inside
+        {"T1OFK", BatteryVoltage, below3300, "below red 3300"},
+        {"T1OFK", BatteryVoltage, 3300, "below yellow 3500"},
+        {"T1OFK", BatteryVoltage, 3499.999, "below yellow 3500"},
+        {"T1OFK", BatteryVoltage, 3500, "inside"},
+        {"T1OFK", BatteryVoltage, 3500.001, "inside"},
+        {"T1OFK", BatteryVoltage, 4199.999, "inside"},
+        {"T1OFK", BatteryVoltage, 4200, "inside"},
+        {"T1OFK", BatteryVoltage, 4200.001, "above yellow 4200"},
+        {"T1OFK", BatteryVoltage, 4300, "above yellow 4200"},
+        {"T1OFK", BatteryVoltage, 4300.001, "above red 4300"},
+        {"T1OFK", BatteryVoltage, 3210, "below red 3300"},
+        {"T1OFK", BatteryVoltage, -1e300, "below red 3300"},
+        // a partial line: empty parts are no limit; decimals with "."
+        {"T1OFK", TempSolar1, -20.5, "inside"},
+        {"T1OFK", TempSolar1, -20.50001, "below red -20.5"},
+        {"T1OFK", TempSolar1, 40.25, "inside"},
+        {"T1OFK", TempSolar1, 40.26, "above yellow 40.25"},
+        {"T1OFK", TempSolar1, 1e300, "above yellow 40.25"},
+        {"T1OFK", BatteryTemp, -1e300, "inside"},
+        {"T1OFK", BatteryTemp, 1e300, "inside"},
+        // a satellite's section overrides the common line; other channels stay common
+        {"T3TYB", BatteryVoltage, 3210, "inside"},
+        {"T3TYB", BatteryVoltage, 3099, "below yellow 3100"},
+        {"T3TYB", BatteryVoltage, 2999, "below red 3000"},
+        {"t3tyb", BatteryVoltage, 4500.5, "above red 4500"},
+        {"T3TYB", TempSolar1, 41, "above yellow 40.25"},
+        {"T2YRC", BatteryVoltage, 3210, "below red 3300"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(checkText(table, c.satellite, c.channel, c.value), c.expected)
+            << c.satellite << " channel " << c.channel << " value " << c.value;
+    EXPECT_EQ(LimitCheckText(CheckLimits(table.common()[TempSolar1], -21.5), ','), "below red -20,5");
+
+    // A record's worst level is the worst of its channels', whichever they are.
+    for (const Case& c : cases) {
+        std::array<double, ChannelCount> values{};
+        values[BatteryVoltage] = 3600; // inside everywhere
+        values[static_cast<std::size_t>(c.channel)] = c.value;
+        const LimitLevel expected = std::string(c.expected).find("red") != std::string::npos      ? LimitLevel::Red
+                                    : std::string(c.expected).find("yellow") != std::string::npos ? LimitLevel::Yellow
+                                                                                                  : LimitLevel::Inside;
+        EXPECT_EQ(RecordLimitCheck(table.forSatellite(c.satellite)).worst(values), expected)
+            << c.satellite << " channel " << c.channel << " value " << c.value;
+    }
+}
+
+TEST(ChannelLimits, MalformedLinesAreNamedAndSkippedTheRestApplies)
+{
+    const LimitsFile file = ParseLimits("Battery Voltage = 3300, 3500, 4200, 4300\r\n"
+                                        "Battery Temp = cold, 3\r\n"
+                                        "MCU Temp = 1, 2, 3\r\n"
+                                        "MCU Temp = 1, 2, 3, 4, 5\r\n"
+                                        "MCU Temp = 1,5, 2, 3, 4\r\n"
+                                        "Moon Phase = 1, 2, 3, 4\r\n"
+                                        "Uptime 1, 2, 3, 4\r\n"
+                                        "Uptime = 4, 3, 2, 1\r\n"
+                                        "Uptime = nan, , , \r\n"
+                                        "[T2YRC\r\n"
+                                        "Battery Voltage = 1, 2, 3, 4\r\n"
+                                        "[T3TYB]\r\n"
+                                        "5V Bus Voltage = 4500, , , 5500\r\n",
+                                        "limits.ini");
+    const std::vector<std::string> expected = {
+        R"(limits.ini:2: "Battery Temp = cold, 3" is not four numbers; ignored)",
+        R"(limits.ini:3: "MCU Temp = 1, 2, 3" is not four numbers; ignored)",
+        R"(limits.ini:4: "MCU Temp = 1, 2, 3, 4, 5" is not four numbers; ignored)",
+        R"(limits.ini:5: "MCU Temp = 1,5, 2, 3, 4" is not four numbers; ignored)",
+        R"(limits.ini:6: "Moon Phase = 1, 2, 3, 4" names no channel of the CSV header; ignored)",
+        R"(limits.ini:7: "Uptime 1, 2, 3, 4" is not "Channel = red low, yellow low, yellow high, red high"; ignored)",
+        R"(limits.ini:8: "Uptime = 4, 3, 2, 1" has its bounds out of order (red low, yellow low, yellow high, red high); ignored)",
+        R"(limits.ini:9: "Uptime = nan, , ," is not four numbers; ignored)",
+        R"(limits.ini:10: "[T2YRC" is not a section like [T1OFK]; ignored)",
+    };
+    EXPECT_EQ(file.warnings, expected);
+    // Lines after a broken section header belong to no satellite.
+    EXPECT_EQ(checkText(file.table, "T2YRC", BatteryVoltage, 3210), "below red 3300");
+    EXPECT_EQ(checkText(file.table, "T3TYB", 1, 4499), "below red 4500");
+    EXPECT_EQ(checkText(file.table, "T1OFK", 1, 4499), "inside");
+    for (int channel : {8, 9, 20})
+        EXPECT_FALSE(file.table.common()[channel].any()) << channel;
+}
+
+TEST(ChannelLimits, AnEmptyFileOrOneOfCommentsHasNoLimits)
+{
+    EXPECT_TRUE(ParseLimits("", "limits.ini").table.empty());
+    EXPECT_TRUE(ParseLimits("# nothing\n; yet\n[T1OFK]\nMCU Temp = , , , \n", "limits.ini").table.empty());
+    EXPECT_FALSE(ParseLimits("[T1OFK]\nMCU Temp = , , , 90\n", "limits.ini").table.empty());
+}
+
+TEST(LimitsFileEdit, SettingALineKeepsEveryOtherLineAndComment)
+{
+    const std::string text = "# my limits\r\n"
+                             "Battery Voltage = 3300, 3500, 4200, 4300 ; from the data sheet\r\n"
+                             "MCU Temp = , , 60, 80\r\n"
+                             "\r\n"
+                             "[T3TYB]\r\n"
+                             "; its battery is older\r\n"
+                             "Battery Voltage = 3000, 3100, 4400, 4500\r\n";
+    ChannelBounds bounds;
+    bounds.redLow = 3250.5;
+    bounds.redHigh = 4150;
+
+    EXPECT_EQ(WithChannelBounds(text, "", BatteryVoltage, bounds),
+              "# my limits\r\n"
+              "Battery Voltage = 3250.5,,, 4150 ; from the data sheet\r\n"
+              "MCU Temp = , , 60, 80\r\n"
+              "\r\n"
+              "[T3TYB]\r\n"
+              "; its battery is older\r\n"
+              "Battery Voltage = 3000, 3100, 4400, 4500\r\n");
+    // A channel the part does not set yet goes after the part's last setting.
+    EXPECT_EQ(WithChannelBounds(text, "t3tyb", TempSolar1, bounds), text + "Temp Solar #1 = 3250.5,,, 4150\r\n");
+    EXPECT_EQ(WithChannelBounds(text, "", TempSolar1, bounds),
+              "# my limits\r\n"
+              "Battery Voltage = 3300, 3500, 4200, 4300 ; from the data sheet\r\n"
+              "MCU Temp = , , 60, 80\r\n"
+              "Temp Solar #1 = 3250.5,,, 4150\r\n"
+              "\r\n"
+              "[T3TYB]\r\n"
+              "; its battery is older\r\n"
+              "Battery Voltage = 3000, 3100, 4400, 4500\r\n");
+    // A satellite without a section gets one at the end.
+    EXPECT_EQ(WithChannelBounds(text, "T5SNG", BatteryVoltage, bounds),
+              text + "\r\n[T5SNG]\r\nBattery Voltage = 3250.5,,, 4150\r\n");
+    EXPECT_EQ(WithChannelBounds("", "", BatteryVoltage, ChannelBounds{1, 2, 3, 4}), "Battery Voltage = 1, 2, 3, 4\n");
+    EXPECT_EQ(WithChannelBounds("# only a comment", "", BatteryVoltage, ChannelBounds{1, 2, 3, 4}),
+              "Battery Voltage = 1, 2, 3, 4\n# only a comment");
+}
+
+TEST(LimitsFileEdit, TheRewrittenFileReadsBackWithTheNewBounds)
+{
+    const std::string text = "Battery Voltage = 3300, 3500, 4200, 4300\n[T3TYB]\nBattery Voltage = 1, 2, 3, 4\n"
+                             "Battery Voltage = 3000, 3100, 4400, 4500\n";
+    const ChannelBounds bounds{-0.125, ChannelBounds::None * -1, 1e-5, 123456.789};
+    const LimitsFile file = ParseLimits(WithChannelBounds(text, "T3TYB", BatteryVoltage, bounds), "limits.ini");
+    EXPECT_TRUE(file.warnings.empty());
+    EXPECT_EQ(file.table.forSatellite("T3TYB")[BatteryVoltage], bounds);
+    EXPECT_EQ(file.table.common()[BatteryVoltage], (ChannelBounds{3300, 3500, 4200, 4300}));
+}
+
+TEST(LimitsLocation, BesideTheProgramWhenConfIniIsThereElseInTheUsersConfigFolder)
+{
+    const test::TempDir program, config;
+    const char* const saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedValue = saved ? saved : "";
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+
+    EXPECT_EQ(LimitsFilePath(program.path().string()), config.file("mardo-telemetry/limits.ini"));
+    program.write("limits.ini", "MCU Temp = , , 60, 80\n"); // without conf.ini it is not read
+    EXPECT_EQ(LimitsFilePath(program.path().string()), config.file("mardo-telemetry/limits.ini"));
+    program.write("conf.ini", "");
+    EXPECT_EQ(LimitsFilePath(program.path().string()), program.file("limits.ini"));
+
+    if (saved)
+        setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+}

@@ -1,0 +1,235 @@
+// Limits in the window: value boxes on amber and red, the chart's bands and
+// marks, read off the window's pixels; "Set Limits…" rewriting the file; the
+// count of records out of limits in the status line.
+
+#include "gui_fixture.h"
+
+#include "app/limits_commands.h"
+#include "view/bottom_line.h"
+#include "view/channel_grid.h"
+#include "view/chart_area.h"
+#include "view/chart_interaction.h"
+#include "view/chart_limit_bands.h"
+#include "view/chart_plot.h"
+#include "view/limit_colours.h"
+#include "view/limits_dialog.h"
+#include "view/record_view.h"
+#include "view/status_line.h"
+#include "view/window_colours.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace mardo;
+using mardo::test::StartedWindow;
+
+namespace {
+
+// Channel c of record n is c * 1000 + n (gui_fixture.h). Record 1 is out of
+// red on channel 1 and out of yellow on channel 2; record 2 out of yellow on
+// channel 3; record 3 out of yellow on channel 2 and out of red on channel 3.
+// Values equal to a bound are inside it.
+const QByteArray Limits = "# limits for the test beacons\n"
+                          "5V Bus Voltage = 1002, , ,\n"
+                          "3V3 Bus Voltage = , 2002, 2002,   ; exactly 2002\n"
+                          "Charging Power = 3000, 3001, 3001, 3002\n"
+                          "\n"
+                          "[T2YRC]\n"
+                          "Charging Power = , , , \n";
+
+// The colour of a value box's background as painted, at its right end,
+// where a short value leaves the box empty.
+QColor boxColour(const MainWindow& window, int channel)
+{
+    QLineEdit* box = window.grid()->valueBox(channel);
+    const QImage picture = window.grid()->grab().toImage();
+    const QPoint inside = box->geometry().topRight() + QPoint(-4, box->height() / 2);
+    return picture.pixelColor(inside * picture.devicePixelRatio());
+}
+
+QString statusText(const MainWindow& window)
+{
+    return window.bottomLine()->statusLine()->text();
+}
+
+QString readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
+} // namespace
+
+class LimitsViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void valueBoxesAreDrawnOnTheirBandsColour()
+    {
+        StartedWindow w(QByteArray(""), Limits);
+        w.decodeRun(3);
+        const MainWindow& window = *w.window;
+
+        // Record 1: channel 0 is selected and inside (highlight), 1 red, 2 amber, 3 on a bound.
+        QCOMPARE(boxColour(window, 0), ValueHighlight);
+        QCOMPARE(boxColour(window, 1), RedBoxBackground);
+        QCOMPARE(boxColour(window, 2), YellowBoxBackground);
+        QCOMPARE(boxColour(window, 3), ValueNormal);
+        QCOMPARE(window.grid()->valueBox(1)->palette().color(QPalette::Text), RedBoxText);
+        QCOMPARE(window.grid()->valueBox(1)->toolTip(), QString("1001\nbelow red 1002"));
+        QCOMPARE(window.grid()->valueBox(2)->toolTip(), QString("2001\nbelow yellow 2002"));
+        QCOMPARE(window.grid()->valueBox(3)->toolTip(), QString("3001"));
+        QVERIFY2(statusText(window).endsWith(", 3 records out of limits (2 red)"), qPrintable(statusText(window)));
+
+        // Browsing recolours: record 2 is inside on 1 and 2, out of yellow on 3.
+        window.bottomLine()->browser()->setValue(2);
+        QCOMPARE(boxColour(window, 1), ValueNormal);
+        QCOMPARE(boxColour(window, 2), ValueNormal);
+        QCOMPARE(boxColour(window, 3), YellowBoxBackground);
+        QCOMPARE(window.grid()->valueBox(3)->toolTip(), QString("3002\nabove yellow 3001"));
+
+        // The selected channel out of limits shows its band, not the highlight.
+        window.grid()->selector(3)->click();
+        QCOMPARE(boxColour(window, 3), YellowBoxBackground);
+        window.grid()->selector(0)->click();
+        QCOMPARE(boxColour(window, 3), YellowBoxBackground);
+    }
+
+    void theBandColoursDifferInBrightness()
+    {
+        // Relative luminance (sRGB weights on the plain values is enough to
+        // order them): red, amber and the boxes' own colours far apart.
+        const auto luminance = [](const QColor& c) {
+            return 0.2126 * c.red() + 0.7152 * c.green() + 0.0722 * c.blue();
+        };
+        QVERIFY(luminance(YellowBoxBackground) - luminance(RedBoxBackground) > 100);
+        QVERIFY(luminance(ValueNormal) - luminance(YellowBoxBackground) > 40);
+        QVERIFY(luminance(YellowBand) - luminance(RedBand) > 40);
+    }
+
+    void withoutALimitsFileNothingChanges()
+    {
+        StartedWindow w(QByteArray(""));
+        w.decodeRun(3);
+        QVERIFY(!w.window->limits().inForce());
+        QCOMPARE(boxColour(*w.window, 1), ValueNormal);
+        QVERIFY(!statusText(*w.window).contains("out of limits"));
+        QVERIFY(!w.window->view().chartLimitBands().bounds());
+    }
+
+    void theChartDrawsTheBandsAndMarksThePointsOut()
+    {
+        StartedWindow w(QByteArray(""), Limits);
+        w.decodeRun(3);
+        MainWindow& window = *w.window;
+        window.chartArea()->styleBox()->setChecked(false); // lines: the bands stay clear of bars
+        window.grid()->selector(3)->click();
+        ChartPlot& chart = *window.chartArea()->chart();
+        chart.replot();
+        const ChartLimitBands& bands = window.view().chartLimitBands();
+        QVERIFY(bands.bounds());
+        QCOMPARE(bands.yellowMarks(), 1); // record 2
+        QCOMPARE(bands.redMarks(), 1);    // record 3
+
+        const QImage picture = chart.toPixmap().toImage();
+        const auto pixel = [&](double key, double value) {
+            return picture.pixelColor(static_cast<int>(chart.xAxis->coordToPixel(key)),
+                                      static_cast<int>(chart.yAxis->coordToPixel(value)));
+        };
+        // Between the yellow and the red high bound: amber, away from the line.
+        QCOMPARE(pixel(1.05, 3001.6), YellowBand);
+        // The marks in the middle of their points.
+        QCOMPARE(pixel(3, 3003), RedMark);
+        QCOMPARE(pixel(2, 3002), YellowBoxBackground);
+        QVERIFY(pixel(1, 3001) != RedMark && pixel(1, 3001) != YellowBoxBackground); // inside: no mark
+        picture.save(QString(MARDO_SCREENSHOT_DIR) + "/chart-limits.png");
+        // Below the red low bound there is no value: the band reaches the axis.
+        if (chart.yAxis->range().lower < 3000)
+            QCOMPARE(pixel(1.5, (chart.yAxis->range().lower + 3000) / 2), RedBand);
+
+        // A channel without limits has no bands; a group has none either.
+        window.grid()->selector(4)->click();
+        QVERIFY(!bands.bounds());
+        window.grid()->selector(3)->click();
+        QVERIFY(bands.bounds());
+        window.view().ChartChannelGroup(1, 2, 3);
+        QVERIFY(!bands.bounds());
+    }
+
+    void setLimitsRewritesTheFileAndTheGridFollows()
+    {
+        StartedWindow w(QByteArray(""), Limits);
+        w.decodeRun(3);
+        MainWindow& window = *w.window;
+        const QString path = w.programDirectory.filePath("limits.ini");
+        QCOMPARE(window.limits().path(), path);
+        QVERIFY(window.chartExplorer()->menu()->actions().contains(window.limits().setLimitsAction()));
+        QCOMPARE(window.limits().setLimitsAction()->text(), QString("Set Limits\u2026"));
+
+        // Consumed Power of record 1 is 4001: a red low of 4002 for T1OFK only.
+        window.grid()->selector(4)->click();
+        QCOMPARE(boxColour(window, 4), ValueHighlight);
+        window.limits().setLimitsAction()->trigger();
+        auto* dialog = window.findChild<LimitsDialog*>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->allChoice()->isChecked()); // T1OFK has no line of its own
+        QCOMPARE(dialog->boundBox(0)->text(), QString());
+
+        // A bound that is no number is refused, and nothing is written.
+        dialog->boundBox(0)->setText("4oo2");
+        dialog->accept();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->problemLabel()->isHidden());
+        QVERIFY2(dialog->problemLabel()->text().contains("is not four numbers"),
+                 qPrintable(dialog->problemLabel()->text()));
+        QCOMPARE(readAll(path), QString::fromLatin1(Limits));
+
+        dialog->boundBox(0)->setText("4002");
+        dialog->satelliteChoice()->setChecked(true);
+        dialog->accept();
+        QCOMPARE(readAll(path), QString::fromLatin1(Limits) + "\n[T1OFK]\nConsumed Power = 4002,,,\n");
+        QCOMPARE(boxColour(window, 4), RedBoxBackground);
+        QCOMPARE(window.grid()->valueBox(4)->toolTip(), QString("4001\nbelow red 4002"));
+        QVERIFY(window.view().chartLimitBands().bounds());
+        QCOMPARE(statusText(window), path + " has been written");
+
+        // For all satellites: the common line is rewritten in place, T1OFK's own line still rules.
+        window.grid()->selector(1)->click();
+        QVERIFY(window.limits().saveLimits(1, ChannelBounds{1000, 1001, 1002, 1003}, true));
+        QVERIFY(readAll(path).contains("# limits for the test beacons\n5V Bus Voltage = 1000, 1001, 1002, 1003\n"));
+        QCOMPARE(boxColour(window, 1), ValueHighlight); // selected, and 1001 is inside now
+        window.grid()->selector(0)->click();
+        QCOMPARE(boxColour(window, 1), ValueNormal);
+    }
+
+    void setLimitsWithoutAFileWritesTheUsersOwn()
+    {
+        StartedWindow w; // no conf.ini beside the program: the user's config folder
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        w.window->limits().load(w.programDirectory.filePath("limits.ini"));
+        w.decodeRun(2);
+        QVERIFY(!w.window->limits().inForce());
+        QVERIFY(w.window->limits().saveLimits(0, ChannelBounds{2, 3, 4, 5}, true));
+        QCOMPARE(readAll(config.filePath("mardo-telemetry/limits.ini")), QString("Battery Voltage = 2, 3, 4, 5\n"));
+        QVERIFY(w.window->limits().inForce());
+        QCOMPARE(boxColour(*w.window, 0), RedBoxBackground); // 1 is below red 2, and selected
+    }
+
+    void aMalformedLineIsNamedInTheStatusLine()
+    {
+        StartedWindow w(QByteArray(""), "Battery Voltage = 3300, 3500, 4200, 4300\nBattery Temp = cold, 3\n");
+        QCOMPARE(statusText(*w.window),
+                 QString("limits.ini:2: \"Battery Temp = cold, 3\" is not four numbers; ignored"));
+        QVERIFY(w.window->limits().inForce());
+    }
+};
+
+QTEST_MAIN(LimitsViewTest)
+#include "limits_view_test.moc"
