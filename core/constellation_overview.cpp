@@ -49,6 +49,7 @@ void ConstellationOverview::clear()
     for (std::size_t i = 0; i < rows_.size(); ++i)
         rows_[i].callSign = satellites_[i];
     newestSeconds_.assign(satellites_.size(), std::nullopt);
+    newestFrames_.assign(satellites_.size(), {});
     lastSource_ = ~std::uint64_t{0};
     lastRow_ = -1;
 }
@@ -82,16 +83,34 @@ void ConstellationOverview::beacon(const FrameBuffer& frame, bool layout112, std
         return;
     newest = seconds;
     row.newestRxTime.assign(rxTime);
+    NewestFrame& kept = newestFrames_[static_cast<std::size_t>(index)];
+    kept.frame = frame;
+    kept.layout112 = layout112;
+    kept.pending = true;
+}
 
-    scratch_.frame = frame;
-    scratch_.RxTimeText.assign(rxTime);
+const std::vector<SatelliteOverview>& ConstellationOverview::rows() const
+{
+    for (std::size_t index = 0; index < rows_.size(); ++index)
+        if (newestFrames_[index].pending)
+            decodeNewest(index);
+    return rows_;
+}
+
+void ConstellationOverview::decodeNewest(std::size_t index) const
+{
+    SatelliteOverview& row = rows_[index];
+    NewestFrame& kept = newestFrames_[index];
+    kept.pending = false;
+    scratch_.frame = kept.frame;
+    scratch_.RxTimeText = row.newestRxTime;
     scratch_.beginFile();
     row.values.clear();
     scratch_.sink = [&](int, const TelemetryRecord& record) {
         for (const int channel : channels_)
             row.values.push_back(record.Values[static_cast<std::size_t>(channel)]);
     };
-    if (layout112)
+    if (kept.layout112)
         DecodeMatchedBeacon112(scratch_, host_);
     else
         DecodeMatchedBeacon150(scratch_, host_);

@@ -43,7 +43,9 @@ public:
 
     void beacon(const FrameBuffer& frame, bool layout112, std::string_view rxTime) override;
 
-    const std::vector<SatelliteOverview>& rows() const { return rows_; }
+    // The newest beacons are decoded here, not as they pass: a log holds
+    // many beacons of each satellite and only the newest one is shown.
+    const std::vector<SatelliteOverview>& rows() const;
     const std::vector<int>& channels() const { return channels_; }
     // A new run: no beacons yet.
     void clear();
@@ -57,17 +59,26 @@ private:
 
     int rowOf(const FrameBuffer& frame);
     void classify(SatelliteOverview& row) const;
+    void decodeNewest(std::size_t index) const;
+
+    // The newest beacon of a row as it arrived, until rows() decodes it.
+    struct NewestFrame {
+        FrameBuffer frame{};
+        bool layout112 = true;
+        bool pending = false;
+    };
 
     std::vector<std::string> satellites_;
     std::vector<int> channels_;
     const LimitsTable* limits_;
-    std::vector<SatelliteOverview> rows_;
+    mutable std::vector<SatelliteOverview> rows_;
+    mutable std::vector<NewestFrame> newestFrames_;
     std::vector<std::optional<std::int64_t>> newestSeconds_;
     // The last source address bytes seen and their row (-1: not in the list).
     std::uint64_t lastSource_ = ~std::uint64_t{0};
     int lastRow_ = -1;
-    TelemetryState scratch_; // decodes the newest beacons
-    SilentHost host_;
+    mutable TelemetryState scratch_; // decodes the newest beacons
+    mutable SilentHost host_;
 };
 
 } // namespace mardo
