@@ -69,6 +69,9 @@ constexpr Option Options[] = {
      }},
     {"--record", true, [](CliOptions& o, const std::string& v) { o.recordOut = v; }},
     {"--reconnect", false, [](CliOptions& o, const std::string&) { o.reconnect = true; }},
+    {"--overview", false, [](CliOptions& o, const std::string&) { o.overview = true; }},
+    {"--overview-csv", true, [](CliOptions& o, const std::string& v) { o.overviewCsv = v; }},
+    {"--quiet", false, [](CliOptions& o, const std::string&) { o.quiet = true; }},
     {"--limits", true, [](CliOptions& o, const std::string& v) { o.limitsFile = v; }},
     {"--alarms", false, [](CliOptions& o, const std::string&) { o.alarms = true; }},
     {"--fail-on", true,
@@ -80,9 +83,6 @@ constexpr Option Options[] = {
          else
              throw UsageError("--fail-on needs red or yellow, not '" + v + "'");
      }},
-    {"--overview", false, [](CliOptions& o, const std::string&) { o.overview = true; }},
-    {"--overview-csv", true, [](CliOptions& o, const std::string& v) { o.overviewCsv = v; }},
-    {"--quiet", false, [](CliOptions& o, const std::string&) { o.quiet = true; }},
 };
 
 const Option& optionNamed(const std::string& name)
