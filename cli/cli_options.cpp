@@ -77,6 +77,8 @@ constexpr Option Options[] = {
     {"--until", true, [](CliOptions& o, const std::string& v) { o.until = v; }},
     {"--out", true, [](CliOptions& o, const std::string& v) { o.out = v; }},
     {"--no-decode", false, [](CliOptions& o, const std::string&) { o.noDecode = true; }},
+    {"--overview", false, [](CliOptions& o, const std::string&) { o.overview = true; }},
+    {"--overview-csv", true, [](CliOptions& o, const std::string& v) { o.overviewCsv = v; }},
     {"--quiet", false, [](CliOptions& o, const std::string&) { o.quiet = true; }},
     {"--limits", true, [](CliOptions& o, const std::string& v) { o.limitsFile = v; }},
     {"--alarms", false, [](CliOptions& o, const std::string&) { o.alarms = true; }},
@@ -135,6 +137,8 @@ void readWords(const std::vector<std::string>& arguments, CliOptions& options)
 
 void checkLive(const CliOptions& options)
 {
+    if (options.wantsOverview())
+        throw UsageError("--overview reads input files, not --kiss-tcp");
     if (!options.inputs.empty())
         throw UsageError("--kiss-tcp reads from the server: no input file too");
     if (options.tlmRecord)
@@ -289,6 +293,10 @@ Options:
                       its yellow or red band, as the records are decoded
   --fail-on LEVEL     red or yellow: end with exit status 3 when a record is out
                       of that band (or worse), after all outputs are written
+  --overview          one line per satellite on standard output for all inputs
+                      together: beacons, the newest one's receive time and
+                      values; no CSV per input unless --csv is given
+  --overview-csv OUT  write that overview as CSV to OUT ("-": standard output)
   --log               copy the readers' diagnostic log to standard error
   --quiet             no summary line per input on standard error
   --help              show this text

@@ -43,9 +43,16 @@ struct CliOptions {
     std::optional<std::string> until; // default: now
     std::optional<std::string> out;   // the export to write
     bool noDecode = false;
+    // One line per satellite of all inputs together (standard output), or
+    // its CSV to a file.
+    bool overview = false;
+    std::optional<std::string> overviewCsv;
+
+    bool wantsOverview() const { return overview || overviewCsv.has_value(); }
 
     // The CSV is written unless only a TLM report was asked for.
-    bool wantsCsv() const { return csvOut.has_value() || !tlmRecord.has_value(); }
+    // With an overview, only when asked for.
+    bool wantsCsv() const { return csvOut.has_value() || (!tlmRecord.has_value() && !wantsOverview()); }
 };
 
 // A command line that cannot be run; what() is the one line to show.

@@ -59,9 +59,10 @@ std::string recordsText(int count)
 // output of it fails.
 class InputRun {
 public:
-    InputRun(const CliOptions& options, const std::string& input, OutputClaims& claims, AlarmWatch* alarms)
+    InputRun(const CliOptions& options, const std::string& input, OutputClaims& claims, AlarmWatch* alarms,
+             BeaconTap* overview)
         : options_(options), input_(input), name_(input == StandardInput ? StandardInputName : input),
-          paths_(outputPaths(options, input)), claims_(claims), alarms_(alarms)
+          paths_(outputPaths(options, input)), claims_(claims), alarms_(alarms), overview_(overview)
     {
     }
 
@@ -140,6 +141,7 @@ private:
         TelemetryState state;
         state.CurrentInputPath = input_;
         state.recordLimit = options_.maxRecords;
+        state.allBeacons = overview_;
         if (alarms_)
             alarms_->beginInput();
         state.sink = [&](int n, const TelemetryRecord& record) {
@@ -214,6 +216,7 @@ private:
     const OutputPaths paths_;
     OutputClaims& claims_;
     AlarmWatch* alarms_;
+    BeaconTap* overview_;
     std::optional<InputSummary> summary_;
     std::optional<TelemetryRecord> reported_;
     int ignoredBeacons_ = 0;
@@ -221,9 +224,10 @@ private:
 
 } // namespace
 
-int DecodeInput(const CliOptions& options, const std::string& input, OutputClaims& claims, AlarmWatch* alarms)
+int DecodeInput(const CliOptions& options, const std::string& input, OutputClaims& claims, AlarmWatch* alarms,
+                BeaconTap* overview)
 {
-    return InputRun(options, input, claims, alarms).run();
+    return InputRun(options, input, claims, alarms, overview).run();
 }
 
 } // namespace mardo::cli

@@ -4,6 +4,8 @@
 #include "limit_alarms.h"
 #include "output_claims.h"
 
+#include "core/telemetry_state.h"
+
 #include <string>
 
 namespace mardo::cli {
@@ -15,7 +17,7 @@ namespace mardo::cli {
 // file and the reason, or 2 when nothing tells its format (a pipe whose first
 // bytes show neither). The outputs written are added to claims. With alarms,
 // every record is checked against the limits.
-int DecodeInput(const CliOptions& options, const std::string& input, OutputClaims& claims,
-                AlarmWatch* alarms = nullptr);
+int DecodeInput(const CliOptions& options, const std::string& input, OutputClaims& claims, AlarmWatch* alarms = nullptr,
+                BeaconTap* overview = nullptr);
 
 } // namespace mardo::cli

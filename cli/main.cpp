@@ -6,6 +6,8 @@
 #include "forward_files.h"
 #include "kiss_tcp_run.h"
 #include "limit_alarms.h"
+#include "output_target.h"
+#include "overview_text.h"
 
 #include "core/file_error.h"
 
@@ -20,6 +22,32 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace {
+
+// The overview of all inputs: its lines on standard output, or its CSV.
+int WriteOverview(const mardo::ConstellationOverview& overview, const mardo::cli::CliOptions& options)
+{
+    using namespace mardo::cli;
+    try {
+        if (options.overview) {
+            OutputTarget out(std::string(StandardOutput), options);
+            out.write(OverviewText(overview, options.decimalSeparator));
+            out.commit();
+        }
+        if (options.overviewCsv) {
+            OutputTarget out(*options.overviewCsv, options);
+            out.write(OverviewCsv(overview, options.decimalSeparator));
+            out.commit();
+        }
+    } catch (const mardo::FileError& error) {
+        std::fprintf(stderr, "mardo-decode: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -75,9 +103,16 @@ int main(int argc, char** argv)
         return RunFetch(options);
 
     // Each input on its own: a failing one does not stop the others.
+    std::optional<mardo::ConstellationOverview> overview;
+    if (options.wantsOverview())
+        overview.emplace(std::vector<std::string>(mardo::MardoSatellites.begin(), mardo::MardoSatellites.end()),
+                         mardo::OverviewChannels(mardo::DefaultOverviewChannels), limits ? &limits->table : nullptr);
     int status = 0;
     OutputClaims claims;
     for (const std::string& input : options.inputs)
-        status = std::max(status, DecodeInput(options, input, claims, alarms ? &*alarms : nullptr));
+        status = std::max(
+            status, DecodeInput(options, input, claims, alarms ? &*alarms : nullptr, overview ? &*overview : nullptr));
+    if (overview)
+        status = std::max(status, WriteOverview(*overview, options));
     return withLimits(status);
 }

@@ -14,6 +14,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mardo {
@@ -115,6 +116,15 @@ private:
 // stream any number of records (n counts from 1 within the file).
 using RecordSink = std::function<void(int n, const TelemetryRecord& record)>;
 
+// Sees every beacon of either length that a reader passes, of any call
+// sign, with its receive time: what an overview of all satellites is made
+// from in the same pass over the input.
+class BeaconTap {
+public:
+    virtual ~BeaconTap() = default;
+    virtual void beacon(const FrameBuffer& frame, bool layout112, std::string_view rxTime) = 0;
+};
+
 // Everything the decoding runs share. The window owns one; the command-line
 // decoder and the tests make their own.
 struct TelemetryState {
@@ -139,6 +149,8 @@ struct TelemetryState {
     RecordSink sink;
     // The record handed to sink, refilled for each beacon.
     TelemetryRecord streamedRecord;
+    // When set, every beacon of any satellite goes here too.
+    BeaconTap* allBeacons = nullptr;
 
     // Starts a new file: no records yet, no beacon ignored.
     void beginFile()

@@ -99,6 +99,10 @@ private:
         const bool layout112 = frame.size() == BeaconLength112 + 1;
         if (!layout112 && frame.size() != BeaconLength150 + 1)
             return;
+        if (state_.allBeacons) [[unlikely]] {
+            time_.settle(state_);
+            state_.allBeacons->beacon(state_.frame, layout112, state_.RxTimeText);
+        }
         // The decoder's own first test, made here so that a dropped beacon
         // costs nothing more.
         if (!isSelectedSatellite())

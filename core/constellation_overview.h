@@ -1,0 +1,84 @@
+#pragma once
+
+#include "channel_limits.h"
+#include "decoder_host.h"
+#include "telemetry_state.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mardo {
+
+// The MARDO satellites in the order of the satellite list.
+inline constexpr std::array<std::string_view, 8> MardoSatellites = {"T1OFK", "T2YRC", "T3TYB", "T4ATA",
+                                                                    "T5SNG", "T6NZR", "T7ADM", "T8GBS"};
+
+// The channels an overview shows unless conf.ini names others.
+inline constexpr std::string_view DefaultOverviewChannels = "Battery Voltage, Battery Temp, MCU Temp, Number of Resets";
+
+// Channel indices of a comma-separated list of captions (conf.ini
+// OVERVIEW_CHANNELS); unknown captions are left out.
+std::vector<int> OverviewChannels(std::string_view captions);
+
+// One satellite's line of the overview.
+struct SatelliteOverview {
+    std::string callSign;
+    long long beacons = 0;
+    std::string newestRxTime;       // receive time of the newest beacon by receive time
+    std::vector<double> values;     // the newest beacon's value of each overview channel
+    std::vector<LimitLevel> levels; // each value against its satellite's limits
+    bool hasBeacon() const { return beacons > 0; }
+};
+
+// Every satellite of a list side by side: the readers hand it each beacon of
+// any call sign as they pass it, beside decoding the chosen satellite's.
+class ConstellationOverview : public BeaconTap {
+public:
+    ConstellationOverview(std::vector<std::string> satellites, std::vector<int> channels,
+                          const LimitsTable* limits = nullptr);
+
+    void beacon(const FrameBuffer& frame, bool layout112, std::string_view rxTime) override;
+
+    // The newest beacons are decoded here, not as they pass: a log holds
+    // many beacons of each satellite and only the newest one is shown.
+    const std::vector<SatelliteOverview>& rows() const;
+    const std::vector<int>& channels() const { return channels_; }
+    // A new run: no beacons yet.
+    void clear();
+
+private:
+    class SilentHost : public DecoderHost {
+    public:
+        std::string satelliteText() const override { return {}; }
+        bool wantsLog() const override { return false; }
+    };
+
+    int rowOf(const FrameBuffer& frame);
+    void classify(SatelliteOverview& row) const;
+    void decodeNewest(std::size_t index) const;
+
+    // The newest beacon of a row as it arrived, until rows() decodes it.
+    struct NewestFrame {
+        FrameBuffer frame{};
+        bool layout112 = true;
+        bool pending = false;
+    };
+
+    std::vector<std::string> satellites_;
+    std::vector<int> channels_;
+    const LimitsTable* limits_;
+    mutable std::vector<SatelliteOverview> rows_;
+    mutable std::vector<NewestFrame> newestFrames_;
+    std::vector<std::optional<std::int64_t>> newestSeconds_;
+    // The last source address bytes seen and their row (-1: not in the list).
+    std::uint64_t lastSource_ = ~std::uint64_t{0};
+    int lastRow_ = -1;
+    mutable TelemetryState scratch_; // decodes the newest beacons
+    mutable SilentHost host_;
+};
+
+} // namespace mardo
