@@ -34,15 +34,15 @@ class WindowCommands;
 // The menu commands, by their names. The File commands, the exports and the
 // snapshot are connected by WindowCommands.
 struct MenuActions {
-    QAction* MenuFileOpen = nullptr;     // "Open Kissfile"
-    QAction* MnuOpenServerlog = nullptr; // "Open SatNOGS CSV"
-    QAction* MnuDecoderLog = nullptr;    // "Decoder Log"
-    QAction* MenuFileExit = nullptr;     // "Exit"
-    QAction* WriteCSVFile = nullptr;     // "Write CSV File"
-    QAction* WriteTLMFile = nullptr;     // "Write TLM File"
-    QAction* MnuLiveConnect = nullptr;   // "Connect to KISS Server…"
+    QAction* MenuFileOpen = nullptr;      // "Open Kissfile"
+    QAction* MnuOpenServerlog = nullptr;  // "Open SatNOGS CSV"
+    QAction* MnuDecoderLog = nullptr;     // "Decoder Log"
+    QAction* MenuFileExit = nullptr;      // "Exit"
+    QAction* WriteCSVFile = nullptr;      // "Write CSV File"
+    QAction* WriteTLMFile = nullptr;      // "Write TLM File"
+    QAction* MnuLiveConnect = nullptr;    // "Connect to KISS Server…"
     QAction* MnuLiveDisconnect = nullptr; // "Disconnect"
-    QAction* MnuInfo = nullptr;          // "Info", a command on the menu bar itself
+    QAction* MnuInfo = nullptr;           // "Info", a command on the menu bar itself
 };
 
 // Form1: the fixed-size main window. It owns the telemetry state and is the

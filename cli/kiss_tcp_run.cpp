@@ -1,8 +1,8 @@
 #include "kiss_tcp_run.h"
 
 #include "cli_host.h"
-#include "open_input.h"
 #include "live_forwarding.h"
+#include "open_input.h"
 #include "stop_signal.h"
 #include "summary_line.h"
 #include "tcp_connection.h"
@@ -307,7 +307,7 @@ private:
     RowsToStandardOutput standardOutput_;
     std::uint64_t csvWhole_ = 0; // bytes of whole rows in csv_
     std::unique_ptr<KissRecording> recording_;
-    std::uint64_t recordingWhole_ = 0; // bytes of whole frames in the recording
+    std::uint64_t recordingWhole_ = 0;           // bytes of whole frames in the recording
     std::unique_ptr<LiveForwarding> forwarding_; // hands beacons on, frames to the recording
     TelemetryState state_;
     std::optional<KissStreamReader> reader_; // made with the first bytes

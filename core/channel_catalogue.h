@@ -16,10 +16,10 @@ enum class DisplayFormat {
 
 struct ChannelInfo {
     std::string_view caption;
-    std::string_view unit;  // empty for channels without a unit
+    std::string_view unit; // empty for channels without a unit
     DisplayFormat format;
-    int offset112;          // FrameBuffer offset in the 112-byte beacon, -1 when not carried
-    int offset150;          // FrameBuffer offset in the 150-byte beacon, -1 when not carried
+    int offset112; // FrameBuffer offset in the 112-byte beacon, -1 when not carried
+    int offset150; // FrameBuffer offset in the 150-byte beacon, -1 when not carried
 };
 
 // The 33 telemetry channels, indexed by channel index. Known when compiling,

@@ -8,9 +8,9 @@ namespace mardo {
 
 // What a frame source found in one file, beside the records.
 struct SourceCounts {
-    long long frames = 0;     // KISS frames between two FEND bytes, or SatNOGS lines
-    long long timeStamps = 0; // KISS time-stamp frames
-    long long copies = 0;     // SatNOGS lines left out: their frame was decoded from another line
+    long long frames = 0;                  // KISS frames between two FEND bytes, or SatNOGS lines
+    long long timeStamps = 0;              // KISS time-stamp frames
+    long long copies = 0;                  // SatNOGS lines left out: their frame was decoded from another line
     std::uint64_t bytesAfterLastFrame = 0; // KISS bytes after the last FEND (all of them without one)
 };
 

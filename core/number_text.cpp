@@ -54,7 +54,6 @@ constexpr std::array<std::uint64_t, 20> powers(std::uint64_t base)
 }
 constexpr auto PowersOf10 = powers(10);
 
-
 // The number of decimal digits of value, at least 1.
 int digitCount(std::uint64_t value)
 {

@@ -16,9 +16,7 @@ AppendOnlyFile::AppendOnlyFile(std::string path) : path_(std::move(path))
         fail(errno);
 }
 
-AppendOnlyFile::AppendOnlyFile(std::string path, int fd, bool owned) : path_(std::move(path)), fd_(fd), owned_(owned)
-{
-}
+AppendOnlyFile::AppendOnlyFile(std::string path, int fd, bool owned) : path_(std::move(path)), fd_(fd), owned_(owned) {}
 
 AppendOnlyFile AppendOnlyFile::StandardOutput(std::string name)
 {

@@ -19,8 +19,7 @@ constexpr int SvgSide = 256;
 bool writePng(const QDir& top, const QString& name, int side)
 {
     const QString folder = QString("%1x%1/apps").arg(side);
-    return top.mkpath(folder) &&
-           mardo::ProgramIconImage(side).save(top.filePath(folder + "/" + name + ".png"), "PNG");
+    return top.mkpath(folder) && mardo::ProgramIconImage(side).save(top.filePath(folder + "/" + name + ".png"), "PNG");
 }
 
 bool writeSvg(const QDir& top, const QString& name)

@@ -93,8 +93,8 @@ template <std::size_t N> void ChannelCharts::draw(const std::array<int, N>& chan
         table.legends << grid_.selector(channel)->text();
         table.units << grid_.unitLabel(channel)->text();
     }
-    table.records = std::make_shared<ChannelRecords>(state_, std::vector<int>(channels.begin(), channels.end()),
-                                                     rowTimes_);
+    table.records =
+        std::make_shared<ChannelRecords>(state_, std::vector<int>(channels.begin(), channels.end()), rowTimes_);
 
     // A million records do not fit any cache: the records a few steps ahead
     // are asked for while the current one is read, so the reads overlap.

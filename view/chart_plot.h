@@ -22,7 +22,6 @@ enum class ChartStyle { Bars, Lines };
 // Rows: one row per record, evenly spaced; Time: each record at its receive time.
 enum class ChartAxis { Rows, Time };
 
-
 // What the chart asks of the records behind its rows (rows count from 1).
 class ChartRecords {
 public:

@@ -120,8 +120,8 @@ void StatisticsLegendItem::draw(QCPPainter* painter)
     if (statistics_.isEmpty() || !mPlottable)
         return;
     const int nameWidth = QFontMetrics(getFont()).horizontalAdvance(mPlottable->name());
-    const int x = mRect.x() + mParentLegend->iconSize().width() + mParentLegend->iconTextPadding() + nameWidth +
-                  StatisticsGap;
+    const int x =
+        mRect.x() + mParentLegend->iconSize().width() + mParentLegend->iconTextPadding() + nameWidth + StatisticsGap;
     painter->setFont(statisticsFont());
     painter->setPen(QPen(QColor(90, 90, 90)));
     painter->drawText(QRect(x, mRect.y(), mRect.right() - x + 1, mRect.height()),

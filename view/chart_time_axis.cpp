@@ -23,8 +23,7 @@ TimeOrder OrderByReceiveTime(const QVector<double>& rowSeconds)
     if (std::is_sorted(order.keys.cbegin(), order.keys.cend()))
         return order;
     QVector<int> rows = order.rows;
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&](int a, int b) { return rowSeconds[a - 1] < rowSeconds[b - 1]; });
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return rowSeconds[a - 1] < rowSeconds[b - 1]; });
     order.rows = rows;
     for (qsizetype i = 0; i < rows.size(); ++i)
         order.keys[i] = rowSeconds[rows[i] - 1];

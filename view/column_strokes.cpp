@@ -7,12 +7,9 @@
 
 namespace mardo {
 
-ColumnStrokes::ColumnStrokes(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPAbstractPlottable(keyAxis, valueAxis)
-{
-}
+ColumnStrokes::ColumnStrokes(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPAbstractPlottable(keyAxis, valueAxis) {}
 
-void ColumnStrokes::setData(double firstKey, const QVector<double>& values,
-                            std::shared_ptr<const BlockSummary> summary)
+void ColumnStrokes::setData(double firstKey, const QVector<double>& values, std::shared_ptr<const BlockSummary> summary)
 {
     firstKey_ = firstKey;
     values_ = values;

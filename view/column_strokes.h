@@ -27,8 +27,7 @@ public:
 
     // Row i of values sits at key firstKey + i. A summary already built on
     // values is shared; without one the strokes build their own.
-    void setData(double firstKey, const QVector<double>& values,
-                 std::shared_ptr<const BlockSummary> summary = nullptr);
+    void setData(double firstKey, const QVector<double>& values, std::shared_ptr<const BlockSummary> summary = nullptr);
     int rowCount() const { return static_cast<int>(values_.size()); }
     // Where rows are wide enough to be told apart, they are drawn as bars of
     // this width in rows, their centres offset from the row's key (a series

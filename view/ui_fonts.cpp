@@ -4,9 +4,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QStringList>
 
 namespace mardo {
 

@@ -7,10 +7,10 @@
 
 #include "app/decoder_log_window.h"
 #include "app/main_window.h"
-#include "core/channel_limits.h"
 #include "app/open_file_dialog.h"
 #include "app/startup.h"
 #include "app/window_commands.h"
+#include "core/channel_limits.h"
 #include "view/bottom_line.h"
 #include "view/channel_grid.h"
 #include "view/chart_area.h"

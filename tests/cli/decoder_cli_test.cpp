@@ -247,15 +247,23 @@ TEST(DecoderCli, StandardInputReadsBothFormats)
         const char* summary;  // the start of the summary line
     };
     const Case cases[] = {
-        {"edge.kss", {"--format", "kiss", "--csv", "-", "-"}, "edge-T1OFK.expected.csv",
+        {"edge.kss",
+         {"--format", "kiss", "--csv", "-", "-"},
+         "edge-T1OFK.expected.csv",
          "standard input: 7 records of T1OFK from 21 frames -> standard output"},
-        {"satnogs-edge.csv", {"--format", "satnogs", "--csv", "-", "-"}, "satnogs-edge-T1OFK.expected.csv",
+        {"satnogs-edge.csv",
+         {"--format", "satnogs", "--csv", "-", "-"},
+         "satnogs-edge-T1OFK.expected.csv",
          "standard input: 4 records of T1OFK from 11 lines"},
         // The log's count comes first: the KISS reader goes over the input twice.
-        {"edge.kss", {"--format", "kiss", "--log", "--quiet", "--tlm", "2", "--tlm-out", "-", "-"},
-         "edge-T1OFK-record2.expected.tlm", nullptr},
-        {"satnogs-edge.csv", {"--format=satnogs", "--tlm=1", "--tlm-out=-", "-"},
-         "satnogs-edge-T1OFK-record1.expected.tlm", "standard input: 4 records"},
+        {"edge.kss",
+         {"--format", "kiss", "--log", "--quiet", "--tlm", "2", "--tlm-out", "-", "-"},
+         "edge-T1OFK-record2.expected.tlm",
+         nullptr},
+        {"satnogs-edge.csv",
+         {"--format=satnogs", "--tlm=1", "--tlm-out=-", "-"},
+         "satnogs-edge-T1OFK-record1.expected.tlm",
+         "standard input: 4 records"},
     };
     for (const Case& c : cases)
         for (bool piped : {true, false}) {
@@ -386,10 +394,10 @@ TEST(DecoderCli, ReadsTheExportForms)
         for (std::size_t at = csv.find("\r\n") + 2; at < csv.size(); at = csv.find("\r\n", at) + 2)
             times.push_back(csv.substr(at, csv.find(';', at) - at));
         EXPECT_EQ(times, form.receiveTimes) << form.name;
-        const std::string copies =
-            form.copies == 0 ? ""
-                             : " (" + std::to_string(form.copies) + (form.copies == 1 ? " copy" : " copies") +
-                                   " of a frame decoded before left out)";
+        const std::string copies = form.copies == 0
+                                       ? ""
+                                       : " (" + std::to_string(form.copies) + (form.copies == 1 ? " copy" : " copies") +
+                                             " of a frame decoded before left out)";
         const std::size_t records = form.receiveTimes.size();
         EXPECT_EQ(run.err, "export.csv: " + std::to_string(records) + (records == 1 ? " record" : " records") +
                                " of T1OFK from " + std::to_string(form.lines) + " lines" + copies +

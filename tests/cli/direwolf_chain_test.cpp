@@ -89,7 +89,8 @@ TEST(DirewolfChain, BeaconsComeOutOfMardoDecodeByteExact)
             window += Fend + beacons[i] + Fend;
         ASSERT_TRUE(SendAll(toA, window));
         ASSERT_TRUE(waitUntil([&] { return lineCount(readFile(dir.file("live.csv"))) == 1 + last; }))
-            << "rows: " << lineCount(readFile(dir.file("live.csv"))) << "\n" << decoder.err();
+            << "rows: " << lineCount(readFile(dir.file("live.csv"))) << "\n"
+            << decoder.err();
     }
     decoder.signal(SIGTERM);
     ASSERT_EQ(decoder.wait(), 0) << decoder.err();

@@ -33,9 +33,9 @@ TEST(ReceiveTime, FormsOfTheReaders)
         // what the time axis leaves out
         {"", std::nullopt},
         {"17.02.2022", std::nullopt},
-        {"17.02.2022 09:05", std::nullopt},         // cut short
-        {".mmm UTC", std::nullopt},                 // a stamp beyond the date range
-        {"29.02.2023 12:00:00", std::nullopt},      // no leap year
+        {"17.02.2022 09:05", std::nullopt},    // cut short
+        {".mmm UTC", std::nullopt},            // a stamp beyond the date range
+        {"29.02.2023 12:00:00", std::nullopt}, // no leap year
         {"31.04.2022 12:00:00", std::nullopt},
         {"17.13.2022 12:00:00", std::nullopt},
         {"00.01.2022 12:00:00", std::nullopt},
@@ -44,7 +44,7 @@ TEST(ReceiveTime, FormsOfTheReaders)
         {"17.02.2022 12:00:60", std::nullopt},
         {"17.02.2022T12:00:00", std::nullopt},
         {"2022/02/17 12:00:00", std::nullopt},
-        {"17-02-2022 12:00:00", std::nullopt},      // separators of the other form
+        {"17-02-2022 12:00:00", std::nullopt}, // separators of the other form
         {"2022.02.17 12:00:00", std::nullopt},
         {"1 .02.2022 12:00:00", std::nullopt},
         {"17.02.2022 1a:00:00", std::nullopt},

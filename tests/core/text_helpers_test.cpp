@@ -56,8 +56,8 @@ TEST(DateTimeText, SecondsSince1970AreNineteenCharacters)
 TEST(DateTimeText, MillisecondDigits)
 {
     const std::pair<std::uint64_t, const char*> cases[] = {
-        {12999, "999"}, {12001, "001"}, {12250, "250"}, {12000, "000"}, {7, "007"},
-        {1645092672345, "345"}, {1645092672050, "050"}, {18446744073709551615ull, "615"},
+        {12999, "999"}, {12001, "001"},         {12250, "250"},         {12000, "000"},
+        {7, "007"},     {1645092672345, "345"}, {1645092672050, "050"}, {18446744073709551615ull, "615"},
     };
     for (auto [count, text] : cases)
         EXPECT_EQ(MillisecondDigits(count), text) << count;
@@ -97,8 +97,7 @@ TEST(DateTimeText, EveryDayOfThe32BitRangeMatchesTheCalendar)
         if (std::string(written, DateTimeTextLength) != expected || assigned != expected || viaDateTime != expected ||
             cachedText != expected) {
             ADD_FAILURE() << seconds << ": " << expected << " written " << std::string(written, DateTimeTextLength)
-                          << " assigned " << assigned << " via DateTime " << viaDateTime << " kept day "
-                          << cachedText;
+                          << " assigned " << assigned << " via DateTime " << viaDateTime << " kept day " << cachedText;
             if (++mismatches == 5)
                 return;
         }

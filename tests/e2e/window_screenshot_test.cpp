@@ -46,7 +46,7 @@ class WindowScreenshotTest : public QObject {
     XvfbSession xvfb_{ScreenWidth, ScreenHeight};
     QProcess program_;
 
-  private slots:
+private slots:
     void initTestCase() { QVERIFY2(xvfb_.start(), "could not start Xvfb on a free display"); }
 
     void windowAppearsInTheMiddleOfTheScreen()

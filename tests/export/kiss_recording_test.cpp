@@ -120,8 +120,7 @@ TEST(KissRecording, ReadsBackAsTheLiveRunDecodedIt)
         EXPECT_NE(bytes.find(F + frame + F), std::string::npos);
     EXPECT_NE(bytes.find(F + KissBinaryTimeStamp(1645092680123) + F + tooLong + F), std::string::npos)
         << "a 1000-byte frame is kept byte-exact";
-    EXPECT_NE(bytes.find(F + KissBinaryTimeStamp(1645092680123) + F + cutRaw.substr(0, 4096) + F),
-              std::string::npos);
+    EXPECT_NE(bytes.find(F + KissBinaryTimeStamp(1645092680123) + F + cutRaw.substr(0, 4096) + F), std::string::npos);
     EXPECT_EQ(bytes.find("tail"), std::string::npos);
     EXPECT_NE(bytes.find(F + KissBinaryTimeStamp(1645176000007) + F + t1 + F), std::string::npos)
         << "a data frame follows the time stamp of its arrival";

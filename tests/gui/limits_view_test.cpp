@@ -169,7 +169,10 @@ private slots:
         MainWindow& window = *w.window;
         const QString path = w.programDirectory.filePath("limits.ini");
         QCOMPARE(window.limits().path(), path);
-        QVERIFY(window.findChild<ChartExplorer*>("ChartExplorer")->menu()->actions().contains(window.limits().setLimitsAction()));
+        QVERIFY(window.findChild<ChartExplorer*>("ChartExplorer")
+                    ->menu()
+                    ->actions()
+                    .contains(window.limits().setLimitsAction()));
         QCOMPARE(window.limits().setLimitsAction()->text(), QString("Set Limits\u2026"));
 
         // Consumed Power of record 1 is 4001: a red low of 4002 for T1OFK only.

@@ -70,12 +70,18 @@ private slots:
         QTest::addColumn<bool>("beside");
         QTest::addColumn<QString>("configHome"); // "-": unset; relative to the row's folder otherwise
         QTest::addColumn<QString>("read");       // "beside", "xdg", "home" or "" for none
-        QTest::newRow("beside the program wins") << true << "xdg" << "beside";
-        QTest::newRow("else XDG_CONFIG_HOME") << false << "xdg" << "xdg";
-        QTest::newRow("XDG_CONFIG_HOME unset: ~/.config") << false << "-" << "home";
-        QTest::newRow("XDG_CONFIG_HOME empty: ~/.config") << false << "" << "home";
-        QTest::newRow("XDG_CONFIG_HOME relative: ~/.config") << false << "relative" << "home";
-        QTest::newRow("XDG_CONFIG_HOME without the file") << false << "empty" << "";
+        QTest::newRow("beside the program wins") << true << "xdg"
+                                                 << "beside";
+        QTest::newRow("else XDG_CONFIG_HOME") << false << "xdg"
+                                              << "xdg";
+        QTest::newRow("XDG_CONFIG_HOME unset: ~/.config") << false << "-"
+                                                          << "home";
+        QTest::newRow("XDG_CONFIG_HOME empty: ~/.config") << false << ""
+                                                          << "home";
+        QTest::newRow("XDG_CONFIG_HOME relative: ~/.config") << false << "relative"
+                                                             << "home";
+        QTest::newRow("XDG_CONFIG_HOME without the file") << false << "empty"
+                                                          << "";
     }
 
     void settingsFileLookup()
@@ -109,7 +115,8 @@ private slots:
         MainWindow window;
         RunStartUp(window, QString::fromStdString(dir.file("program")));
         QDir::setCurrent(cwd);
-        const std::string expected = read.isEmpty() ? prefix(dir.path() / "program") : "/from-" + read.toStdString() + "/";
+        const std::string expected =
+            read.isEmpty() ? prefix(dir.path() / "program") : "/from-" + read.toStdString() + "/";
         QCOMPARE(window.settings().ImageDirectory, expected);
     }
 
@@ -122,8 +129,7 @@ private slots:
         QTest::addColumn<QString>("shotFolder"); // relative to the row's folder
         QTest::newRow("writable: the program's folder") << true << QByteArray() << "program";
         QTest::newRow("read-only: ~/Pictures") << false << QByteArray() << "home/Pictures";
-        QTest::newRow("read-only, IMAGE_PATH set: as set") << false << QByteArray("IMAGE_PATH = %1/shots/")
-                                                         << "shots";
+        QTest::newRow("read-only, IMAGE_PATH set: as set") << false << QByteArray("IMAGE_PATH = %1/shots/") << "shots";
     }
 
     void snapshotWithoutWritableProgramFolder()
@@ -140,7 +146,8 @@ private slots:
         dir.write("pass.kss", ReadBytes(std::string(MARDO_SAMPLES) + "/sample.kss"));
         fs::permissions(dir.file("pass.kss"), OpenToAll);
         if (!confIni.isEmpty())
-            dir.write("program/conf.ini", QString(confIni).arg(QString::fromStdString(dir.path().string())).toStdString());
+            dir.write("program/conf.ini",
+                      QString(confIni).arg(QString::fromStdString(dir.path().string())).toStdString());
         if (!programFolderWritable)
             fs::permissions(dir.path() / "program", ReadOnlyFolder);
         const TempDir tools;
@@ -163,8 +170,8 @@ private slots:
             const QString status = window.bottomLine()->statusLine()->text();
             const std::string bmp = dir.file(shotFolder.toStdString() + "/pass.bmp");
             QVERIFY2(fs::exists(bmp), qPrintable(status));
-            QCOMPARE(status, QString::fromStdString(dir.file(shotFolder.toStdString() + "/pass.png")) +
-                                 " converted and saved");
+            QCOMPARE(status,
+                     QString::fromStdString(dir.file(shotFolder.toStdString() + "/pass.png")) + " converted and saved");
         }
         fs::permissions(dir.path() / "program", fs::perms::owner_all, fs::perm_options::add);
     }

@@ -125,8 +125,8 @@ private slots:
         QTest::newRow("more than the store") << QByteArray("max_records=1200\n") << 1203 << 1200
                                              << "3 beacons ignored: MAX_RECORDS = 1200 keeps 1200 (0 keeps all)";
         QTest::newRow("0 keeps every beacon") << QByteArray("MAX_RECORDS=0\r\n") << 1002 << 1002 << "";
-        QTest::newRow("negative changes nothing") << QByteArray("MAX_RECORDS=-1\r\n") << 1001 << 1000
-                                                  << "1 beacon ignored: the store holds 1000 records";
+        QTest::newRow("negative changes nothing")
+            << QByteArray("MAX_RECORDS=-1\r\n") << 1001 << 1000 << "1 beacon ignored: the store holds 1000 records";
         QTest::newRow("not a number changes nothing") << QByteArray("MAX_RECORDS=5x\r\nMAX_RECORDS=\r\n") << 1001
                                                       << 1000 << "1 beacon ignored: the store holds 1000 records";
         QTest::newRow("last line wins") << QByteArray("MAX_RECORDS=0\r\nMAX_RECORDS=2\r\n") << 2 << 2 << "";

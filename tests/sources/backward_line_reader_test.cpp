@@ -75,10 +75,10 @@ TEST(BackwardLineReader, ALineLongerThanHeldGivesItsStartAndItsWholeLength)
     };
     const Case cases[] = {
         {"short\r\n0123456789\r\nheld!!\n", {"held!!", "012345", "short"}, {6, 10, 5}},
-        {"0123456789\nx", {"x", "012345"}, {1, 10}},       // the first line
+        {"0123456789\nx", {"x", "012345"}, {1, 10}},     // the first line
         {"x\n0123456789\r\n", {"012345", "x"}, {10, 1}}, // the last line, its CR LF not counted
-        {"x\n0123456789", {"012345", "x"}, {10, 1}},       // no line end
-        {"0123456789\r", {"012345"}, {11}},                // a lone CR stays part of the line
+        {"x\n0123456789", {"012345", "x"}, {10, 1}},     // no line end
+        {"0123456789\r", {"012345"}, {11}},              // a lone CR stays part of the line
     };
     for (const Case& c : cases)
         for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {

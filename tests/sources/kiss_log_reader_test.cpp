@@ -115,10 +115,11 @@ TEST(KissLogReader, TimeStampFramesSetTheReceiveTime)
 // later or earlier, must bring its own.
 TEST(KissLogReader, BinaryStampsAcrossMidnight)
 {
-    const std::pair<std::uint64_t, std::string> stamps[] = {
-        {1645142399999, "17.02.2022 23:59:59"}, {1645142400000, "18.02.2022 00:00:00"},
-        {1645228799000, "18.02.2022 23:59:59"}, {1645092672345, "17.02.2022 10:11:12"},
-        {1645142400001, "18.02.2022 00:00:00"}};
+    const std::pair<std::uint64_t, std::string> stamps[] = {{1645142399999, "17.02.2022 23:59:59"},
+                                                            {1645142400000, "18.02.2022 00:00:00"},
+                                                            {1645228799000, "18.02.2022 23:59:59"},
+                                                            {1645092672345, "17.02.2022 10:11:12"},
+                                                            {1645142400001, "18.02.2022 00:00:00"}};
     std::vector<std::string> frames;
     for (const auto& stamp : stamps) {
         frames.push_back(KissBinaryTimeStamp(stamp.first));

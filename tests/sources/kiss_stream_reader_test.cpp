@@ -37,7 +37,10 @@ struct LiveRun {
         state.recordLimit = 0;
         state.sink = [this](int, const TelemetryRecord& record) { records.push_back(record); };
     }
-    void feed(const std::string& bytes, std::uint64_t arrival = Arrival) { reader.feed(bytes.data(), bytes.size(), arrival); }
+    void feed(const std::string& bytes, std::uint64_t arrival = Arrival)
+    {
+        reader.feed(bytes.data(), bytes.size(), arrival);
+    }
 };
 
 // What the file reader makes of these bytes in one piece.
@@ -101,15 +104,21 @@ TEST(KissStreamReader, DecodesFramesHoweverTheSegmentsCutThem)
     const std::string three = F + a + F + escaped + F + c + F;
     const Case cases[] = {
         {"several frames in one segment", {three}, three, "0 | len:  | 113\r\n0 | len:  | 113\r\n"},
-        {"frames split across segments", {F + a.substr(0, 50), a.substr(50) + F + escaped.substr(0, 7), escaped.substr(7) + F},
-         F + a + F + escaped + F, ""},
+        {"frames split across segments",
+         {F + a.substr(0, 50), a.substr(50) + F + escaped.substr(0, 7), escaped.substr(7) + F},
+         F + a + F + escaped + F,
+         ""},
         {"byte by byte", byteByByte(three), three, ""},
         {"escapes split between segments", cutAfterEach(three, '\xDB'), three, ""},
         {"FEND runs", {F + F + F + a + F + F, F + F + c + F + F + F}, F + a + F + c + F, ""},
-        {"garbage before the first FEND and between frames", {"noise\xDB", "\xDD" + F + a + F + "xyz" + F + c + F},
-         F + a + F + c + F, "120 | len:  | 3\r\n"},
-        {"an over-long frame is skipped, reading goes on", {F + a + F + longFrame.substr(0, 100), longFrame.substr(100) + F + c + F},
-         F + a + F + c + F, "0 | len:  | 301 | longer than 256 bytes, skipped\r\n0 | len:  | 113\r\n"},
+        {"garbage before the first FEND and between frames",
+         {"noise\xDB", "\xDD" + F + a + F + "xyz" + F + c + F},
+         F + a + F + c + F,
+         "120 | len:  | 3\r\n"},
+        {"an over-long frame is skipped, reading goes on",
+         {F + a + F + longFrame.substr(0, 100), longFrame.substr(100) + F + c + F},
+         F + a + F + c + F,
+         "0 | len:  | 301 | longer than 256 bytes, skipped\r\n0 | len:  | 113\r\n"},
     };
     for (const Case& k : cases) {
         LiveRun run;

@@ -41,8 +41,10 @@ private:
 // A's configuration (transmitter) or B's: 9600 bd, no waiting before sending.
 inline std::string DirewolfConfig(const std::string& device, int kissPort, bool transmitter)
 {
-    std::string text = "ADEVICE " + device + "\nARATE 44100\nACHANNELS 1\nCHANNEL 0\nMYCALL N0CALL\nMODEM 9600\n"
-                       "KISSPORT " + std::to_string(kissPort) + "\nAGWPORT 0\n";
+    std::string text = "ADEVICE " + device +
+                       "\nARATE 44100\nACHANNELS 1\nCHANNEL 0\nMYCALL N0CALL\nMODEM 9600\n"
+                       "KISSPORT " +
+                       std::to_string(kissPort) + "\nAGWPORT 0\n";
     if (transmitter)
         text += "DWAIT 0\nPERSIST 255\nSLOTTIME 1\nFULLDUP ON\nTXDELAY 30\nTXTAIL 10\n";
     return text;

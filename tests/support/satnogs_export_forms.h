@@ -50,17 +50,31 @@ inline std::vector<ExportForm> ExportForms()
         {"two columns, CR LF", t1 + "|" + b + "\r\n" + t2 + "|" + a + "\r\n", {t2, t1}, {1, 2}, 2, 0},
         {"two columns, LF", t1 + "|" + b + "\n" + t2 + "|" + a + "\n", {t2, t1}, {1, 2}, 2, 0},
         {"four columns, no observer",
-         t1 + "|" + b + "||Station_7-JN58\n" + t2 + "|" + a + "||Station_12\n", {t2, t1}, {1, 2}, 2, 0},
+         t1 + "|" + b + "||Station_7-JN58\n" + t2 + "|" + a + "||Station_12\n",
+         {t2, t1},
+         {1, 2},
+         2,
+         0},
         {"four columns with observer",
-         t1 + "|" + b + "|observer one|Station_7-JN58\r\n" + t2 + "|" + a + "|op|Station_12\r\n", {t2, t1}, {1, 2}, 2,
+         t1 + "|" + b + "|observer one|Station_7-JN58\r\n" + t2 + "|" + a + "|op|Station_12\r\n",
+         {t2, t1},
+         {1, 2},
+         2,
          0},
         // Newest first, as exported: the copy read first (the last line) is the earliest reception.
         {"copies from three stations, interleaved",
          t1 + "|" + b + "||Station_1\n" + t2 + "|" + a + "||Station_1\n" + t2 + "|" + b + "||Station_2\n" + t3 + "|" +
              a + "||Station_2\n" + t4 + "|" + b + "||Station_3\n",
-         {t4, t3}, {2, 1}, 5, 3},
-        {"one frame in upper and lower case", t1 + "|" + ExportHex(ExportBeacon(1), true) + "\r\n" + t2 + "|" + a +
-             "\r\n", {t2}, {1}, 2, 1},
+         {t4, t3},
+         {2, 1},
+         5,
+         3},
+        {"one frame in upper and lower case",
+         t1 + "|" + ExportHex(ExportBeacon(1), true) + "\r\n" + t2 + "|" + a + "\r\n",
+         {t2},
+         {1},
+         2,
+         1},
     };
 }
 
