@@ -171,8 +171,9 @@ void expectWholeFrames(const TempDir& dir, const std::string& recording, const s
     const DecoderRun run = RunDecoder(dir.path(), {"--csv", "-", recording});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("after the last frame end"), std::string::npos) << "a cut frame: " << run.err;
-    if (!csv.empty())
+    if (!csv.empty()) {
         EXPECT_EQ(withoutTimes(run.out).rfind(withoutTimes(csv), 0), 0u) << "the rows are the recording's first";
+    }
 }
 
 TEST(KissTcp, AttacksOnALiveRunLeaveWholeFilesOrNone)
