@@ -95,7 +95,7 @@ private slots:
         program_.start(MARDO_PROGRAM, {});
         QVERIFY(program_.waitForStarted(5000));
         const QString window = driver_.waitForWindow(MainWindowName);
-        QVERIFY2(!window.isEmpty(), qPrintable("the main window did not show: " + program_.readAll()));
+        QVERIFY2(!window.isEmpty(), qPrintable("the main window did not show: " + driver_.programEnd()));
 
         // Live > Connect to KISS Server…: the third menu, its first entry.
         const QString fileMenu = driver_.openFileMenu(window);
