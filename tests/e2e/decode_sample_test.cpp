@@ -139,7 +139,7 @@ private slots:
         QVERIFY(program_.waitForStarted(5000));
 
         const QString window = waitForWindow(MainWindowName);
-        QVERIFY2(!window.isEmpty(), qPrintable("the main window did not show: " + program_.readAll()));
+        QVERIFY2(!window.isEmpty(), qPrintable("the main window did not show: " + driver_.programEnd()));
 
         // File > Open Kissfile: the first entry of the menu. Each key waits
         // for what it acts on to show, as a person would.
@@ -182,10 +182,7 @@ private slots:
         program_.start(MARDO_PROGRAM, {"given.kss"});
         QVERIFY(program_.waitForStarted(5000));
         const QString window = waitForWindow(MainWindowName);
-        QVERIFY2(!window.isEmpty(), qPrintable(QString("the main window did not show (%1, exit status %2): ")
-                                                   .arg(program_.state() == QProcess::Running ? "running" : "ended")
-                                                   .arg(program_.exitCode()) +
-                                               program_.readAll()));
+        QVERIFY2(!window.isEmpty(), qPrintable("the main window did not show: " + driver_.programEnd()));
         QVERIFY2(waitForAValueOnScreen(window), "no record came on screen");
 
         const QString csv = work_.filePath("given.csv");

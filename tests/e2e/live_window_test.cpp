@@ -48,11 +48,13 @@ class LiveWindowTest : public QObject {
         return found.size() == 1 ? work_.filePath(found.first()) : QString();
     }
 
-    // TLM File > Write CSV File.
-    bool writeCsvThroughTheMenu(const QString& window)
+    // TLM File > Write CSV File; names the step that failed.
+    void writeCsvThroughTheMenu(const QString& window)
     {
         const QString fileMenu = driver_.openFileMenu(window);
-        return !fileMenu.isEmpty() && driver_.nextMenu(fileMenu) && driver_.xdotool({"key", "Return"});
+        QVERIFY2(!fileMenu.isEmpty(), "the File menu did not open");
+        QVERIFY2(driver_.nextMenu(fileMenu), "the TLM File menu did not open");
+        QVERIFY(driver_.xdotool({"key", "Return"}));
     }
 
 private slots:
@@ -95,7 +97,7 @@ private slots:
         program_.start(MARDO_PROGRAM, {});
         QVERIFY(program_.waitForStarted(5000));
         const QString window = driver_.waitForWindow(MainWindowName);
-        QVERIFY2(!window.isEmpty(), qPrintable("the main window did not show: " + program_.readAll()));
+        QVERIFY2(!window.isEmpty(), qPrintable("the main window did not show: " + driver_.programEnd()));
 
         // Live > Connect to KISS Server…: the third menu, its first entry.
         const QString fileMenu = driver_.openFileMenu(window);
@@ -152,7 +154,9 @@ private slots:
                  "the beacons did not all arrive");
 
         const QString csv = work_.filePath(QFileInfo(recording).completeBaseName() + ".csv");
-        QVERIFY(writeCsvThroughTheMenu(window));
+        writeCsvThroughTheMenu(window);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(WaitFor([&] { return QFile::exists(csv); }), "no CSV was written");
         const QByteArray live = FileBytes(csv);
         QCOMPARE(live.count("\r\n"), BeaconCount + 1);
@@ -168,7 +172,9 @@ private slots:
         QVERIFY(driver_.xdotool({"type", "--delay", "5", recording}));
         QVERIFY(driver_.xdotool({"key", "Return"}));
         QVERIFY2(driver_.windowGone(OpenDialogName), "the open dialog stayed");
-        QVERIFY(writeCsvThroughTheMenu(window));
+        writeCsvThroughTheMenu(window);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(WaitFor([&] { return QFile::exists(csv); }), "no CSV was written after reopening");
         QCOMPARE(FileBytes(csv), live);
 

@@ -42,7 +42,28 @@ inline bool WaitFor(const std::function<bool()>& condition, int waitMs = WindowW
 
 class WindowDriver {
 public:
-    WindowDriver(const XvfbSession& xvfb, const QProcess& program) : xvfb_(xvfb), program_(program) {}
+    WindowDriver(const XvfbSession& xvfb, QProcess& program) : xvfb_(xvfb), program_(program) {}
+
+    // Whether the program still runs. QProcess learns of an end only in an
+    // event loop or a wait, and this test has no loop: without the wait the
+    // state would say Running long after the program ended.
+    bool programRunning() const
+    {
+        if (program_.state() == QProcess::Running)
+            program_.waitForFinished(0);
+        return program_.state() == QProcess::Running;
+    }
+
+    // How the program ended, with what it wrote, for a failure message.
+    QString programEnd() const
+    {
+        if (programRunning())
+            return "still running";
+        const QString how = program_.exitStatus() == QProcess::CrashExit
+                                ? QString("crashed, signal %1").arg(program_.exitCode())
+                                : QString("ended, exit status %1").arg(program_.exitCode());
+        return how + ": " + QString::fromLocal8Bit(program_.readAll());
+    }
 
     // Runs xdotool on the virtual screen; its output, or nothing on failure.
     std::optional<QString> xdotool(const QStringList& arguments) const
@@ -65,7 +86,7 @@ public:
             const auto found = xdotool({"search", "--onlyvisible", "--name", name});
             if (found && !found->isEmpty())
                 id = found->split('\n').first();
-            return !id.isEmpty() || program_.state() != QProcess::Running;
+            return !id.isEmpty() || !programRunning();
         });
         return id;
     }
@@ -124,7 +145,7 @@ public:
 
 private:
     const XvfbSession& xvfb_;
-    const QProcess& program_;
+    QProcess& program_;
 };
 
 } // namespace mardo::test

@@ -18,12 +18,15 @@ public:
 
     // Xvfb on a display number it picks itself among the free ones; it names
     // the number once it accepts connections. Picking the number here instead
-    // would race with other test runs on the same machine.
+    // would race with other test runs on the same machine. An X server
+    // resets when its last client leaves and refuses connections meanwhile:
+    // a program started right after the previous one was stopped would find
+    // no display and end. -noreset keeps the screen open between programs.
     bool start()
     {
         xvfb_.setStandardErrorFile(QProcess::nullDevice());
         xvfb_.start(MARDO_XVFB, {"-displayfd", "1", "-screen", "0", QString("%1x%2x24").arg(width_).arg(height_),
-                                 "-nolisten", "tcp", "-br"});
+                                 "-nolisten", "tcp", "-br", "-noreset"});
         if (!xvfb_.waitForStarted(5000))
             return false;
         QByteArray said;
