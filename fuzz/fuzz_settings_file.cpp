@@ -59,7 +59,8 @@ mardo::StartupSettings reference(std::string_view text, mardo::StartupSettings s
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    mardo::StartupSettings settings{"/opt/mardo/", true};
+    mardo::StartupSettings settings;
+    settings.ImageDirectory = "/opt/mardo/";
     const mardo::StartupSettings expected = reference(text, settings);
     mardo::ApplySettingsText(text, settings);
     if (settings.ImageDirectory != expected.ImageDirectory ||
