@@ -163,7 +163,7 @@ TEST(ByteScans, HexDigitsAsAPlainLoop)
 {
     // Every digit and the characters next to the digit ranges, in every place.
     const std::string digits = "0123456789ABCDEFabcdef";
-    const std::string neighbours = std::string("/:@G`g \x80\xB0\xC1\xE6\xFF", 14) + std::string(1, '\0');
+    const std::string neighbours = std::string("/:@G`g \x80\xB0\xC1\xE6\xFF") + std::string(1, '\0');
     const std::string all = digits + neighbours;
     std::mt19937 random(13);
     for (int i = 0; i < 100000; ++i) {
