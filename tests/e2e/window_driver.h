@@ -17,6 +17,9 @@
 namespace mardo::test {
 
 constexpr int WindowWaitMs = 20000;
+// How long a click on the menu bar is given to show its menu before it is
+// taken as lost and made again.
+constexpr int MenuAnswerMs = 2000;
 const QString MainWindowName = "^MARDO-x Telemetry Beacon Decoder";
 const QString OpenDialogName = "^Open$"; // the title Qt's dialog gives itself
 // A point on the first entry of the menu bar ("File"), in window pixels.
@@ -107,18 +110,24 @@ public:
     }
 
     // Clicks the File entry of the menu bar and waits until its menu shows:
-    // a window of the program that was not there before.
+    // a window of the program that was not there before. A click that lands
+    // while the window is still busy (a file decoding after a dialog closed)
+    // can come to nothing; as a person would, it clicks again while no menu
+    // has shown.
     QString openFileMenu(const QString& window) const
     {
         const QStringList before = visibleWindows();
-        if (!xdotool(QStringList{"mousemove", "--window", window} + FileMenuPoint + QStringList{"click", "1"}))
-            return {};
         QString menu;
-        WaitFor([&] {
+        const auto menuShown = [&] {
             for (const QString& id : visibleWindows())
                 if (!before.contains(id))
                     menu = id;
             return !menu.isEmpty();
+        };
+        WaitFor([&] {
+            if (!xdotool(QStringList{"mousemove", "--window", window} + FileMenuPoint + QStringList{"click", "1"}))
+                return !programRunning();
+            return WaitFor(menuShown, MenuAnswerMs) || !programRunning();
         });
         return menu;
     }
