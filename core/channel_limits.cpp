@@ -2,6 +2,7 @@
 
 #include "file_error.h"
 #include "number_text.h"
+#include "text_helpers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,27 +17,11 @@ namespace mardo {
 
 namespace {
 
-std::string_view trimmed(std::string_view text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool sameIgnoringCase(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 // One part of a limits line: empty is no limit, else a finite number with "."
 // as its decimal separator.
 bool readBound(std::string_view part, double noLimit, double& bound)
 {
-    part = trimmed(part);
+    part = TrimBlanks(part);
     if (part.empty()) {
         bound = noLimit;
         return true;
@@ -96,7 +81,7 @@ std::string LimitCheckText(const LimitCheck& check, char decimalSeparator)
 std::optional<int> ChannelByCaption(std::string_view caption)
 {
     for (int channel = 0; channel < ChannelCount; ++channel)
-        if (sameIgnoringCase(ChannelCatalogue[channel].caption, caption))
+        if (EqualsIgnoringCase(ChannelCatalogue[channel].caption, caption))
             return channel;
     return std::nullopt;
 }
@@ -104,7 +89,7 @@ std::optional<int> ChannelByCaption(std::string_view caption)
 LimitsTable::Section* LimitsTable::find(std::string_view callSign)
 {
     for (Section& section : sections_)
-        if (sameIgnoringCase(section.callSign, callSign))
+        if (EqualsIgnoringCase(section.callSign, callSign))
             return &section;
     return nullptr;
 }
@@ -165,7 +150,7 @@ LimitsFile ParseLimits(std::string_view text, std::string_view fileName)
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (!raw.empty() && raw.back() == '\r')
             raw.remove_suffix(1);
-        const std::string_view line = trimmed(raw);
+        const std::string_view line = TrimBlanks(raw);
         if (line.empty() || line.front() == '#' || line.front() == ';')
             continue;
 
@@ -175,8 +160,8 @@ LimitsFile ParseLimits(std::string_view text, std::string_view fileName)
         };
         if (line.front() == '[') {
             const auto close = line.find(']');
-            const std::string_view rest = close == std::string_view::npos ? "x" : trimmed(line.substr(close + 1));
-            const std::string_view name = close == std::string_view::npos ? "" : trimmed(line.substr(1, close - 1));
+            const std::string_view rest = close == std::string_view::npos ? "x" : TrimBlanks(line.substr(close + 1));
+            const std::string_view name = close == std::string_view::npos ? "" : TrimBlanks(line.substr(1, close - 1));
             if (name.empty() || !(rest.empty() || rest.front() == '#' || rest.front() == ';')) {
                 warn("is not a section like [T1OFK]");
                 section = "\n"; // the lines up to the next section belong to no satellite
@@ -190,7 +175,7 @@ LimitsFile ParseLimits(std::string_view text, std::string_view fileName)
             warn("is not \"Channel = red low, yellow low, yellow high, red high\"");
             continue;
         }
-        const auto channel = ChannelByCaption(trimmed(line.substr(0, equals)));
+        const auto channel = ChannelByCaption(TrimBlanks(line.substr(0, equals)));
         ChannelBounds bounds;
         if (!channel)
             warn("names no channel of the CSV header");

@@ -2,30 +2,18 @@
 
 #include "beacon_decoder.h"
 #include "receive_time.h"
+#include "text_helpers.h"
 
 #include <cstring>
 
 namespace mardo {
-
-namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
-
-} // namespace
 
 std::vector<int> OverviewChannels(std::string_view captions)
 {
     std::vector<int> channels;
     while (!captions.empty()) {
         const auto comma = captions.find(',');
-        const std::string_view caption = trimmed(captions.substr(0, comma));
+        const std::string_view caption = TrimBlanks(captions.substr(0, comma));
         if (const auto channel = ChannelByCaption(caption))
             channels.push_back(*channel);
         if (comma == std::string_view::npos)

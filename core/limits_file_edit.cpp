@@ -1,6 +1,7 @@
 #include "limits_file_edit.h"
 
 #include "number_text.h"
+#include "text_helpers.h"
 
 #include <cmath>
 #include <optional>
@@ -9,22 +10,6 @@
 namespace mardo {
 
 namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool sameIgnoringCase(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 // One line of the file with its line end, and the section it lies in.
 struct Line {
@@ -47,10 +32,10 @@ std::vector<Line> linesOf(std::string_view text)
             line.text.remove_suffix(1);
             line.end = newline == std::string_view::npos ? "\r" : "\r\n";
         }
-        const std::string_view content = trimmed(line.text);
+        const std::string_view content = TrimBlanks(line.text);
         if (!content.empty() && content.front() == '[') {
             const auto close = content.find(']');
-            section = close == std::string_view::npos ? "\n" : trimmed(content.substr(1, close - 1));
+            section = close == std::string_view::npos ? "\n" : TrimBlanks(content.substr(1, close - 1));
         } else {
             line.section = section;
         }
@@ -61,16 +46,16 @@ std::vector<Line> linesOf(std::string_view text)
 
 bool setsChannel(std::string_view text, int channel)
 {
-    const std::string_view content = trimmed(text);
+    const std::string_view content = TrimBlanks(text);
     if (content.empty() || content.front() == '#' || content.front() == ';')
         return false;
     const auto equals = content.find('=');
-    return equals != std::string_view::npos && ChannelByCaption(trimmed(content.substr(0, equals))) == channel;
+    return equals != std::string_view::npos && ChannelByCaption(TrimBlanks(content.substr(0, equals))) == channel;
 }
 
 bool holdsSetting(std::string_view text)
 {
-    const std::string_view content = trimmed(text);
+    const std::string_view content = TrimBlanks(text);
     return !content.empty() && content.front() != '#' && content.front() != ';';
 }
 
@@ -97,15 +82,15 @@ std::string WithChannelBounds(std::string_view text, std::string_view section, i
     const std::vector<Line> lines = linesOf(text);
     const std::string newLine = LimitsLine(channel, bounds);
     const std::string_view lineEnd = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
-    const auto inSection = [&](const Line& line) { return line.section && sameIgnoringCase(*line.section, section); };
+    const auto inSection = [&](const Line& line) { return line.section && EqualsIgnoringCase(*line.section, section); };
 
     // The line that takes effect now is the last one; else the part's last setting.
     std::optional<std::size_t> replace, after;
     bool sectionSeen = section.empty();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!lines[i].section) {
-            const std::string_view content = trimmed(lines[i].text);
-            if (!section.empty() && sameIgnoringCase(trimmed(content.substr(1, content.find(']') - 1)), section)) {
+            const std::string_view content = TrimBlanks(lines[i].text);
+            if (!section.empty() && EqualsIgnoringCase(TrimBlanks(content.substr(1, content.find(']') - 1)), section)) {
                 sectionSeen = true;
                 after = i;
             }

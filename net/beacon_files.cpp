@@ -1,6 +1,7 @@
 #include "beacon_files.h"
 
 #include "core/receive_time.h"
+#include "core/text_helpers.h"
 #include "sources/kiss_frame_splitter.h"
 
 #include <algorithm>
@@ -36,17 +37,6 @@ std::optional<std::int64_t> textStampMs(std::string_view text)
         std::isdigit(static_cast<unsigned char>(text[21])) && std::isdigit(static_cast<unsigned char>(text[22])))
         ms += (text[20] - '0') * 100 + (text[21] - '0') * 10 + (text[22] - '0');
     return ms;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 } // namespace
@@ -111,8 +101,8 @@ FileBeacons SatnogsExportBeacons(const std::string& path, BeaconSelector& select
         frame.clear();
         bool hex = (end - 20) % 2 == 0;
         for (std::size_t i = 20; hex && i + 1 < end; i += 2) {
-            const int high = hexDigit(line[i]);
-            const int low = hexDigit(line[i + 1]);
+            const int high = HexDigitValue(line[i]);
+            const int low = HexDigitValue(line[i + 1]);
             hex = high >= 0 && low >= 0;
             frame += static_cast<char>(high * 16 + low);
         }
