@@ -1,5 +1,7 @@
 #include "fetch_command.h"
 
+#include "file_path_text.h"
+
 #include "fetch_dialog.h"
 #include "main_window.h"
 #include "settings_location.h"
@@ -70,9 +72,8 @@ QString FetchCommand::start(const QString& call, const QDateTime& from, const QD
 {
     if (running())
         return {};
-    const std::string settingsFile =
-        (settingsFile_.isEmpty() ? SettingsFilePath(QCoreApplication::applicationDirPath()) : settingsFile_)
-            .toStdString();
+    const std::string settingsFile = FilePathBytes(
+        settingsFile_.isEmpty() ? SettingsFilePath(QCoreApplication::applicationDirPath()) : settingsFile_);
     const net::ForwardSettings settings = net::ReadForwardSettings(settingsFile);
     const auto norad = settings.noradOf(call.toStdString());
     if (!norad || settings.apiKey.empty()) {

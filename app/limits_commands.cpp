@@ -3,9 +3,9 @@
 #include "file_path_text.h"
 #include "main_window.h"
 
+#include "core/config_location.h"
 #include "core/file_error.h"
 #include "core/limits_file_edit.h"
-#include "core/limits_location.h"
 #include "export/atomic_file.h"
 #include "view/limits_dialog.h"
 #include "view/record_view.h"

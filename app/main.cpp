@@ -1,4 +1,5 @@
 #include "command_line.h"
+#include "file_path_text.h"
 #include "forward_commands.h"
 #include "main_window.h"
 #include "settings_location.h"
@@ -29,9 +30,9 @@ int main(int argc, char* argv[])
 
     mardo::MainWindow window;
     mardo::RunStartUp(window, QCoreApplication::applicationDirPath());
-    mardo::ForwardCommands forwarding(window,
-                                      mardo::SettingsFilePath(QCoreApplication::applicationDirPath()).toStdString(),
-                                      mardo::net::DefaultOutboxFolder());
+    mardo::ForwardCommands forwarding(
+        window, mardo::FilePathBytes(mardo::SettingsFilePath(QCoreApplication::applicationDirPath())),
+        mardo::net::DefaultOutboxFolder());
     window.show();
     forwarding.start(); // with FORWARD = YES, what waits in the outbox goes out
 

@@ -1,5 +1,9 @@
 #include "settings_location.h"
 
+#include "file_path_text.h"
+
+#include "core/config_location.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,13 +16,7 @@ namespace mardo {
 
 QString SettingsFilePath(const QString& programDirectory)
 {
-    const QString beside = QDir(programDirectory).filePath("conf.ini");
-    if (QFileInfo::exists(beside))
-        return beside;
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty() || QDir::isRelativePath(configHome))
-        configHome = QDir::home().filePath(".config");
-    return QDir(configHome).filePath("mardo-telemetry/conf.ini");
+    return FilePathText(ConfigFilePath(FilePathBytes(programDirectory), "conf.ini"));
 }
 
 bool FolderIsWritable(const QString& folder)

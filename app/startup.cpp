@@ -8,7 +8,7 @@
 #include "settings_location.h"
 #include "snapshot_canvas.h"
 
-#include "core/limits_location.h"
+#include "core/config_location.h"
 #include "view/bottom_line.h"
 #include "view/chart_area.h"
 #include "view/chart_plot.h"

@@ -1,27 +1,19 @@
 #include "forward_setup.h"
 
+#include "program_directory.h"
+
+#include "core/config_location.h"
+
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 
 namespace mardo::cli {
-
-namespace {
-
-std::string programDirectory()
-{
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : self.parent_path().string();
-}
-
-} // namespace
 
 net::ForwardSettings ReadCliSettings(const CliOptions& options)
 {
     if (options.config && !std::ifstream(*options.config))
         throw UsageError("cannot read the settings file '" + *options.config + "'");
-    return net::ReadForwardSettings(options.config ? *options.config : net::SettingsFileFor(programDirectory()));
+    return net::ReadForwardSettings(options.config ? *options.config : ConfigFilePath(ProgramDirectory(), "conf.ini"));
 }
 
 net::ForwardSettings LoadForwardSettings(const CliOptions& options)

@@ -1,7 +1,7 @@
 #include "limit_alarms.h"
 
+#include "core/config_location.h"
 #include "core/file_error.h"
-#include "core/limits_location.h"
 #include "core/number_text.h"
 
 #include <cstdio>

@@ -8,6 +8,7 @@
 #include "limit_alarms.h"
 #include "output_target.h"
 #include "overview_text.h"
+#include "program_directory.h"
 
 #include "core/file_error.h"
 
@@ -80,8 +81,7 @@ int main(int argc, char** argv)
 
     std::optional<mardo::LimitsFile> limits;
     try {
-        std::error_code ignored;
-        limits = LoadRunLimits(options, std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path());
+        limits = LoadRunLimits(options, ProgramDirectory());
     } catch (const UsageError& error) {
         std::fprintf(stderr, "mardo-decode: %s\n", error.what());
         return 2;

@@ -30,14 +30,10 @@ struct ForwardSettings {
 // split at the first "=", spaces around both removed, the last line wins.
 ForwardSettings ReadForwardSettings(const std::string& path);
 
-// conf.ini beside the program when there is one there, else the user's in
-// $XDG_CONFIG_HOME/mardo-telemetry/ (by default ~/.config/): the window's rule.
-std::string SettingsFileFor(const std::string& programDirectory);
-
 // Sets KEY = value in conf.ini: every line of that key (any case) becomes the
 // new one, or it is added at the end; the other lines stay as they are, with
-// the file's line ends. Written whole and synced beside the file, then put in
-// its place. Throws std::runtime_error naming the file when it cannot.
+// the file's line ends. Written through the atomic writer (FileError, a
+// std::runtime_error naming the file, when it cannot).
 void WriteSettingsKey(const std::string& path, const std::string& key, const std::string& value);
 
 // What forwarding lacks ("no STATION_CALLSIGN in conf.ini"), empty when nothing.

@@ -1,6 +1,6 @@
 #include "core/channel_limits.h"
+#include "core/config_location.h"
 #include "core/limits_file_edit.h"
-#include "core/limits_location.h"
 
 #include "tests/support/temp_dir.h"
 
