@@ -13,12 +13,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QStandardPaths>
-
-#include <fstream>
 
 namespace mardo {
 
@@ -108,18 +105,16 @@ QString FetchCommand::start(const QString& call, const QDateTime& from, const QD
     action_->setEnabled(false);
 
     cancel_ = false;
-    const std::string partial = (target_ + ".partial").toStdString();
-    worker_ = std::thread([this, request, tuning, partial] {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        net::FetchResult result;
-        if (out)
-            result = net::FetchTelemetry(request, out, tuning);
-        else
-            result.error = "cannot write " + partial;
-        out.close();
-        if (result.ok() && !out)
-            result.error = "cannot write " + partial;
-        emit fetchEnded(QString::fromStdString(result.error), result.frames);
+    worker_ = std::thread([this, request, tuning, target = FilePathBytes(target_)] {
+        const net::FetchFileResult fetch = net::FetchTelemetryToFile(request, target, tuning);
+        std::string reason;
+        if (fetch.failure == net::FetchFileFailure::Fetch)
+            reason = fetch.fetched.error;
+        else if (fetch.failure == net::FetchFileFailure::Open || fetch.failure == net::FetchFileFailure::Write)
+            reason = "cannot write " + fetch.partial;
+        else if (fetch.failure == net::FetchFileFailure::Place)
+            reason = "cannot write " + target;
+        emit fetchEnded(FilePathText(reason), fetch.fetched.frames);
     });
     return target_;
 }
@@ -138,12 +133,7 @@ void FetchCommand::onEnded(const QString& error, qlonglong frames)
         progress_->deleteLater();
     action_->setEnabled(true);
 
-    QString reason = error;
-    if (reason.isEmpty()) {
-        QFile::remove(target_);
-        if (!QFile::rename(target_ + ".partial", target_))
-            reason = "cannot write " + target_;
-    }
+    const QString& reason = error;
     if (!reason.isEmpty()) {
         window_.showStatus(call_ + ": " + (reason == "stopped" ? "the fetch was stopped" : reason) + "; the " +
                            QString::number(frames) + " frames fetched are kept in " + target_ + ".partial");

@@ -8,32 +8,12 @@
 
 #include "net/satnogs_fetch.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 
 namespace mardo::cli {
-
-namespace {
-
-// The partial file's bytes on the disk before it takes the final name, so
-// that a crash leaves either the old FILE.csv or the whole new one.
-bool syncFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-} // namespace
 
 std::string WithThousands(long long number)
 {
@@ -66,14 +46,6 @@ int RunFetch(const CliOptions& options)
         return 2;
     }
 
-    const std::string& target = *options.out;
-    const std::string partial = target + ".partial";
-    std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        std::fprintf(stderr, "mardo-decode: cannot write '%s'\n", partial.c_str());
-        return 1;
-    }
-
     net::FetchRequest request;
     request.dbUrl = settings.satnogsDbUrl;
     request.apiKey = settings.apiKey;
@@ -91,16 +63,25 @@ int RunFetch(const CliOptions& options)
             std::fprintf(stderr, "page %d: %s frames\n", page, WithThousands(frames).c_str());
         };
 
-    const net::FetchResult result = net::FetchTelemetry(request, file, tuning);
-    file.close();
-    if (!result.ok() || !file) {
+    const std::string& target = *options.out;
+    const net::FetchFileResult fetch = net::FetchTelemetryToFile(request, target, tuning);
+    const net::FetchResult& result = fetch.fetched;
+    const std::string& partial = fetch.partial;
+    switch (fetch.failure) {
+    case net::FetchFileFailure::None:
+        break;
+    case net::FetchFileFailure::Open:
+        std::fprintf(stderr, "mardo-decode: cannot write '%s'\n", partial.c_str());
+        return 1;
+    case net::FetchFileFailure::Fetch:
+    case net::FetchFileFailure::Write: {
         const std::string reason = !result.ok() ? result.error : "cannot write '" + partial + "'";
         std::fprintf(stderr, "mardo-decode: %s: %s; the %s frames fetched are kept in %s\n", call.c_str(),
                      reason == "stopped" ? "the fetch was stopped" : reason.c_str(),
                      WithThousands(result.frames).c_str(), partial.c_str());
         return 1;
     }
-    if (!syncFile(partial) || std::rename(partial.c_str(), target.c_str()) != 0) {
+    case net::FetchFileFailure::Place:
         std::fprintf(stderr, "mardo-decode: cannot write '%s'; the frames fetched are kept in %s\n", target.c_str(),
                      partial.c_str());
         return 1;

@@ -2,8 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <fstream>
 #include <thread>
 
 namespace mardo::net {
@@ -204,6 +209,44 @@ FetchResult FetchTelemetry(const FetchRequest& request, std::ostream& out, const
         }
         url = next;
     }
+    return result;
+}
+
+} // namespace mardo::net
+
+namespace mardo::net {
+
+namespace {
+
+bool syncFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+} // namespace
+
+FetchFileResult FetchTelemetryToFile(const FetchRequest& request, const std::string& target, const FetchTuning& tuning)
+{
+    FetchFileResult result;
+    result.partial = target + ".partial";
+    std::ofstream file(result.partial, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        result.failure = FetchFileFailure::Open;
+        return result;
+    }
+    result.fetched = FetchTelemetry(request, file, tuning);
+    file.close();
+    if (!result.fetched.ok())
+        result.failure = FetchFileFailure::Fetch;
+    else if (!file)
+        result.failure = FetchFileFailure::Write;
+    else if (!syncFile(result.partial) || std::rename(result.partial.c_str(), target.c_str()) != 0)
+        result.failure = FetchFileFailure::Place;
     return result;
 }
 

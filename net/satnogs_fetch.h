@@ -47,6 +47,28 @@ inline constexpr std::chrono::seconds FetchLongestPause{60};
 // newest first. The key is never part of a text the result carries.
 FetchResult FetchTelemetry(const FetchRequest& request, std::ostream& out, const FetchTuning& tuning);
 
+// Where a fetch into a file fell short.
+enum class FetchFileFailure {
+    None,
+    Open,  // the partial file could not be made
+    Fetch, // the server, the network or a stop: fetched.error says which
+    Write, // the partial file could not take the frames
+    Place, // the whole fetch could not take the target's name
+};
+
+struct FetchFileResult {
+    FetchResult fetched;
+    FetchFileFailure failure = FetchFileFailure::None;
+    std::string partial; // target + ".partial"
+    bool ok() const { return failure == FetchFileFailure::None; }
+};
+
+// FetchTelemetry into target + ".partial" as the pages come. Only a whole
+// fetch, synced to the disk, takes the target's name, so that a crash leaves
+// either the old target or the whole new one; a fetch that fails or is
+// stopped keeps what came in the partial file.
+FetchFileResult FetchTelemetryToFile(const FetchRequest& request, const std::string& target, const FetchTuning& tuning);
+
 // The address of the first page.
 std::string TelemetryUrl(const FetchRequest& request);
 
