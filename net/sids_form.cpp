@@ -1,5 +1,7 @@
 #include "sids_form.h"
 
+#include "core/text_helpers.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,7 +14,6 @@ namespace {
 // Form encoding: letters, digits and "-._~" stay, everything else is %XX.
 void appendEncoded(std::string& out, std::string_view text)
 {
-    static constexpr char Digits[] = "0123456789ABCDEF";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || c == '-' ||
@@ -20,8 +21,7 @@ void appendEncoded(std::string& out, std::string_view text)
             out += c;
         } else {
             out += '%';
-            out += Digits[byte >> 4];
-            out += Digits[byte & 15];
+            out += HexByte(byte);
         }
     }
 }
@@ -52,14 +52,10 @@ std::string IsoMilliseconds(std::int64_t milliseconds)
 
 std::string UpperHex(std::string_view bytes)
 {
-    static constexpr char Digits[] = "0123456789ABCDEF";
     std::string hex;
     hex.reserve(2 * bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        hex += Digits[byte >> 4];
-        hex += Digits[byte & 15];
-    }
+    for (const char c : bytes)
+        hex += HexByte(static_cast<std::uint8_t>(c));
     return hex;
 }
 
