@@ -49,7 +49,7 @@ TEST(DirewolfChain, BeaconsComeOutOfMardoDecodeByteExact)
     ASSERT_FALSE(audio.path().empty());
     const std::string fifo = audio.path() + "/a.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const int portA = RefusingPort(), portB = RefusingPort();
+    const int portA = FreePort(), portB = FreePort();
     const std::string configA = dir.write("a.conf", DirewolfConfig("stdin file:" + fifo, portA, true));
     const std::string configB = dir.write("b.conf", DirewolfConfig("stdin null", portB, false));
 

@@ -87,11 +87,41 @@ private:
     int port_ = 0;
 };
 
-// A port where nothing listens: bound for a moment, then given back.
-inline int RefusingPort()
+// A free port of 127.0.0.1, for a program of the test to listen on: bound
+// for a moment, then given back.
+inline int FreePort()
 {
     KissServer server;
     return server.port();
 }
+
+// A port of 127.0.0.1 where nothing listens, for as long as the object lives:
+// bound but not listening, so every connection is refused and no other test
+// running beside this one can take the port meanwhile.
+class RefusingPort {
+public:
+    RefusingPort()
+    {
+        socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot bind");
+        port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(socket_); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    int port() const { return port_; }
+    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+};
 
 } // namespace mardo::test

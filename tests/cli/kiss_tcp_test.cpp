@@ -66,7 +66,8 @@ TEST(KissTcp, DecodesWhatTheServerSendsUntilItClosesMidFrame)
 TEST(KissTcp, RefusedConnectionsAndExistingFilesEndTheRun)
 {
     TempDir dir;
-    const std::string address = "127.0.0.1:" + std::to_string(RefusingPort());
+    const RefusingPort refusing;
+    const std::string address = refusing.address();
     const DecoderRun refused = RunDecoder(dir.path(), {"--kiss-tcp", address});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("could not connect to " + address + ": Connection refused"), std::string::npos)
@@ -267,7 +268,8 @@ TEST(KissTcp, AttacksOnALiveRunLeaveWholeFilesOrNone)
         SCOPED_TRACE(attack.name);
         TempDir dir;
         KissServer server;
-        const std::string address = attack.act ? server.address() : "127.0.0.1:" + std::to_string(RefusingPort());
+        const RefusingPort refusing;
+        const std::string address = attack.act ? server.address() : refusing.address();
         int reader = -1; // keeps the pipe open, never read
         if (attack.unreadPipe) {
             ASSERT_EQ(::mkfifo(dir.file("stdout").c_str(), 0600), 0);

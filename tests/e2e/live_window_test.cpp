@@ -71,7 +71,7 @@ private slots:
         QVERIFY(!audio.path().empty());
         const std::string fifo = audio.path() + "/a.fifo";
         QVERIFY(::mkfifo(fifo.c_str(), 0600) == 0);
-        const int portA = RefusingPort(), portB = RefusingPort();
+        const int portA = FreePort(), portB = FreePort();
         const auto writeConfig = [&](const QString& name, const std::string& text) {
             QFile file(work_.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));

@@ -330,7 +330,8 @@ private slots:
     void refusedConnectionWaitsLongerEachTime()
     {
         LiveWindow w;
-        const int port = RefusingPort();
+        const RefusingPort refusing;
+        const int port = refusing.port();
         w.dialog->answer = KissServerAddress{"127.0.0.1", port};
         w.window().actions().MnuLiveConnect->trigger();
         QTRY_COMPARE(w.status(), QString("connection refused, trying again in 1 s"));
