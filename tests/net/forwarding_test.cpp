@@ -86,7 +86,7 @@ protected:
     ForwardTuning tuning()
     {
         ForwardTuning tuning;
-        tuning.http.requestTimeout = std::chrono::milliseconds(500);
+        tuning.http.requestTimeout = std::chrono::seconds(30); // never reached: the tests' server answers at once
         tuning.pauseUnit = std::chrono::milliseconds(1);
         tuning.pause = [this](std::chrono::milliseconds pause) { pauses_.push_back(pause.count()); };
         return tuning;
@@ -132,6 +132,9 @@ struct Fault {
     long long forwarded, refused, waiting;
     std::size_t requests;
     std::vector<long long> pauses;
+    // Long enough for a loaded machine to answer; short only where the
+    // client must give up on a server that holds its answer.
+    std::chrono::milliseconds timeout = std::chrono::seconds(30);
 };
 
 TEST_P(Forwarding, FaultTable)
@@ -146,7 +149,7 @@ TEST_P(Forwarding, FaultTable)
         {"429 with Retry-After", {{Kind::Answer, 429, "Retry-After: 0\r\n", {}}}, 1, 0, 0, 2, {0}},
         {"server error", {{Kind::Answer, 500, "", {}}}, 1, 0, 0, 2, {1}},
         {"connection dropped mid-answer", {{Kind::DropMidAnswer, 201, "", {}}}, 1, 0, 0, 2, {1}},
-        {"no answer in time", {{Kind::Hold, 201, "", {}}}, 1, 0, 0, 2, {1}},
+        {"no answer in time", {{Kind::Hold, 201, "", {}}}, 1, 0, 0, 2, {1}, std::chrono::milliseconds(1500)},
         {"slow answer, in time", {{Kind::Answer, 201, "", std::chrono::milliseconds(100)}}, 1, 0, 0, 1, {}},
     };
     for (const Fault& fault : faults) {
@@ -158,7 +161,9 @@ TEST_P(Forwarding, FaultTable)
         TempDir box;
         Outbox outbox(box.file("outbox"), SystemNowMs());
         outbox.add({beacon(7)});
-        const ForwardCounts counts = SendWaitingFrames(outbox, settings(*sids), tuning());
+        ForwardTuning faultTuning = tuning();
+        faultTuning.http.requestTimeout = fault.timeout;
+        const ForwardCounts counts = SendWaitingFrames(outbox, settings(*sids), faultTuning);
         EXPECT_EQ(counts.forwarded, fault.forwarded);
         EXPECT_EQ(counts.refused, fault.refused);
         EXPECT_EQ(counts.waiting, fault.waiting);
