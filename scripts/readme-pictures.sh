@@ -4,15 +4,21 @@
 # it with xdotool as a person would, and photographs the window with the
 # window tests' screen_grab. Every step waits for what it acts on to show.
 #
-#   scripts/readme-pictures.sh [BUILD_DIR]     (default: build)
+#   scripts/readme-pictures.sh [--no-build] [BUILD_DIR [OUT_DIR]]
 #
-# Needs Xvfb and xdotool (scripts/setup.sh installs both for the tests) and
-# builds the two programs it runs when they are missing or out of date.
+# BUILD_DIR is build by default, OUT_DIR docs. Needs Xvfb and xdotool
+# (scripts/setup.sh installs both for the tests) and first builds the two
+# programs it runs, unless --no-build says they are built already.
 set -euo pipefail
 
+building=yes
+if [ "${1:-}" = --no-build ]; then
+    building=
+    shift
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$root" && realpath -m "${1:-build}")
-docs=$root/docs
+docs=$(cd "$root" && realpath -m "${2:-docs}")
 program=$build/bin/mardo-telemetry
 grab=$build/bin/screen_grab
 # The window names its input in the status line: a copy of the sample in a
@@ -23,7 +29,13 @@ sample=$passes/sample.kss
 for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "$tool not found (scripts/setup.sh installs it)" >&2; exit 1; }
 done
-cmake --build "$build" --target mardo-telemetry screen_grab >/dev/null
+if [ -n "$building" ]; then
+    cmake --build "$build" --target mardo-telemetry screen_grab >/dev/null
+fi
+for built in "$program" "$grab"; do
+    [ -x "$built" ] || { echo "$built is missing" >&2; exit 1; }
+done
+mkdir -p "$docs"
 
 mkdir "$passes" || { echo "$passes is there already; remove it first" >&2; exit 1; }
 cp "$root/samples/sample.kss" "$sample"
@@ -36,6 +48,7 @@ cleanup() {
     rm -rf "$work" "$passes"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 
 # Xvfb picks a free display and names it once it accepts connections.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -br -noreset 3>"$work/display" 2>/dev/null &
