@@ -64,13 +64,25 @@ QFont ValueFont(int room, const QStringList& widest)
     };
     if (fits(font))
         return font;
-    // Stretch counts from the regular face's width: the first that fits is
-    // narrower than the narrow face itself.
-    for (int stretch = QFont::Unstretched - 1; stretch >= NarrowestStretch; --stretch) {
-        font.setStretch(stretch);
-        if (fits(font))
-            return font;
+    // Stretch counts from the regular face's width, so the one that fits is
+    // narrower than the narrow face itself. Texts only narrow as the stretch
+    // falls: the widest stretch that fits is found by halving.
+    const auto fitsAt = [&](int stretch) {
+        QFont candidate = font;
+        candidate.setStretch(stretch);
+        return fits(candidate);
+    };
+    if (fitsAt(NarrowestStretch)) {
+        int fitting = NarrowestStretch;
+        int tooWide = QFont::Unstretched;
+        while (tooWide - fitting > 1) {
+            const int middle = (fitting + tooWide) / 2;
+            (fitsAt(middle) ? fitting : tooWide) = middle;
+        }
+        font.setStretch(fitting);
+        return font;
     }
+    font.setStretch(NarrowestStretch);
     while (!fits(font) && font.pixelSize() > SmallestPixelSize)
         font.setPixelSize(font.pixelSize() - 1);
     return font;
