@@ -83,6 +83,22 @@ wait_until() {
 visible_windows() { xdotool search --onlyvisible --pid "$window_pid" 2>/dev/null | wc -l; }
 menu_shown() { [ "$(visible_windows)" -gt 1 ]; }
 menu_gone() { [ "$(visible_windows)" -eq 1 ]; }
+# The left edge on the screen of the menu shown now besides the main window.
+shown_menu_left() {
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$window_pid"); do
+        if [ "$id" != "$window" ]; then
+            (eval "$(xdotool getwindowgeometry --shell "$id")" && echo "$X")
+            return
+        fi
+    done
+}
+# A menu further right along the bar than the one whose left edge was $1.
+menu_right_of() {
+    local left
+    left=$(shown_menu_left)
+    [ -n "$left" ] && [ "$left" -gt "$1" ]
+}
 
 # The main window's place: X, Y, WIDTH and HEIGHT.
 window_geometry() {
@@ -91,12 +107,22 @@ window_geometry() {
     client_top=$((Y + HEIGHT - 639)) # below the menu bar
 }
 
-# The window once it has come to rest, into docs/NAME.
+# The window once it has come to rest, into OUT_DIR/NAME; with a second
+# argument, once it has changed from that picture and come to rest.
 photograph() {
     window_geometry
+    local wait=(--steady)
+    if [ $# -gt 1 ]; then wait=(--changed "$2"); fi
     # shellcheck disable=SC2086
-    "$grab" --steady "$docs/$1" $area || fail "the window did not come to rest for $1"
+    "$grab" "${wait[@]}" "$docs/$1" $area || fail "the window did not come to rest for $1"
     echo "$docs/$1"
+}
+
+# The window at rest before a step, for the picture after it.
+before() {
+    window_geometry
+    # shellcheck disable=SC2086
+    "$grab" --steady "$work/before.png" $area || fail "the window did not come to rest"
 }
 
 # Where a point of the client area is on the screen.
@@ -126,17 +152,23 @@ xdotool mousemove $(client_point 680 630)
 # shellcheck disable=SC2046
 xdotool mousemove $(client_point 12 -10) click 1
 wait_until menu_shown || fail "the File menu did not open"
-xdotool key Right Right
+left=$(shown_menu_left)
+for menu in "TLM File" Live; do
+    xdotool key Right
+    wait_until menu_right_of "$left" || fail "the $menu menu did not open"
+    left=$(shown_menu_left)
+done
 photograph main-window.png
 xdotool key Escape Escape
 wait_until menu_gone || fail "the menu stayed open"
 
 # Shift and a click on Temp Solar #2 chart the first three solar panels together.
+before
 # shellcheck disable=SC2046
 xdotool mousemove $(client_point 470 80) keydown shift click 1 keyup shift
 # shellcheck disable=SC2046
 xdotool mousemove $(client_point 680 630)
-photograph decoded-sample.png
+photograph decoded-sample.png "$work/before.png"
 
 # Battery Voltage again as lines ("B" off), on the time axis from the
 # chart's menu, zoomed in around the marked record.
@@ -149,8 +181,9 @@ xdotool mousemove $(client_point $chart_x $chart_y) click 3
 wait_until menu_shown || fail "the chart's menu did not open"
 xdotool key Down Down Return
 wait_until menu_gone || fail "the chart's menu stayed open"
+before
 # shellcheck disable=SC2046
 xdotool mousemove $(client_point $((chart_x + 20)) $chart_y) click --repeat 3 --delay 150 4
 # shellcheck disable=SC2046
 xdotool mousemove $(client_point 680 630)
-photograph chart-time-axis.png
+photograph chart-time-axis.png "$work/before.png"

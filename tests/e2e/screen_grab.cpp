@@ -4,7 +4,10 @@
 //   screen_grab --steady FILE.png X Y W H the rectangle once two pictures of
 //                                         it a moment apart are the same but
 //                                         for a blinking text cursor; 4 when
-//                                         it never is
+//                                         it never is (in 30 s)
+//   screen_grab --changed OLD.png FILE.png X Y W H
+//                                         the same, once the rectangle is no
+//                                         longer as OLD.png shows it
 //   screen_grab --ink FILE.png X Y W H    succeeds (0) when the rectangle
 //                                         shows dark pixels (text), else 3
 #include <QElapsedTimer>
@@ -48,7 +51,7 @@ QImage grab(QScreen& screen, const std::optional<QRect>& area)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: screen_grab [--steady|--ink] FILE.png [X Y WIDTH HEIGHT]\n");
+    std::fprintf(stderr, "usage: screen_grab [--steady|--changed OLD.png|--ink] FILE.png [X Y WIDTH HEIGHT]\n");
     return 2;
 }
 
@@ -59,10 +62,18 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
-    const bool steady = !arguments.isEmpty() && arguments.first() == "--steady";
-    const bool ink = !arguments.isEmpty() && arguments.first() == "--ink";
-    if (steady || ink)
+    const QString mode = arguments.value(0).startsWith("--") ? arguments.value(0) : QString();
+    if (!mode.isEmpty() && mode != "--steady" && mode != "--changed" && mode != "--ink")
+        return usage();
+    if (!mode.isEmpty())
         arguments.removeFirst();
+    QImage old;
+    if (mode == "--changed" && !arguments.isEmpty()) {
+        old = QImage(arguments.takeFirst()).convertToFormat(QImage::Format_RGB32);
+        if (old.isNull())
+            return usage();
+    }
+    const bool steady = mode == "--steady" || mode == "--changed";
     if (arguments.size() != 1 && arguments.size() != 5)
         return usage();
     std::optional<QRect> area;
@@ -81,9 +92,15 @@ int main(int argc, char* argv[])
         return 1;
 
     QImage picture = grab(*screen, area);
+    QElapsedTimer clock;
+    clock.start();
+    while (!old.isNull() && differingPixels(picture, old) <= CursorPixels) {
+        if (clock.elapsed() > SteadyGiveUpMs)
+            return NeverSteady;
+        QThread::msleep(SteadyPauseMs);
+        picture = grab(*screen, area);
+    }
     if (steady) {
-        QElapsedTimer clock;
-        clock.start();
         for (;;) {
             QThread::msleep(SteadyPauseMs);
             const QImage next = grab(*screen, area);
@@ -96,7 +113,7 @@ int main(int argc, char* argv[])
     }
     if (picture.isNull() || !picture.save(arguments.first(), "PNG"))
         return 1;
-    if (ink) {
+    if (mode == "--ink") {
         int dark = 0;
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
