@@ -12,6 +12,7 @@
 #include "view/bottom_line.h"
 #include "view/record_view.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -116,6 +117,11 @@ void FileCommands::decodeFileList(std::optional<InputFormat> format)
     for (const QString& path : window_.fileList()->paths()) {
         state.CurrentInputPath = FilePathBytes(path);
         window_.showStatus(path);
+        // A name given outside the dialogs (command line, drop) may be a folder.
+        if (!format && QFileInfo(path).isDir()) {
+            window_.showStatus(path + " is a folder");
+            return;
+        }
         const std::optional<InputFormat> fileFormat = format ? format : formatOf(state.CurrentInputPath);
         if (!fileFormat) {
             window_.showStatus("could not read " + path + ": neither a KISS log nor a SatNOGS export");

@@ -158,6 +158,7 @@ void MainWindow::buildChartExplorer()
     chartExplorer_->setObjectName("ChartExplorer");
     connect(chartExplorer_, &ChartExplorer::statusText, this, &MainWindow::showStatus);
     chartExplorer_->setInputPath([this] { return state().CurrentInputPath; });
+    chartExplorer_->setSatellite([this] { return satelliteText(); });
 }
 
 void MainWindow::layPicture2OverClientArea()

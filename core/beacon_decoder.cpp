@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,6 +83,30 @@ constexpr Field Layout150[] = {
 // clang-format on
 
 constexpr int ObcTimeChannel = 16;
+
+ChannelValueRange rawRange(Reader reader)
+{
+    switch (reader) {
+    case Reader::U16:
+        return {0, 65535};
+    case Reader::I32:
+        return {-2147483648.0, 2147483647.0};
+    case Reader::U32:
+        break;
+    }
+    return {0, 4294967295.0};
+}
+
+// Widens range by what field gives for its lowest and highest raw value.
+void widen(ChannelValueRange& range, const Field& field)
+{
+    const ChannelValueRange raw = rawRange(field.reader);
+    for (const double value : {raw.lowest, raw.highest}) {
+        const double scaled = field.divide ? value / field.factor : value * field.factor;
+        range.lowest = std::min(range.lowest, scaled);
+        range.highest = std::max(range.highest, scaled);
+    }
+}
 
 constexpr std::size_t CallLength = 6;
 constexpr std::size_t DestinationCall = 1;
@@ -245,6 +270,18 @@ void DecodeMatchedBeacon112(TelemetryState& state, DecoderHost& host)
 void DecodeMatchedBeacon150(TelemetryState& state, DecoderHost& host)
 {
     decodeMatchedBeacon<Layout150, &ChannelInfo::offset150>(state, host);
+}
+
+ChannelValueRange ValueRangeOf(int channel)
+{
+    ChannelValueRange range; // 0 where a layout does not carry the channel
+    for (const std::span<const Field> layout : {std::span<const Field>(Layout112), std::span<const Field>(Layout150)}) {
+        for (const Field& field : layout) {
+            if (field.channel == channel)
+                widen(range, field);
+        }
+    }
+    return range;
 }
 
 } // namespace mardo

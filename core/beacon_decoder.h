@@ -26,6 +26,14 @@ void BeaconLayout150(TelemetryState& state, DecoderHost& host);
 void DecodeMatchedBeacon112(TelemetryState& state, DecoderHost& host);
 void DecodeMatchedBeacon150(TelemetryState& state, DecoderHost& host);
 
+// The lowest and highest value a channel can take in either beacon layout
+// (a channel a layout does not carry reads 0 there).
+struct ChannelValueRange {
+    double lowest = 0;
+    double highest = 0;
+};
+ChannelValueRange ValueRangeOf(int channel);
+
 // Where the source call sign's six address bytes start in the frame buffer.
 constexpr std::size_t SourceCallIndex = 8;
 

@@ -1,9 +1,13 @@
 #include "channel_grid.h"
 
+#include "decimal_separator.h"
 #include "latin1_text.h"
 #include "twips.h"
 #include "ui_fonts.h"
 #include "window_colours.h"
+
+#include "core/beacon_decoder.h"
+#include "core/number_text.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -74,6 +78,16 @@ QLabel* makeUnitLabel(QWidget* parent, int channel, QPoint origin)
 
 } // namespace
 
+QStringList WidestValueTexts(int channel)
+{
+    const ChannelValueRange range = ValueRangeOf(channel);
+    const DisplayFormat format = ChannelCatalogue[static_cast<std::size_t>(channel)].format;
+    QStringList texts;
+    for (const double value : {range.lowest, range.highest})
+        texts << Latin1Text(ChannelValueText(value, format, DecimalSeparator()));
+    return texts;
+}
+
 QPoint ChannelGrid::cellOrigin(int channel)
 {
     for (int row = 0; row < GridRows; ++row) {
@@ -101,8 +115,7 @@ ChannelGrid::ChannelGrid(QWidget* parent) : CaptionFrame("Beacon", parent)
         auto* unit = makeUnitLabel(this, channel, origin);
         for (QWidget* line : {static_cast<QWidget*>(selector), static_cast<QWidget*>(unit)})
             line->setFont(WindowFont());
-        static const QFont valueFont = ValueFont(LineEditTextRoom(*box));
-        box->setFont(valueFont);
+        box->setFont(ValueFont(LineEditTextRoom(*box), WidestValueTexts(channel)));
         group_->addButton(selector, channel);
         selectors_[static_cast<std::size_t>(channel)] = selector;
         valueBoxes_[static_cast<std::size_t>(channel)] = box;

@@ -5,6 +5,7 @@
 #include "caption_frame.h"
 
 #include <QPoint>
+#include <QStringList>
 
 #include <array>
 
@@ -14,6 +15,10 @@ class QLineEdit;
 class QRadioButton;
 
 namespace mardo {
+
+// The longest texts a channel's value box can be given: its lowest and
+// highest value as the grid writes them.
+QStringList WidestValueTexts(int channel);
 
 // The frame "Beacon" with one line per channel: the selector Option1(i), the
 // read-only value box Text1(i) and the unit label Label2(i).

@@ -1,5 +1,6 @@
 #include "chart_interaction.h"
 
+#include "chart_picture.h"
 #include "chart_plot.h"
 #include "chart_rules.h"
 
@@ -18,7 +19,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPdfWriter>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -338,7 +338,7 @@ bool ChartExplorer::saveChart(const QString& path)
     const bool pdf = QFileInfo(path).suffix().compare("pdf", Qt::CaseInsensitive) == 0;
     const std::string file = QFile::encodeName(path).toStdString();
     try {
-        const QByteArray bytes = pdf ? pdfBytes() : pngBytes();
+        const QByteArray bytes = pdf ? TitledChartPdf(chart_, pictureTitle()) : pngBytes();
         if (bytes.isEmpty())
             throw FileError(FileError::Kind::Write, file, "the chart could not be drawn");
         const std::string_view content(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -357,33 +357,17 @@ QByteArray ChartExplorer::pngBytes()
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!chart_.toPixmap().save(&buffer, "PNG"))
+    if (!TitledChartImage(chart_, pictureTitle()).save(&buffer, "PNG"))
         return {};
     return bytes;
 }
 
-QByteArray ChartExplorer::pdfBytes()
+QString ChartExplorer::pictureTitle() const
 {
-    // As QCustomPlot's own PDF export draws it, into memory: vectors, one page
-    // as large as the chart.
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(chart_.logicalDpiX());
-        writer.setPageLayout(QPageLayout(QPageSize(chart_.size(), QPageSize::Point, QString(), QPageSize::ExactMatch),
-                                         QPageLayout::Portrait, QMarginsF()));
-        QCPPainter painter;
-        if (!painter.begin(&writer))
-            return {};
-        painter.setMode(QCPPainter::pmVectorized);
-        painter.setMode(QCPPainter::pmNoCaching);
-        painter.setWindow(0, 0, chart_.width(), chart_.height());
-        chart_.toPainter(&painter, chart_.width(), chart_.height());
-        painter.end();
-    }
-    return bytes;
+    const std::string input = inputPath_ ? inputPath_() : std::string();
+    const std::string satellite = satellite_ ? satellite_() : std::string();
+    return ChartTitle(QString::fromLatin1(satellite), chart_.table().legends,
+                      QFile::decodeName(QByteArray::fromStdString(input)));
 }
 
 QString ChartExplorer::proposedFileName() const
@@ -410,7 +394,7 @@ void ChartExplorer::askAndSave()
 void ChartExplorer::copyChart()
 {
     hideHover();
-    QGuiApplication::clipboard()->setPixmap(chart_.toPixmap());
+    QGuiApplication::clipboard()->setImage(TitledChartImage(chart_, pictureTitle()));
     emit statusText("chart copied");
 }
 

@@ -46,6 +46,10 @@ public:
     bool saveChart(const QString& path);
     // The file being decoded (the file system's bytes), which a chart never replaces.
     void setInputPath(std::function<std::string()> inputPath) { inputPath_ = std::move(inputPath); }
+    // The satellite whose records the chart shows, for the picture's title.
+    void setSatellite(std::function<std::string()> satellite) { satellite_ = std::move(satellite); }
+    // The title line over a saved or copied picture: satellite, channels, input file.
+    QString pictureTitle() const;
     // The file name Save Chart proposes for the chart shown.
     QString proposedFileName() const;
     void copyChart();
@@ -73,7 +77,6 @@ private:
     void markRecord();
     void askAndSave();
     QByteArray pngBytes();
-    QByteArray pdfBytes();
     void refreshOverlay();
 
     ChartPlot& chart_;
@@ -95,6 +98,7 @@ private:
     int beforeClick_ = 0;
     QString saveFolder_;
     std::function<std::string()> inputPath_;
+    std::function<std::string()> satellite_;
 };
 
 } // namespace mardo

@@ -46,17 +46,13 @@ QFont ArialFont(int pixelSize)
     return pixelFont(family, pixelSize, false);
 }
 
-QFont ValueFont(int room, int pixelSize)
+QFont ValueFont(int room, const QStringList& widest)
 {
     static const QString family =
         firstInstalled({"Liberation Sans Narrow", "DejaVu Sans Condensed", WindowFont().family()});
-    if (pixelSize > 0)
-        return pixelFont(family, pixelSize, false);
-    // The widest texts the display formats give for the decoder's fields:
-    // a 32-bit count, and the lowest solar temperature with two decimals.
-    const QStringList widest{"4294967295", "-2097152.00", "-2097152,00"};
+    constexpr int NarrowestStretch = 50; // percent of the regular face's width
     constexpr int SmallestPixelSize = 7;
-    QFont font = pixelFont(family, Px8_25pt, false);
+    QFont font = pixelFont(family, WindowFont().pixelSize(), false);
     const auto fits = [&](const QFont& candidate) {
         const QFontMetrics metrics(candidate);
         for (const QString& text : widest) {
@@ -66,6 +62,27 @@ QFont ValueFont(int room, int pixelSize)
         }
         return true;
     };
+    if (fits(font))
+        return font;
+    // Stretch counts from the regular face's width, so the one that fits is
+    // narrower than the narrow face itself. Texts only narrow as the stretch
+    // falls: the widest stretch that fits is found by halving.
+    const auto fitsAt = [&](int stretch) {
+        QFont candidate = font;
+        candidate.setStretch(stretch);
+        return fits(candidate);
+    };
+    if (fitsAt(NarrowestStretch)) {
+        int fitting = NarrowestStretch;
+        int tooWide = QFont::Unstretched;
+        while (tooWide - fitting > 1) {
+            const int middle = (fitting + tooWide) / 2;
+            (fitsAt(middle) ? fitting : tooWide) = middle;
+        }
+        font.setStretch(fitting);
+        return font;
+    }
+    font.setStretch(NarrowestStretch);
     while (!fits(font) && font.pixelSize() > SmallestPixelSize)
         font.setPixelSize(font.pixelSize() - 1);
     return font;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QStringList>
 
 class QLabel;
 class QLineEdit;
@@ -18,10 +19,11 @@ QFont WindowFont(int pixelSize = Px8_25pt, bool bold = false);
 // Arial where installed, else a close sans-serif.
 QFont ArialFont(int pixelSize = Px8_25pt);
 
-// The value boxes' face: a narrow one, so that the widest value a channel
-// can show fits its box. pixelSize 0: the largest size up to the window
-// font's at which those values fit `room` pixels.
-QFont ValueFont(int room, int pixelSize = 0);
+// The value boxes' face: a narrow one at the window font's size, so that
+// its digits stand as tall as the captions' letters. Where the widest of
+// `widest` does not fit `room` pixels so, the face is drawn narrower still,
+// and only below half its width smaller.
+QFont ValueFont(int room, const QStringList& widest);
 // Pixels a line edit has for its text, as it lays the text out.
 int LineEditTextRoom(const QLineEdit& box);
 

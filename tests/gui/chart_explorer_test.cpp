@@ -8,6 +8,7 @@
 #include "view/channel_grid.h"
 #include "view/chart_area.h"
 #include "view/chart_interaction.h"
+#include "view/chart_picture.h"
 #include "view/chart_plot.h"
 #include "view/chart_rules.h"
 #include "view/chart_statistics.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -164,6 +166,100 @@ const QStringList GappedTimes{"17.02.2022 10:00:00", "17.02.2022 10:00:10", "not
                               "2022-02-20 10:00:00", "20.02.2022 10:00:20", "17.02.2022 10:00:05"};
 const double Feb17 = 1645092000; // 17.02.2022 10:00:00 UTC
 const double Feb20 = Feb17 + 3 * 86400;
+
+// The streams of a PDF file, inflated where they are compressed.
+QList<QByteArray> PdfStreams(const QByteArray& pdf)
+{
+    QList<QByteArray> streams;
+    static const QRegularExpression stream(R"(<<(.*?)>>\s*stream\r?\n)",
+                                           QRegularExpression::DotMatchesEverythingOption);
+    for (QRegularExpressionMatchIterator it = stream.globalMatch(QString::fromLatin1(pdf)); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const qsizetype begin = match.capturedEnd();
+        const qsizetype end = pdf.indexOf("endstream", begin);
+        if (end < 0)
+            break;
+        QByteArray bytes = pdf.mid(begin, end - begin);
+        if (match.captured(1).contains("/FlateDecode")) {
+            // qUncompress takes zlib's data after a 4-byte size, which it grows as it must.
+            bytes = qUncompress(QByteArray::fromHex("00010000") + bytes);
+        }
+        streams << bytes;
+    }
+    return streams;
+}
+
+// The texts a PDF file draws, one per text object: its glyphs read back to
+// characters through each font's map to Unicode.
+QStringList PdfTexts(const QByteArray& pdf)
+{
+    const QList<QByteArray> streams = PdfStreams(pdf);
+    // Every font's glyph-to-character map ("<first> <last> <char>" or
+    // "<first> <last> [<char> ...]" lines); the texts are tried with each.
+    QList<QHash<int, QChar>> maps;
+    static const QRegularExpression range(
+        R"(<([0-9a-fA-F]{4})> <([0-9a-fA-F]{4})> (?:<([0-9a-fA-F]{4})>|\[([^\]]*)\]))");
+    static const QRegularExpression hex4("<([0-9a-fA-F]{4})>");
+    for (const QByteArray& stream : streams) {
+        if (!stream.contains("beginbfrange"))
+            continue;
+        QHash<int, QChar> map;
+        for (QRegularExpressionMatchIterator it = range.globalMatch(QString::fromLatin1(stream)); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            const int first = match.captured(1).toInt(nullptr, 16);
+            const int last = match.captured(2).toInt(nullptr, 16);
+            if (!match.captured(3).isEmpty()) {
+                for (int glyph = first; glyph <= last; ++glyph)
+                    map[glyph] = QChar(match.captured(3).toInt(nullptr, 16) + glyph - first);
+                continue;
+            }
+            int glyph = first;
+            for (QRegularExpressionMatchIterator c = hex4.globalMatch(match.captured(4)); c.hasNext();)
+                map[glyph++] = QChar(c.next().captured(1).toInt(nullptr, 16));
+        }
+        maps << map;
+    }
+    QStringList texts;
+    static const QRegularExpression textObject(R"(\bBT\b(.*?)\bET\b)", QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression glyphs(R"(<([0-9a-fA-F]+)>\s*Tj)");
+    for (const QByteArray& stream : streams) {
+        for (QRegularExpressionMatchIterator it = textObject.globalMatch(QString::fromLatin1(stream)); it.hasNext();) {
+            const QString object = it.next().captured(1);
+            for (const QHash<int, QChar>& map : maps) {
+                QString text;
+                for (QRegularExpressionMatchIterator g = glyphs.globalMatch(object); g.hasNext();) {
+                    const QString hex = g.next().captured(1);
+                    for (qsizetype at = 0; at + 4 <= hex.size(); at += 4)
+                        text += map.value(hex.mid(at, 4).toInt(nullptr, 16), QChar('?'));
+                }
+                // A glyph maps back to the lowest character drawn with it: a space to a tab.
+                texts << text.replace('\t', ' ');
+            }
+        }
+    }
+    return texts;
+}
+
+// The width of text's ink when drawn alone in font.
+int InkWidth(const QFont& font, const QString& text)
+{
+    QImage image(QFontMetrics(font).horizontalAdvance(text) + 40, 60, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(20, 40, text);
+    painter.end();
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right - left + 1;
+}
 
 } // namespace
 
@@ -694,7 +790,8 @@ private slots:
         QTemporaryDir folder;
         const QString png = folder.filePath("chart.png");
         QVERIFY(explorer.saveChart(png));
-        QCOMPARE(QImage(png).size(), chart.size());
+        const QSize picture = chart.size() + QSize(0, ChartTitleBandHeight());
+        QCOMPARE(QImage(png).size(), picture);
         QCOMPARE(w.window->bottomLine()->statusLine()->text(), png + " has been written");
 
         const QString pdf = folder.filePath("chart.PDF");
@@ -705,12 +802,12 @@ private slots:
         // Vectors: no picture of the plot inside.
         const QByteArray document = file.readAll();
         QVERIFY(!document.contains("/Subtype /Image"));
-        // One page as large as the chart.
+        // One page as large as the chart under its title.
         const QRegularExpressionMatch page =
             QRegularExpression(R"(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])").match(QString::fromLatin1(document));
         QVERIFY(page.hasMatch());
-        QCOMPARE(page.captured(1).toDouble(), double(chart.width()));
-        QCOMPARE(page.captured(2).toDouble(), double(chart.height()));
+        QCOMPARE(page.captured(1).toDouble(), double(picture.width()));
+        QCOMPARE(page.captured(2).toDouble(), double(picture.height()));
 
         const QString nowhere = folder.filePath("missing/chart.png");
         QVERIFY(!explorer.saveChart(nowhere));
@@ -718,7 +815,8 @@ private slots:
                  "could not write " + nowhere + ": No such file or directory");
 
         explorer.copyChart();
-        QCOMPARE(QGuiApplication::clipboard()->image().size(), chart.size());
+        QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+                 QImage(png).convertToFormat(QImage::Format_RGB32));
         QCOMPARE(w.window->bottomLine()->statusLine()->text(), QString("chart copied"));
 
         const QStringList menu{"Rows", "Time", "", "Save Chart…", "Copy Chart", "", "Set Limits…"};
@@ -726,6 +824,77 @@ private slots:
         for (QAction* action : explorer.menu()->actions())
             texts << action->text();
         QCOMPARE(texts, menu);
+    }
+
+    void pictureTitleNamesSatelliteChannelsAndInput_data()
+    {
+        QTest::addColumn<QString>("satellite");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("one channel") << "T1OFK" << QStringList{"Battery Voltage"} << "/home/ham/pass.kss"
+                                     << "T1OFK · Battery Voltage · pass.kss";
+        QTest::newRow("a group shares its words")
+            << "T1OFK" << QStringList{"Temp Solar #1", "Temp Solar #2", "Temp Solar #3"} << "pass.csv"
+            << "T1OFK · Temp Solar #1, #2, #3 · pass.csv";
+        QTest::newRow("captions apart") << "T1OFK" << QStringList{"Uptime", "Sat Time"} << "a/b.kss"
+                                        << "T1OFK · Uptime, Sat Time · b.kss";
+        QTest::newRow("no input") << "T1OFK" << QStringList{"Sat Time"} << ""
+                                  << "T1OFK · Sat Time";
+        QTest::newRow("no satellite, no channel") << "  " << QStringList{} << "pass.kss"
+                                                  << "pass.kss";
+    }
+    void pictureTitleNamesSatelliteChannelsAndInput()
+    {
+        QFETCH(QString, satellite);
+        QFETCH(QStringList, captions);
+        QFETCH(QString, input);
+        QFETCH(QString, title);
+        QCOMPARE(ChartTitle(satellite, captions, input), title);
+    }
+
+    // The saved picture is the chart whole under a band with its title line,
+    // the PDF the same with the title as text.
+    void savedChartCarriesItsTitleLine()
+    {
+        StartedWindow w;
+        w.decodeRun(10);
+        w.window->state().CurrentInputPath = "/home/ham/pass.kss";
+        ChartPlot& chart = chartOf(w);
+        ChartExplorer& explorer = *explorerOf(w);
+        const QString title = "T1OFK · Battery Voltage · pass.kss";
+        QCOMPARE(explorer.pictureTitle(), title);
+        w.window->view().ChartChannelGroup(21, 22, 23);
+        QCOMPARE(explorer.pictureTitle(), "T1OFK · Photo Diodel #1, #2, #3 · pass.kss");
+        w.window->view().ChartChannel(0);
+        QCOMPARE(explorer.pictureTitle(), title);
+
+        QTemporaryDir folder;
+        const QString png = folder.filePath("chart.png");
+        QVERIFY(explorer.saveChart(png));
+        const QImage picture = QImage(png).convertToFormat(QImage::Format_RGB32);
+        const QImage drawn = chart.toPixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        const int band = picture.height() - drawn.height();
+        QVERIFY2(band >= QFontMetrics(ChartTitleFont()).height(), qPrintable(QString::number(band)));
+        QCOMPARE(picture.copy(0, band, drawn.width(), drawn.height()), drawn);
+        // The line drawn in the band is the title, whole and centred.
+        QRect ink;
+        for (int y = 0; y < band; ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qGray(picture.pixel(x, y)) < 128)
+                    ink |= QRect(x, y, 1, 1);
+        QVERIFY(ink.isValid());
+        QVERIFY(ink.top() > 0 && ink.bottom() < band - 1);
+        // Drawn at another fraction of a pixel, a line's ink may differ by one.
+        QVERIFY2(qAbs(ink.width() - InkWidth(ChartTitleFont(), title)) <= 1, qPrintable(QString::number(ink.width())));
+        QVERIFY(qAbs(ink.center().x() - picture.width() / 2) <= 2);
+
+        const QString pdf = folder.filePath("chart.pdf");
+        QVERIFY(explorer.saveChart(pdf));
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList texts = PdfTexts(file.readAll());
+        QVERIFY2(texts.contains(title), qPrintable(texts.join(" | ")));
     }
 
     // A chart is saved as every export is: never over the input, never over

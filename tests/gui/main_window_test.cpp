@@ -9,6 +9,7 @@
 #include "view/channel_grid.h"
 #include "view/chart_area.h"
 #include "view/chart_plot.h"
+#include "view/decimal_separator.h"
 #include "view/record_line.h"
 #include "view/ui_fonts.h"
 
@@ -19,14 +20,54 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QtTest>
 
 using namespace mardo;
 using mardo::test::StartedWindow;
+
+namespace {
+
+// The smallest rectangle of the pixels where two pictures of one size differ.
+QRect DifferingArea(const QImage& a, const QImage& b)
+{
+    QRect area;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+// Where text's ink lies when drawn alone in font, nothing cutting it.
+QRect InkOf(const QFont& font, const QString& text)
+{
+    QImage blank(400, 60, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    QImage drawn = blank;
+    QPainter painter(&drawn);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(10, 40, text);
+    painter.end();
+    return DifferingArea(blank, drawn);
+}
+
+// Where text shows in the value box: the box drawn with it against the box drawn empty.
+QRect ShownIn(QLineEdit& box, const QString& text)
+{
+    box.clear();
+    const QImage empty = box.grab().toImage();
+    box.setText(text);
+    return DifferingArea(empty, box.grab().toImage());
+}
+
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -131,6 +172,52 @@ private slots:
         QCOMPARE(w.window->grid()->unitLabel(channel)->text(), unit);
         QVERIFY(w.window->grid()->valueBox(channel)->isReadOnly());
         QCOMPARE(w.window->grid()->valueBox(channel)->palette().color(QPalette::Base), QColor(240, 240, 240));
+    }
+
+    // Every value box shows the widest value of its channel whole, in digits
+    // as tall as the capital letters of the captions beside them.
+    void valueDigitsAreAsTallAsCaptionLettersAndFitTheirBoxes()
+    {
+        StartedWindow w;
+        const ChannelGrid& grid = *w.window->grid();
+        for (int channel = 0; channel < ChannelCount; ++channel) {
+            QLineEdit& box = *grid.valueBox(channel);
+            QString capitals = grid.selector(channel)->text();
+            capitals.remove(QRegularExpression("[^A-Z]"));
+            const int letterHeight = InkOf(grid.selector(channel)->font(), capitals).height();
+            QVERIFY(letterHeight >= 7);
+            for (const QString& widest : WidestValueTexts(channel)) {
+                const QRect shown = ShownIn(box, widest);
+                const QString where = QString("channel %1, %2: shown %3 px wide, %4 px tall")
+                                          .arg(channel)
+                                          .arg(widest)
+                                          .arg(shown.width())
+                                          .arg(shown.height());
+                QVERIFY2(shown.width() == InkOf(box.font(), widest).width(), qPrintable(where + ", cut"));
+                QVERIFY2(box.rect().adjusted(2, 2, -2, -2).contains(shown), qPrintable(where + ", on the frame"));
+                QVERIFY2(shown.height() == letterHeight,
+                         qPrintable(where + QString(", the captions' letters %1 px").arg(letterHeight)));
+            }
+        }
+    }
+
+    void widestValueTextsOfTheFields_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QStringList>("widest");
+        QTest::newRow("16-bit count") << 0 << QStringList{"0", "65535"};
+        QTest::newRow("solar temperature") << 10 << QStringList{"-2097152.00", "2097152.00"};
+        QTest::newRow("32-bit count") << 16 << QStringList{"0", "4294967295"};
+        QTest::newRow("free memory") << 17 << QStringList{".0000", "4.0000"};
+        QTest::newRow("32 bits in one beacon, 16 in the other") << 19 << QStringList{"0", "4294967295"};
+        QTest::newRow("MPPT current in amperes") << 28 << QStringList{"0", "65.535"};
+    }
+    void widestValueTextsOfTheFields()
+    {
+        QFETCH(int, channel);
+        QFETCH(QStringList, widest);
+        widest.replaceInStrings(".", QString(QChar::fromLatin1(DecimalSeparator())));
+        QCOMPARE(WidestValueTexts(channel), widest);
     }
 
     void recordChartAndBottomLinesAreInPlace()

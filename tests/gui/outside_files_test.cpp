@@ -10,6 +10,7 @@
 #include "view/bottom_line.h"
 #include "view/channel_grid.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
@@ -136,6 +137,15 @@ private slots:
         window.commands().openFiles({missing});
         QVERIFY2(statusText(window).startsWith("could not read " + missing + ": "), qPrintable(statusText(window)));
         QCOMPARE(window.state().RecordCount, 0);
+
+        // A folder, whatever its name, is named as one.
+        for (const char* name : {"passes", "pass.kss"}) {
+            const QString folder = QString::fromStdString(dir.file(name));
+            QVERIFY(QDir().mkdir(folder));
+            window.commands().openFiles({later, folder});
+            QCOMPARE(statusText(window), folder + " is a folder");
+            QCOMPARE(window.state().RecordCount, 0);
+        }
     }
 
     // On the window or on one of its text boxes, which take drops themselves.
