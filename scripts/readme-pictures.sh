@@ -23,7 +23,9 @@ program=$build/bin/mardo-telemetry
 grab=$build/bin/screen_grab
 # The window names its input in the status line: a copy of the sample in a
 # folder of a plain name, the same on every machine, not a random one.
-passes=/tmp/passes
+# READMEPICTURES_INPUT names another folder, the script's own to empty (the
+# test's, in the build folder, so a run cut short leaves nothing in the way).
+passes=${READMEPICTURES_INPUT:-/tmp/passes}
 sample=$passes/sample.kss
 
 for tool in Xvfb xdotool; do
@@ -37,6 +39,7 @@ for built in "$program" "$grab"; do
 done
 mkdir -p "$docs"
 
+if [ -n "${READMEPICTURES_INPUT:-}" ]; then rm -rf "$passes"; fi
 mkdir "$passes" || { echo "$passes is there already; remove it first" >&2; exit 1; }
 cp "$root/samples/sample.kss" "$sample"
 work=$(mktemp -d)

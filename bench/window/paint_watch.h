@@ -3,6 +3,7 @@
 // Waiting for what the user sees: a widget painted, a chart replotted and then
 // painted, the window's first frame flushed.
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -78,6 +79,21 @@ template <class Done> bool RunEventsUntil(Done done, int timeoutMs = 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     return true;
+}
+
+// Runs the event loop until it has nothing left to do and would wait: the
+// window at rest, every deferred step of a run done.
+inline void RunEventsUntilIdle()
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    bool idle = false;
+    const QMetaObject::Connection waiting = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+        idle = true;
+        dispatcher->wakeUp(); // measured up to here; no need to wait on
+    });
+    while (!idle)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QObject::disconnect(waiting);
 }
 
 inline QtMessageHandler& PreviousMessageHandler()

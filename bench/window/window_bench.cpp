@@ -257,6 +257,32 @@ BENCHMARK(DecodeRunToChart)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);
 
+// "Open Kissfile" through to the window at rest: the chart drawn and every
+// step the run leaves for later done. The first open of the process is the
+// one a user waits for after starting the window with a big log.
+void DecodeRunToIdle(benchmark::State& state)
+{
+    ShownWindow shown;
+    if (WindowLog().isEmpty()) {
+        state.SkipWithError("no window log");
+        return;
+    }
+    ChartDrawnWatch watch(shown.chart());
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.window->clearLog();
+        state.ResumeTiming();
+        if (!shown.openAndDraw(watch)) {
+            state.SkipWithError("the chart was never drawn");
+            return;
+        }
+        RunEventsUntilIdle();
+    }
+    if (shown.window->state().RecordCount != ExpectedRecords())
+        state.SkipWithError("the run did not keep every beacon");
+}
+BENCHMARK(DecodeRunToIdle)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
+
 // A character typed into the satellite's call sign: the last file decoded
 // again for the new text, through to the counter painted. Arg 0: "X" after
 // the call sign, a satellite without beacons; 1: Backspace back to T1OFK,
