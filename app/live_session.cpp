@@ -330,6 +330,9 @@ bool LiveSession::feed(const Piece& piece)
 void LiveSession::commandStarting()
 {
     followAfterCommand_ = live() && w_.view.onNewest();
+    // The next command ends the hold: its own message holds the line
+    // anew, and without one the live count returns once it is over.
+    statusHold_.stop();
 }
 
 void LiveSession::commandFinished()
@@ -389,6 +392,8 @@ QString LiveSession::countsText() const
                        .arg(QString::fromLatin1(w_.host.satelliteText()));
     if (state.droppedRecords > 0)
         text += QString(", %1 shown").arg(state.RecordCount); // the newest; the recording keeps all
+    if (w_.recordsOutText)
+        text += w_.recordsOutText();
     return text;
 }
 

@@ -65,9 +65,7 @@ void AlarmWatch::check(const TelemetryRecord& record)
         const bool red = check.level == LimitLevel::Red;
         lines_ += texts.check[check.below ? (red ? 0 : 1) : (red ? 3 : 2)];
     }
-    ++counts_.records;
-    if (worst == LimitLevel::Red)
-        ++counts_.red;
+    counts_.add(worst);
     if ((worst == LimitLevel::Red && options_.failOn != CliOptions::FailOn::Never) ||
         options_.failOn == CliOptions::FailOn::Yellow)
         failed_ = true;

@@ -3,6 +3,7 @@
 #include "cli_options.h"
 
 #include "core/channel_limits.h"
+#include "core/record_limit_tally.h"
 #include "core/telemetry_state.h"
 
 #include <array>
@@ -10,12 +11,6 @@
 #include <string>
 
 namespace mardo::cli {
-
-// Records out of limits in one input: how many, and how many of them out of red.
-struct LimitCounts {
-    long long records = 0;
-    long long red = 0;
-};
 
 // The limits of the run: --limits FILE, else limits.ini where conf.ini would
 // be found when it exists; nothing without either. Malformed lines are named
