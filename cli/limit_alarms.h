@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace mardo::cli {
 
@@ -46,11 +47,15 @@ private:
 
     const SatelliteLimits& limits_;
     RecordLimitCheck recordCheck_;
+    // With --alarms, the channels that have a bound, in order: a record out
+    // of limits is looked at only there, not on all 33.
+    std::vector<int> bounded_;
     std::array<ChannelTexts, ChannelCount> texts_;
     const CliOptions& options_;
     LimitCounts counts_;
     bool failed_ = false;
-    std::string lines_;
+    std::vector<char> lines_; // the alarm lines waiting: used_ bytes of it
+    std::size_t used_ = 0;
 };
 
 } // namespace mardo::cli
