@@ -43,7 +43,8 @@ struct LiveSessionParts {
     std::function<void()> logGrew; // an open Decoder Log catches up
     QWidget* dialogParent = nullptr;
     // ", 12 records out of limits (3 red)" for the records shown, empty
-    // without a limits file: the live count ends with it.
+    // without a limits file: the live count ends with it, in the room of
+    // the address.
     std::function<QString()> recordsOutText;
 };
 
@@ -151,6 +152,9 @@ private:
     void commandFinished();
     void refresh();
     QString statusText() const;
+    // "connected to HOST:PORT: " and the counts; with a limits file in force
+    // "connected: " and the counts, ending with the records out of limits.
+    QString countLine(const QString& state, const QString& preposition) const;
     QString countsText() const;
 
     LiveSessionParts w_;

@@ -443,27 +443,30 @@ private slots:
     }
 
     // With a limits file, the live count ends with the records shown that
-    // are out of limits, as the status line after a decode does; a record
-    // the full store lets go leaves the count.
+    // are out of limits, as the status line after a decode does, and shows
+    // them whole: the address, named while connecting, leaves them its
+    // room. A record the full store lets go leaves the count.
     void liveCountSaysTheRecordsOutOfLimits()
     {
         // 5V Bus Voltage of beacon n is 1000 + n: beacon 1 is out of red,
         // beacon 2 out of yellow, the later ones inside.
         LiveWindow w("MAX_RECORDS = 2\r\n", "5V Bus Voltage = 1002, 1003, ,\n");
         QVERIFY(w.connectThroughMenu());
-        const QString connected = "connected to " + w.address() + ": ";
+        const QString connected = "connected: ";
         const char* const expected[] = {
             "1 frame, 1 beacon of T1OFK, 1 record out of limits (1 red)",
             "2 frames, 2 beacons of T1OFK, 2 records out of limits (1 red)",
             "3 frames, 3 beacons of T1OFK, 2 shown, 1 record out of limits (0 red)",
             "4 frames, 4 beacons of T1OFK, 2 shown, 0 records out of limits (0 red)",
         };
+        const StatusLine& line = *w.window().bottomLine()->statusLine();
         for (int n = 1; n <= 4; ++n) {
             w.send(n, 1);
             QTRY_COMPARE(w.status(), connected + expected[n - 1]);
+            QCOMPARE(line.shownText(), w.status()); // whole, not cut at its end
         }
         w.window().actions().MnuLiveDisconnect->trigger();
-        QCOMPARE(w.status(), "disconnected from " + w.address() + ": " + expected[3]);
+        QCOMPARE(w.status(), QString("disconnected: ") + expected[3]);
 
         // Without a limits file the count says nothing of limits.
         LiveWindow plain;
