@@ -45,6 +45,7 @@ void LimitsCommands::load(const QString& path)
 {
     path_ = path;
     file_.reset();
+    tally_.reset();
     if (!QFileInfo::exists(path)) {
         // Nothing to read: a first "Set Limits…" makes the user's own file.
         path_ = FilePathText(LimitsFilePath({}));
@@ -71,20 +72,12 @@ void LimitsCommands::applyToView()
     window_.view().setLimits(file_ ? &file_->table.forSatellite(satellite_) : nullptr);
 }
 
-QString LimitsCommands::recordsOutText() const
+QString LimitsCommands::recordsOutText()
 {
     if (!file_)
         return {};
-    const RecordLimitCheck check(file_->table.forSatellite(window_.satelliteText()));
-    const TelemetryState& state = window_.state();
-    long long out = 0;
-    long long red = 0;
-    for (int n = 1; n <= state.RecordCount; ++n) {
-        const LimitLevel worst = check.worst(state.store.slot(n).Values);
-        out += worst != LimitLevel::Inside;
-        red += worst == LimitLevel::Red;
-    }
-    return QString(", %1 %2 out of limits (%3 red)").arg(out).arg(out == 1 ? "record" : "records").arg(red);
+    return QString::fromStdString(
+        RecordsOutOfLimitsText(tally_.update(window_.state(), file_->table.forSatellite(window_.satelliteText()))));
 }
 
 LimitsDialog* LimitsCommands::setLimitsCommand()
@@ -119,6 +112,7 @@ bool LimitsCommands::saveLimits(int channel, const ChannelBounds& bounds, bool f
         return false;
     }
     file_ = ParseLimits(written, QFileInfo(path_).fileName().toStdString());
+    tally_.reset();
     applyToView();
     QString status = path_ + " has been written";
     if (forAllSatellites && file_->table.sectionSets(satellite, channel))

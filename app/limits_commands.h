@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/channel_limits.h"
+#include "core/record_limit_tally.h"
 
 #include <QObject>
 #include <QString>
@@ -33,8 +34,9 @@ public:
     // The bounds of the satellite shown, into the grid and the chart.
     void applyToView();
     // ", 12 records out of limits (3 red)" for records 1 to RecordCount;
-    // empty without a limits file.
-    QString recordsOutText() const;
+    // empty without a limits file. After a decode and during a pass alike:
+    // records counted before are not checked again.
+    QString recordsOutText();
 
     QAction* setLimitsAction() const { return action_; }
     // The dialog for the charted channel; saving on OK.
@@ -48,6 +50,7 @@ private:
     QString path_;
     std::optional<LimitsFile> file_;
     std::string satellite_; // whose bounds the view shows
+    RecordLimitTally tally_;
     QAction* action_ = nullptr;
 };
 

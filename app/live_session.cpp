@@ -149,8 +149,8 @@ void LiveSession::disconnectCommand()
 {
     if (!live())
         return;
-    const QString status = everConnected_ ? "disconnected from " + ShownAddress(address_) + ": " + countsText()
-                                          : "stopped trying to connect to " + ShownAddress(address_);
+    const QString status =
+        everConnected_ ? countLine("disconnected", " from ") : "stopped trying to connect to " + ShownAddress(address_);
     stop(status);
 }
 
@@ -330,6 +330,9 @@ bool LiveSession::feed(const Piece& piece)
 void LiveSession::commandStarting()
 {
     followAfterCommand_ = live() && w_.view.onNewest();
+    // The next command ends the hold: its own message holds the line
+    // anew, and without one the live count returns once it is over.
+    statusHold_.stop();
 }
 
 void LiveSession::commandFinished()
@@ -372,8 +375,16 @@ void LiveSession::refresh()
 
 QString LiveSession::statusText() const
 {
-    return "connected to " + ShownAddress(address_) + ": " + countsText() +
-           (statusAddition_ ? statusAddition_() : QString());
+    return countLine("connected", " to ") + (statusAddition_ ? statusAddition_() : QString());
+}
+
+QString LiveSession::countLine(const QString& state, const QString& preposition) const
+{
+    const QString out = w_.recordsOutText ? w_.recordsOutText() : QString();
+    // "connecting to" has named the address: the records out of limits take
+    // its room, so that the status line shows them whole.
+    const QString head = out.isEmpty() ? state + preposition + ShownAddress(address_) : state;
+    return head + ": " + countsText() + out;
 }
 
 QString LiveSession::countsText() const

@@ -42,6 +42,10 @@ struct LiveSessionParts {
     std::function<void(const QString&)> showStatus;
     std::function<void()> logGrew; // an open Decoder Log catches up
     QWidget* dialogParent = nullptr;
+    // ", 12 records out of limits (3 red)" for the records shown, empty
+    // without a limits file: the live count ends with it, in the room of
+    // the address.
+    std::function<QString()> recordsOutText;
 };
 
 // Live reception in the window: "Connect to KISS Server…" and "Disconnect".
@@ -51,8 +55,9 @@ struct LiveSessionParts {
 // brought up to date at most RefreshesPerSecond times a second; the view
 // follows the newest record only when the user is on the last one, also
 // across a command that decodes the recording again. A full store lets its
-// oldest record go. The live count in the status line gives way to the
-// message of a user's command for StatusHold.
+// oldest record go. The live count in the status line (ending with the
+// records out of limits when a limits file is in force) gives way to the
+// message of a user's command for StatusHold, or until the next command.
 // A refused or dropped connection, or an attempt not answered within the
 // connect timeout, is tried again after 1, 2, 4 … 30 s until Disconnect (the
 // pauses start again from 1 s once a connection has brought a whole frame); a
@@ -147,6 +152,9 @@ private:
     void commandFinished();
     void refresh();
     QString statusText() const;
+    // "connected to HOST:PORT: " and the counts; with a limits file in force
+    // "connected: " and the counts, ending with the records out of limits.
+    QString countLine(const QString& state, const QString& preposition) const;
     QString countsText() const;
 
     LiveSessionParts w_;

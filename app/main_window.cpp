@@ -86,7 +86,9 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
         if (logWindow_)
             logWindow_->catchUp();
     };
-    live_ = new LiveSession({state_, settings_, *view_, *commands_, *this, showLiveStatus, logGrew, this}, this);
+    const auto recordsOutText = [this] { return limits_->recordsOutText(); };
+    live_ = new LiveSession(
+        {state_, settings_, *view_, *commands_, *this, showLiveStatus, logGrew, this, recordsOutText}, this);
     // One session at a time.
     connect(live_, &LiveSession::liveChanged, actions_.MnuLiveConnect,
             [this](bool live) { actions_.MnuLiveConnect->setEnabled(!live); });

@@ -4,6 +4,7 @@
 #include "core/file_error.h"
 #include "core/number_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -32,6 +33,8 @@ std::optional<LimitsFile> LoadRunLimits(const CliOptions& options, const std::st
 AlarmWatch::AlarmWatch(const LimitsTable& table, const CliOptions& options)
     : limits_(table.forSatellite(options.satellite)), recordCheck_(limits_), options_(options)
 {
+    // Room for a flush's worth and the longest line of the usual sizes.
+    lines_.resize(FlushSize + 256);
     for (std::size_t channel = 0; channel < texts_.size(); ++channel) {
         const ChannelInfo& info = ChannelCatalogue[channel];
         ChannelTexts& texts = texts_[channel];
@@ -44,6 +47,8 @@ AlarmWatch::AlarmWatch(const LimitsTable& table, const CliOptions& options)
                                      {LimitLevel::Red, false, b.redHigh}};
         for (std::size_t kind = 0; kind < 4; ++kind)
             texts.check[kind] = LimitCheckText(checks[kind], options.decimalSeparator) + "\n";
+        if (options.alarms && b.any())
+            bounded_.push_back(static_cast<int>(channel));
     }
 }
 
@@ -52,36 +57,45 @@ void AlarmWatch::check(const TelemetryRecord& record)
     const LimitLevel worst = recordCheck_.worst(record.Values);
     if (worst == LimitLevel::Inside)
         return;
-    for (int channel = 0; options_.alarms && channel < ChannelCount; ++channel) {
+    for (const int channel : bounded_) {
         const double value = record.Values[static_cast<std::size_t>(channel)];
         const LimitCheck check = CheckLimits(limits_[static_cast<std::size_t>(channel)], value);
         if (!check.outside())
             continue;
         const ChannelTexts& texts = texts_[static_cast<std::size_t>(channel)];
-        lines_ += record.RxTime.view();
-        lines_ += texts.beforeValue;
-        AppendGeneralNumberText(lines_, value, options_.decimalSeparator);
-        lines_ += texts.afterValue;
         const bool red = check.level == LimitLevel::Red;
-        lines_ += texts.check[check.below ? (red ? 0 : 1) : (red ? 3 : 2)];
+        const std::string& bound = texts.check[check.below ? (red ? 0 : 1) : (red ? 3 : 2)];
+        const std::string_view time = record.RxTime.view();
+        // The line is written in place: no text of it is copied twice.
+        const std::size_t longest = time.size() + texts.beforeValue.size() + GeneralNumberTextMaxLength +
+                                    texts.afterValue.size() + bound.size();
+        if (lines_.size() - used_ < longest) {
+            flush();
+            lines_.resize(std::max(lines_.size(), longest));
+        }
+        char* at = lines_.data() + used_;
+        at = std::copy(time.begin(), time.end(), at);
+        at = std::copy(texts.beforeValue.begin(), texts.beforeValue.end(), at);
+        at = WriteGeneralNumberText(at, value, options_.decimalSeparator);
+        at = std::copy(texts.afterValue.begin(), texts.afterValue.end(), at);
+        at = std::copy(bound.begin(), bound.end(), at);
+        used_ = static_cast<std::size_t>(at - lines_.data());
     }
-    ++counts_.records;
-    if (worst == LimitLevel::Red)
-        ++counts_.red;
+    counts_.add(worst);
     if ((worst == LimitLevel::Red && options_.failOn != CliOptions::FailOn::Never) ||
         options_.failOn == CliOptions::FailOn::Yellow)
         failed_ = true;
-    if (lines_.size() >= FlushSize)
+    if (used_ >= FlushSize)
         flush();
 }
 
 void AlarmWatch::flush()
 {
-    if (lines_.empty())
+    if (used_ == 0)
         return;
-    std::fwrite(lines_.data(), 1, lines_.size(), stdout);
+    std::fwrite(lines_.data(), 1, used_, stdout);
     std::fflush(stdout);
-    lines_.clear();
+    used_ = 0;
 }
 
 } // namespace mardo::cli

@@ -3,19 +3,15 @@
 #include "cli_options.h"
 
 #include "core/channel_limits.h"
+#include "core/record_limit_tally.h"
 #include "core/telemetry_state.h"
 
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace mardo::cli {
-
-// Records out of limits in one input: how many, and how many of them out of red.
-struct LimitCounts {
-    long long records = 0;
-    long long red = 0;
-};
 
 // The limits of the run: --limits FILE, else limits.ini where conf.ini would
 // be found when it exists; nothing without either. Malformed lines are named
@@ -51,11 +47,15 @@ private:
 
     const SatelliteLimits& limits_;
     RecordLimitCheck recordCheck_;
+    // With --alarms, the channels that have a bound, in order: a record out
+    // of limits is looked at only there, not on all 33.
+    std::vector<int> bounded_;
     std::array<ChannelTexts, ChannelCount> texts_;
     const CliOptions& options_;
     LimitCounts counts_;
     bool failed_ = false;
-    std::string lines_;
+    std::vector<char> lines_; // the alarm lines waiting: used_ bytes of it
+    std::size_t used_ = 0;
 };
 
 } // namespace mardo::cli

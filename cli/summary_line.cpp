@@ -73,8 +73,7 @@ std::string SummaryLine(const InputSummary& summary)
     if (!kiss && counts.copies > 0)
         line += " (" + counted(counts.copies, "copy", "copies") + " of a frame decoded before left out)";
     if (summary.outOfLimits)
-        line += ", " + counted(summary.outOfLimits->records, "record", "records") + " out of limits (" +
-                std::to_string(summary.outOfLimits->red) + " red)";
+        line += RecordsOutOfLimitsText(*summary.outOfLimits);
     if (!summary.outputs.empty()) {
         line += " ->";
         for (std::size_t i = 0; i < summary.outputs.size(); ++i)

@@ -60,8 +60,9 @@ std::string LimitCheckText(const LimitCheck& check, char decimalSeparator = '.')
 using SatelliteLimits = std::array<ChannelBounds, ChannelCount>;
 
 // The worst level of a record's values: the bounds side by side by kind, so
-// that the channels are compared a vector at a time and without a branch.
-// Most records are inside, and a run checks millions of them.
+// that the channels are compared a vector at a time and without a branch,
+// and only the pairs of channels where a bound is set. Most records are
+// inside, and a run checks millions of them.
 class RecordLimitCheck {
 public:
     explicit RecordLimitCheck(const SatelliteLimits& limits)
@@ -72,6 +73,10 @@ public:
             yellowHigh_[channel] = limits[channel].yellowHigh;
             redHigh_[channel] = limits[channel].redHigh;
         }
+        for (std::size_t channel = 0; channel < Paired; channel += 2)
+            if (limits[channel].any() || limits[channel + 1].any())
+                pairs_[pairCount_++] = static_cast<std::uint8_t>(channel);
+        lastBounded_ = Paired < ChannelCount && limits[ChannelCount - 1].any();
     }
 
     LimitLevel worst(const std::array<double, ChannelCount>& values) const
@@ -79,10 +84,10 @@ public:
         // Two channels a step in vectors that SSE2 holds, the last channel on its own.
         using Vector = double __attribute__((vector_size(16)));
         using Mask = long long __attribute__((vector_size(16)));
-        constexpr std::size_t Vectored = ChannelCount / 2 * 2;
         Mask red{};
         Mask yellow{};
-        for (std::size_t channel = 0; channel < Vectored; channel += 2) {
+        for (std::size_t pair = 0; pair < pairCount_; ++pair) {
+            const std::size_t channel = pairs_[pair];
             Vector v;
             Vector redLow, yellowLow, yellowHigh, redHigh;
             std::memcpy(&v, &values[channel], sizeof v);
@@ -90,24 +95,33 @@ public:
             std::memcpy(&yellowLow, &yellowLow_[channel], sizeof v);
             std::memcpy(&yellowHigh, &yellowHigh_[channel], sizeof v);
             std::memcpy(&redHigh, &redHigh_[channel], sizeof v);
-            red |= (v < redLow) | (v > redHigh);
-            yellow |= (v < yellowLow) | (v > yellowHigh);
+            // Each comparison is -1 where true: subtracting them keeps a
+            // count in the vector registers, where GCC turns an OR of them
+            // into a select lane by lane (a quarter slower).
+            red -= (v < redLow) | (v > redHigh);
+            yellow -= (v < yellowLow) | (v > yellowHigh);
         }
         bool anyRed = (red[0] | red[1]) != 0;
         bool anyYellow = (yellow[0] | yellow[1]) != 0;
-        for (std::size_t channel = Vectored; channel < ChannelCount; ++channel) {
-            const double v = values[channel];
-            anyRed |= v < redLow_[channel] || v > redHigh_[channel];
-            anyYellow |= v < yellowLow_[channel] || v > yellowHigh_[channel];
+        if (lastBounded_) {
+            constexpr std::size_t last = ChannelCount - 1;
+            const double v = values[last];
+            anyRed |= v < redLow_[last] || v > redHigh_[last];
+            anyYellow |= v < yellowLow_[last] || v > yellowHigh_[last];
         }
         return anyRed ? LimitLevel::Red : anyYellow ? LimitLevel::Yellow : LimitLevel::Inside;
     }
 
 private:
+    static constexpr std::size_t Paired = ChannelCount / 2 * 2;
+
     alignas(16) std::array<double, ChannelCount> redLow_;
     alignas(16) std::array<double, ChannelCount> yellowLow_;
     alignas(16) std::array<double, ChannelCount> yellowHigh_;
     alignas(16) std::array<double, ChannelCount> redHigh_;
+    std::array<std::uint8_t, Paired / 2> pairs_{}; // the first channel of each pair with a bound
+    std::size_t pairCount_ = 0;
+    bool lastBounded_ = false;
 };
 
 // The limits of a limits file: common lines, and sections that override them

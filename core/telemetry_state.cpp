@@ -8,6 +8,7 @@ void ResetStoreAndGrid(TelemetryState& state, DecoderHost& host)
 {
     state.RecordCount = 0;
     state.ignoredBeacons = 0;
+    ++state.storeStarts;
     host.writeCatalogueToGrid();
 }
 

@@ -145,6 +145,9 @@ struct TelemetryState {
     bool dropOldestWhenFull = false;
     // Records pushed out so, since the start of the file.
     long long droppedRecords = 0;
+    // Times the store has started again from no records (a new file, a
+    // reset): whoever keeps something per record starts again with it.
+    std::uint64_t storeStarts = 0;
     // When set, accepted records go here and the store is left alone.
     RecordSink sink;
     // The record handed to sink, refilled for each beacon.
@@ -158,6 +161,7 @@ struct TelemetryState {
         RecordCount = 0;
         ignoredBeacons = 0;
         droppedRecords = 0;
+        ++storeStarts;
     }
 };
 

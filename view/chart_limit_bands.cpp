@@ -3,11 +3,14 @@
 #include "chart_plot.h"
 #include "limit_colours.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mardo {
 
 namespace {
+
+static_assert(ChartLimitBands::MaxSeries == ChartPlot::MaxSeries);
 
 // A layer of its own just above the one named, made once per chart.
 QString layerAbove(ChartPlot& chart, const QString& name, const QString& below)
@@ -26,12 +29,18 @@ double pixelOf(const QCPAxis& axis, double value, const QRect& plot)
     return std::clamp(axis.coordToPixel(value), double(plot.top() - 1), double(plot.bottom() + 1));
 }
 
+// The series drawn: the plot's plottables, at most as many as bounds.
+int seriesDrawn(const ChartPlot& chart)
+{
+    return std::min(chart.plottableCount(), ChartLimitBands::MaxSeries);
+}
+
 } // namespace
 
 class LimitBandsLayerable : public QCPLayerable {
 public:
     LimitBandsLayerable(ChartLimitBands& bands, ChartPlot& chart)
-        : QCPLayerable(&chart, layerAbove(chart, "limitBands", "background")), bands_(bands)
+        : QCPLayerable(&chart, layerAbove(chart, "limitBands", "background")), bands_(bands), chart_(chart)
     {
     }
 
@@ -43,11 +52,22 @@ protected:
     }
     void draw(QCPPainter* painter) override
     {
-        if (!bands_.bounds_ || parentPlot()->plottableCount() == 0)
+        if (seriesDrawn(chart_) == 0)
             return;
-        const ChannelBounds& b = *bands_.bounds_;
-        const QRect plot = parentPlot()->axisRect()->rect();
-        const QCPAxis& values = *parentPlot()->yAxis;
+        if (const std::optional<ChannelBounds> shared = bands_.bandBounds()) {
+            drawBands(painter, *shared);
+            return;
+        }
+        for (int series = 0; series < seriesDrawn(chart_); ++series)
+            if (const auto& bounds = bands_.bounds_[static_cast<std::size_t>(series)])
+                drawLines(painter, *bounds, chart_.seriesColour(series + 1));
+    }
+
+private:
+    void drawBands(QCPPainter* painter, const ChannelBounds& b)
+    {
+        const QRect plot = chart_.axisRect()->rect();
+        const QCPAxis& values = *chart_.yAxis;
         const auto band = [&](double low, double high, const QColor& colour) {
             if (!(low < high))
                 return;
@@ -63,19 +83,35 @@ protected:
         for (const auto& [bound, colour] : {std::pair{b.redLow, RedMark},
                                             {b.yellowLow, YellowMark},
                                             {b.yellowHigh, YellowMark},
-                                            {b.redHigh, RedMark}}) {
-            if (std::isinf(bound))
-                continue;
-            const double y = values.coordToPixel(bound);
-            if (y < plot.top() || y > plot.bottom())
-                continue;
-            painter->setPen(QPen(colour, 1, Qt::DashLine));
-            painter->drawLine(QLineF(plot.left(), y, plot.right(), y));
-        }
+                                            {b.redHigh, RedMark}})
+            drawLine(painter, bound, QPen(colour, 1, Qt::DashLine));
     }
 
-private:
+    // One series' bounds among others': lines in its colour, long dashes
+    // at the red bounds, short ones at the yellow.
+    void drawLines(QCPPainter* painter, const ChannelBounds& b, const QColor& colour)
+    {
+        QPen red(colour, 1, Qt::DashLine);
+        QPen yellow(colour, 1, Qt::DotLine);
+        for (const auto& [bound, pen] :
+             {std::pair{b.redLow, red}, {b.yellowLow, yellow}, {b.yellowHigh, yellow}, {b.redHigh, red}})
+            drawLine(painter, bound, pen);
+    }
+
+    void drawLine(QCPPainter* painter, double bound, const QPen& pen)
+    {
+        const QRect plot = chart_.axisRect()->rect();
+        if (std::isinf(bound))
+            return;
+        const double y = chart_.yAxis->coordToPixel(bound);
+        if (y < plot.top() || y > plot.bottom())
+            return;
+        painter->setPen(pen);
+        painter->drawLine(QLineF(plot.left(), y, plot.right(), y));
+    }
+
     ChartLimitBands& bands_;
+    ChartPlot& chart_;
 };
 
 class LimitMarksLayerable : public QCPLayerable {
@@ -91,41 +127,56 @@ protected:
     {
         applyAntialiasingHint(painter, true, QCP::aeScatters);
     }
-    // One mark per pixel column and band at most: a million records cost a
-    // pass over the values, not a million drawings.
     void draw(QCPPainter* painter) override
     {
-        bands_.yellowMarks_ = bands_.redMarks_ = 0;
-        const ChartTable& table = chart_.table();
-        if (!bands_.bounds_ || table.columns.isEmpty() || chart_.plottableCount() == 0)
-            return;
-        const QVector<double>& values = table.columns.front();
+        bands_.marks_ = {};
+        const int drawn = std::min<int>(seriesDrawn(chart_), static_cast<int>(chart_.table().columns.size()));
+        for (int series = 0; series < drawn; ++series)
+            if (const auto& bounds = bands_.bounds_[static_cast<std::size_t>(series)])
+                drawMarks(painter, series, *bounds, drawn > 1);
+    }
+
+private:
+    // One mark per pixel column and band at most: a million records cost a
+    // pass over the values, not a million drawings.
+    void drawMarks(QCPPainter* painter, int series, const ChannelBounds& bounds, bool ringed)
+    {
+        const QVector<double>& values = chart_.table().columns[series];
         const QCPAxis& keys = *chart_.xAxis;
         const QCPAxis& valueAxis = *chart_.yAxis;
         const QCPRange shown = keys.range();
+        const double offset = chart_.seriesPixelOffset(series);
+        const QColor ring = chart_.seriesColour(series + 1);
+        std::array<int, 2>& counts = bands_.marks_[static_cast<std::size_t>(series)];
         constexpr double Radius = 3;
         double lastX[2] = {-1e9, -1e9};
         for (int row = 1; row <= values.size(); ++row) {
-            const LimitCheck check = CheckLimits(*bands_.bounds_, values[row - 1]);
+            const LimitCheck check = CheckLimits(bounds, values[row - 1]);
             if (!check.outside())
                 continue;
             const double key = chart_.keyOfRow(row);
             if (std::isnan(key) || !shown.contains(key))
                 continue;
             const bool red = check.level == LimitLevel::Red;
-            (red ? bands_.redMarks_ : bands_.yellowMarks_)++;
-            const double x = std::round(keys.coordToPixel(key));
+            ++counts[red];
+            const double x = std::round(keys.coordToPixel(key) + offset);
             if (x == lastX[red])
                 continue;
             lastX[red] = x;
             const double y = valueAxis.coordToPixel(values[row - 1]);
-            painter->setPen(QPen(red ? RedMark : Qt::black, 1));
-            painter->setBrush(red ? RedMark : YellowBoxBackground);
-            painter->drawEllipse(QPointF(x, y), Radius, Radius);
+            const QColor fill = red ? RedMark : YellowBoxBackground;
+            if (ringed) {
+                painter->setPen(QPen(ring, 2));
+                painter->setBrush(fill);
+                painter->drawEllipse(QPointF(x, y), Radius + 1, Radius + 1);
+            } else {
+                painter->setPen(QPen(red ? RedMark : Qt::black, 1));
+                painter->setBrush(fill);
+                painter->drawEllipse(QPointF(x, y), Radius, Radius);
+            }
         }
     }
 
-private:
     ChartLimitBands& bands_;
     ChartPlot& chart_;
 };
@@ -136,13 +187,50 @@ ChartLimitBands::ChartLimitBands(ChartPlot& chart) : QObject(&chart), chart_(cha
     new LimitMarksLayerable(*this, chart);
 }
 
-void ChartLimitBands::show(const std::optional<ChannelBounds>& bounds)
+void ChartLimitBands::show(const SeriesBounds& bounds)
 {
-    const bool shown = bounds && bounds->any();
-    if (!shown && !bounds_)
+    SeriesBounds kept;
+    for (std::size_t series = 0; series < bounds.size(); ++series)
+        if (bounds[series] && bounds[series]->any())
+            kept[series] = bounds[series];
+    if (kept == bounds_)
         return;
-    bounds_ = shown ? bounds : std::nullopt;
+    bounds_ = kept;
     chart_.replot(QCustomPlot::rpQueuedReplot);
+}
+
+bool ChartLimitBands::shown() const
+{
+    return std::any_of(bounds_.begin(), bounds_.end(), [](const auto& bounds) { return bounds.has_value(); });
+}
+
+std::optional<ChannelBounds> ChartLimitBands::bandBounds() const
+{
+    std::optional<ChannelBounds> shared;
+    for (const std::optional<ChannelBounds>& bounds : bounds_) {
+        if (!bounds)
+            continue;
+        if (shared && *shared != *bounds)
+            return std::nullopt;
+        shared = bounds;
+    }
+    return shared;
+}
+
+int ChartLimitBands::yellowMarks() const
+{
+    int sum = 0;
+    for (const auto& counts : marks_)
+        sum += counts[0];
+    return sum;
+}
+
+int ChartLimitBands::redMarks() const
+{
+    int sum = 0;
+    for (const auto& counts : marks_)
+        sum += counts[1];
+    return sum;
 }
 
 } // namespace mardo

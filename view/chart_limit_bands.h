@@ -4,37 +4,59 @@
 
 #include <QObject>
 
+#include <array>
 #include <optional>
 
 namespace mardo {
 
 class ChartPlot;
 
-// The bands of the charted channel behind its chart (light amber beyond the
-// yellow bounds, red beyond the red ones, a line at each bound) and a mark
-// on each point out of limits, in front. Drawn on layers of their own, so
-// the chart's series, items and statistics know nothing of them.
+// The limits of the charted channels on the chart, on layers of their own,
+// so the chart's series, items and statistics know nothing of them.
+// - Behind the series, the bands: light amber beyond the yellow bounds, red
+//   beyond the red ones, a dashed line at each bound. They are drawn when
+//   every charted channel that has limits has the same ones (one channel
+//   charted, or a group of like channels). A group whose channels differ
+//   gets no bands, which would belong to one channel and cover the others:
+//   each channel's bounds are a dashed line in its series colour instead
+//   (long dashes for red bounds, short ones for yellow).
+// - In front, a mark on each point out of limits: amber for yellow, dark red
+//   for red; in a group ringed in the series colour, so the mark says whose
+//   point it is as well as how far out it lies.
 class ChartLimitBands : public QObject {
     Q_OBJECT
 public:
+    static constexpr int MaxSeries = 3;
+    // The bounds of each series (index 0 for series 1); nothing: no limits.
+    using SeriesBounds = std::array<std::optional<ChannelBounds>, MaxSeries>;
+
     explicit ChartLimitBands(ChartPlot& chart);
 
-    // The bounds of the channel in series 1; nothing: no bands, no marks.
-    void show(const std::optional<ChannelBounds>& bounds);
-    const std::optional<ChannelBounds>& bounds() const { return bounds_; }
+    // Bands and marks for the series' bounds; all empty: none.
+    void show(const SeriesBounds& bounds);
+    // The bounds of one channel charted alone.
+    void showOne(const std::optional<ChannelBounds>& bounds) { show({bounds}); }
+    const SeriesBounds& bounds() const { return bounds_; }
+    // Whether any series has limits drawn.
+    bool shown() const;
+    // The bounds drawn as bands: those of every series with limits, when
+    // they are the same.
+    std::optional<ChannelBounds> bandBounds() const;
 
-    // Points of series 1 out of yellow and out of red, at the last drawing.
-    int yellowMarks() const { return yellowMarks_; }
-    int redMarks() const { return redMarks_; }
+    // Points out of yellow and out of red at the last drawing, of one series
+    // (from 0) or of all.
+    int yellowMarks(int series) const { return marks_[static_cast<std::size_t>(series)][0]; }
+    int redMarks(int series) const { return marks_[static_cast<std::size_t>(series)][1]; }
+    int yellowMarks() const;
+    int redMarks() const;
 
 private:
     friend class LimitBandsLayerable;
     friend class LimitMarksLayerable;
 
     ChartPlot& chart_;
-    std::optional<ChannelBounds> bounds_;
-    int yellowMarks_ = 0;
-    int redMarks_ = 0;
+    SeriesBounds bounds_;
+    std::array<std::array<int, 2>, MaxSeries> marks_{}; // yellow, red
 };
 
 } // namespace mardo

@@ -461,6 +461,18 @@ double ChartPlot::valueOf(int series, int row) const
     return table_.columns[series].value(row - 1, NAN);
 }
 
+double ChartPlot::seriesPixelOffset(int series) const
+{
+    const QCPAbstractPlottable* drawn = mPlottables.value(series);
+    if (const auto* graph = qobject_cast<const SummaryGraph*>(drawn))
+        return graph->pixelOffset();
+    if (const auto* strokes = qobject_cast<const ColumnStrokes*>(drawn))
+        return xAxis->coordToPixel(1 + strokes->barOffset()) - xAxis->coordToPixel(1);
+    if (const auto* bars = qobject_cast<const QCPBars*>(drawn); bars && bars->barsGroup() && !bars->data()->isEmpty())
+        return bars->dataPixelPosition(0).x() - xAxis->coordToPixel(bars->data()->constBegin()->key);
+    return 0;
+}
+
 const SeriesStatistics& ChartPlot::statistics(int series) const
 {
     return statistics_.at(static_cast<std::size_t>(series));

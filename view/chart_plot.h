@@ -96,6 +96,9 @@ public:
     double keyOfRow(int row) const;
     // Series counts from 0 here; row from 1.
     double valueOf(int series, int row) const;
+    // Pixels from where a row's key lies to where the series draws it: the
+    // series of a group stand side by side.
+    double seriesPixelOffset(int series) const;
     // Of the rows within the row axis' range, after the last redraw or zoom.
     const SeriesStatistics& statistics(int series) const;
     // An empty frame with a one-line hint instead of a chart.

@@ -33,6 +33,7 @@ public:
     // this width in rows, their centres offset from the row's key (a series
     // of a group stands beside the others).
     void setBarShape(double width, double offset);
+    double barOffset() const { return barOffset_; }
     // Pixels from one row to the next, below which rows are strokes.
     static constexpr double BarsFromPixelsPerRow = 3;
 

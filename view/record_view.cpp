@@ -129,7 +129,7 @@ void RecordView::ChartChannelGroup(int first, int second, int third)
 {
     chartedGroup_ = {first, second, third};
     if (charts_.chartChannelGroup(first, second, third)) {
-        bands_->show(std::nullopt); // three channels, three sets of bounds: none drawn
+        showGroupBands();
         HScroll1_Change();
     }
 }
@@ -142,17 +142,32 @@ void RecordView::redrawChart()
         ChartChannel(selectedChannel_);
 }
 
-void RecordView::showBands(int channel)
+std::optional<ChannelBounds> RecordView::boundsOf(int channel) const
 {
     const SatelliteLimits* limits = boxLimits_.limits();
-    bands_->show(limits ? std::optional((*limits)[static_cast<std::size_t>(channel)]) : std::nullopt);
+    return limits ? std::optional((*limits)[static_cast<std::size_t>(channel)]) : std::nullopt;
+}
+
+void RecordView::showBands(int channel)
+{
+    bands_->showOne(boundsOf(channel));
+}
+
+void RecordView::showGroupBands()
+{
+    const std::array<int, 3>& group = *chartedGroup_;
+    bands_->show({boundsOf(group[0]), boundsOf(group[1]), boundsOf(group[2])});
 }
 
 void RecordView::setLimits(const SatelliteLimits* limits)
 {
     boxLimits_.setLimits(limits);
-    if (!chartedGroup_ && state_.RecordCount > 0)
-        showBands(selectedChannel_);
+    if (state_.RecordCount > 0) {
+        if (chartedGroup_)
+            showGroupBands();
+        else
+            showBands(selectedChannel_);
+    }
     HScroll1_Change();
 }
 

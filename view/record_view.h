@@ -84,7 +84,10 @@ public:
 private:
     void titleChartFrame(int channel);
     void highlightValueBox(int channel);
+    std::optional<ChannelBounds> boundsOf(int channel) const;
+    // The bounds of the channel charted alone, or of the group charted, to the chart.
     void showBands(int channel);
+    void showGroupBands();
 
     TelemetryState& state_;
     RecordViewWidgets w_;

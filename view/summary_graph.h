@@ -30,6 +30,7 @@ public:
     // Drawn this many pixels to the right of its keys: stems of a group's
     // series at one time stand side by side instead of on each other.
     void setPixelOffset(double pixels) { pixelOffset_ = pixels; }
+    double pixelOffset() const { return pixelOffset_; }
 
 protected:
     void draw(QCPPainter* painter) override;

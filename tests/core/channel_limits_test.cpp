@@ -94,6 +94,27 @@ TEST(ChannelLimits, ValuesJustInsideOnAndJustOutsideEachBound)
     }
 }
 
+// The record check looks only where bounds are set: a bound on any one
+// channel, the first or second of a pair or the last alone, is seen, and
+// values far out on the channels without one are not.
+TEST(ChannelLimits, RecordCheckSeesABoundOnAnyOneChannel)
+{
+    for (std::size_t bounded = 0; bounded < ChannelCount; ++bounded) {
+        SatelliteLimits limits;
+        limits[bounded] = ChannelBounds{-10, -5, 5, 10};
+        const RecordLimitCheck check(limits);
+        std::array<double, ChannelCount> values;
+        values.fill(1e300);
+        values[bounded] = 0;
+        EXPECT_EQ(check.worst(values), LimitLevel::Inside) << bounded;
+        values[bounded] = 7;
+        EXPECT_EQ(check.worst(values), LimitLevel::Yellow) << bounded;
+        values[bounded] = -11;
+        EXPECT_EQ(check.worst(values), LimitLevel::Red) << bounded;
+    }
+    EXPECT_EQ(RecordLimitCheck(SatelliteLimits{}).worst({}), LimitLevel::Inside);
+}
+
 TEST(ChannelLimits, MalformedLinesAreNamedAndSkippedTheRestApplies)
 {
     const LimitsFile file = ParseLimits("Battery Voltage = 3300, 3500, 4200, 4300\r\n"

@@ -26,6 +26,10 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
 using namespace mardo;
 using mardo::test::StartedWindow;
 
@@ -51,6 +55,19 @@ QColor boxColour(const MainWindow& window, int channel)
     const QImage picture = window.grid()->grab().toImage();
     const QPoint inside = box->geometry().topRight() + QPoint(-4, box->height() / 2);
     return picture.pixelColor(inside * picture.devicePixelRatio());
+}
+
+// Colours a few steps apart: a smoothed edge.
+bool near(const QColor& seen, const QColor& expected)
+{
+    return std::abs(seen.red() - expected.red()) + std::abs(seen.green() - expected.green()) +
+               std::abs(seen.blue() - expected.blue()) <=
+           30;
+}
+
+QString describe(int series)
+{
+    return QString("the ring of series %1").arg(series + 1);
 }
 
 QString statusText(const MainWindow& window)
@@ -120,7 +137,7 @@ private slots:
         QVERIFY(!w.window->limits().inForce());
         QCOMPARE(boxColour(*w.window, 1), ValueNormal);
         QVERIFY(!statusText(*w.window).contains("out of limits"));
-        QVERIFY(!w.window->view().chartLimitBands().bounds());
+        QVERIFY(!w.window->view().chartLimitBands().shown());
     }
 
     void theChartDrawsTheBandsAndMarksThePointsOut()
@@ -133,7 +150,7 @@ private slots:
         ChartPlot& chart = *window.chartArea()->chart();
         chart.replot();
         const ChartLimitBands& bands = window.view().chartLimitBands();
-        QVERIFY(bands.bounds());
+        QVERIFY(bands.shown());
         QCOMPARE(bands.yellowMarks(), 1); // record 2
         QCOMPARE(bands.redMarks(), 1);    // record 3
 
@@ -153,13 +170,84 @@ private slots:
         if (chart.yAxis->range().lower < 3000)
             QCOMPARE(pixel(1.5, (chart.yAxis->range().lower + 3000) / 2), RedBand);
 
-        // A channel without limits has no bands; a group has none either.
+        // A channel without limits has no bands.
         window.grid()->selector(4)->click();
-        QVERIFY(!bands.bounds());
+        QVERIFY(!bands.shown());
         window.grid()->selector(3)->click();
-        QVERIFY(bands.bounds());
-        window.view().ChartChannelGroup(1, 2, 3);
-        QVERIFY(!bands.bounds());
+        QVERIFY(bands.shown());
+    }
+
+    // A group whose channels have limits of their own: every series' points
+    // out of limits are marked where its bars stand, ringed in its colour;
+    // each channel's bounds are lines in its colour, and no band covers the
+    // others' values.
+    void aGroupChartMarksEverySeriesAndLinesItsBounds()
+    {
+        StartedWindow w(QByteArray(""), Limits);
+        w.decodeRun(3);
+        MainWindow& window = *w.window;
+        ChartPlot& chart = *window.chartArea()->chart();
+        const ChartLimitBands& bands = window.view().chartLimitBands();
+        window.view().ChartChannelGroup(1, 2, 3); // bars side by side
+        chart.replot();
+        QVERIFY(!bands.bandBounds());
+        // Channel 1: record 1 red. Channel 2: records 1 and 3 yellow. Channel 3: record 2 yellow, record 3 red.
+        const int expected[3][2] = {{0, 1}, {2, 0}, {1, 1}};
+        for (int series = 0; series < 3; ++series) {
+            QCOMPARE(bands.yellowMarks(series), expected[series][0]);
+            QCOMPARE(bands.redMarks(series), expected[series][1]);
+        }
+
+        const QImage picture = chart.toPixmap().toImage();
+        picture.save(QString(MARDO_SCREENSHOT_DIR) + "/chart-group-limits.png");
+        const auto at = [&](int series, int row) {
+            return QPoint(
+                static_cast<int>(std::round(chart.xAxis->coordToPixel(row) + chart.seriesPixelOffset(series))),
+                static_cast<int>(chart.yAxis->coordToPixel(chart.valueOf(series, row))));
+        };
+        struct Mark {
+            int series;
+            int row;
+            QColor fill;
+        };
+        // The bars of channel 1 start at the axis: only the others' have room below their marks.
+        for (const Mark& mark : {Mark{1, 1, YellowBoxBackground}, Mark{1, 3, YellowBoxBackground},
+                                 Mark{2, 2, YellowBoxBackground}, Mark{2, 3, RedMark}}) {
+            const QPoint centre = at(mark.series, mark.row);
+            const QColor colour = chart.seriesColour(mark.series + 1);
+            QCOMPARE(picture.pixelColor(centre + QPoint(-2, 0)), mark.fill); // beside the record marker's line
+            QVERIFY2(near(picture.pixelColor(centre + QPoint(3, 0)), colour), qPrintable(describe(mark.series)));
+            QCOMPARE(picture.pixelColor(centre + QPoint(-3, 8)), colour); // its own bar
+        }
+        // Inside its limits: no mark, the bar's own colour.
+        QCOMPARE(picture.pixelColor(at(2, 1) + QPoint(0, 2)), chart.seriesColour(3));
+
+        // Left of the first bars, nothing but the bound lines: channel 1's
+        // red low in its colour, and no band under or over it.
+        const int left = static_cast<int>(chart.xAxis->coordToPixel(0.55));
+        const int right = static_cast<int>(chart.xAxis->coordToPixel(0.65));
+        const auto seen = [&](double value, const QColor& colour) {
+            const int y = static_cast<int>(chart.yAxis->coordToPixel(value));
+            for (int x = left; x <= right; ++x)
+                if (picture.pixelColor(x, y) == colour)
+                    return true;
+            return false;
+        };
+        QVERIFY(seen(1002, chart.seriesColour(1)));
+        QVERIFY(seen(3002, chart.seriesColour(3)));
+        QVERIFY(!seen(1500, RedBand) && !seen(1500, YellowBand));
+        QVERIFY(!seen(3002.5, RedBand) && !seen(3002.5, YellowBand));
+
+        // Limits that every charted channel shares are drawn as bands.
+        window.limits().saveLimits(1, ChannelBounds{0, 0, 2500, 2500}, true);
+        window.limits().saveLimits(2, ChannelBounds{0, 0, 2500, 2500}, true);
+        window.limits().saveLimits(3, ChannelBounds{0, 0, 2500, 2500}, false);
+        QCOMPARE(bands.bandBounds(), std::optional(ChannelBounds{0, 0, 2500, 2500}));
+        chart.replot();
+        const QImage shared = chart.toPixmap().toImage();
+        QCOMPARE(shared.pixelColor(left, static_cast<int>(chart.yAxis->coordToPixel(2800))), RedBand);
+        QCOMPARE(bands.redMarks(2), 3);
+        QCOMPARE(bands.redMarks(0) + bands.redMarks(1) + bands.yellowMarks(), 0);
     }
 
     void setLimitsRewritesTheFileAndTheGridFollows()
@@ -199,7 +287,7 @@ private slots:
         QCOMPARE(readAll(path), QString::fromLatin1(Limits) + "\n[T1OFK]\nConsumed Power = 4002,,,\n");
         QCOMPARE(boxColour(window, 4), RedBoxBackground);
         QCOMPARE(window.grid()->valueBox(4)->toolTip(), QString("4001\nbelow red 4002"));
-        QVERIFY(window.view().chartLimitBands().bounds());
+        QVERIFY(window.view().chartLimitBands().shown());
         QCOMPARE(statusText(window), path + " has been written");
 
         // For all satellites: the common line is rewritten in place, T1OFK's own line still rules.

@@ -69,10 +69,11 @@ struct LiveWindow {
     ScriptedConnectDialog* dialog = nullptr;
     std::unique_ptr<KissServer> server = std::make_unique<KissServer>();
 
-    explicit LiveWindow(const QByteArray& moreSettings = {})
+    // limits: the text of limits.ini beside the program, none when null.
+    explicit LiveWindow(const QByteArray& moreSettings = {}, const QByteArray& limits = QByteArray())
     {
-        started = std::make_unique<StartedWindow>("LIVE_PATH = " + QByteArray::fromStdString(folder.path()) + "\r\n" +
-                                                  moreSettings);
+        started = std::make_unique<StartedWindow>(
+            "LIVE_PATH = " + QByteArray::fromStdString(folder.path()) + "\r\n" + moreSettings, limits);
         auto scripted = std::make_unique<ScriptedConnectDialog>();
         dialog = scripted.get();
         live().setConnectDialog(std::move(scripted));
@@ -441,6 +442,39 @@ private slots:
         QStandardPaths::setTestModeEnabled(false);
     }
 
+    // With a limits file, the live count ends with the records shown that
+    // are out of limits, as the status line after a decode does, and shows
+    // them whole: the address, named while connecting, leaves them its
+    // room. A record the full store lets go leaves the count.
+    void liveCountSaysTheRecordsOutOfLimits()
+    {
+        // 5V Bus Voltage of beacon n is 1000 + n: beacon 1 is out of red,
+        // beacon 2 out of yellow, the later ones inside.
+        LiveWindow w("MAX_RECORDS = 2\r\n", "5V Bus Voltage = 1002, 1003, ,\n");
+        QVERIFY(w.connectThroughMenu());
+        const QString connected = "connected: ";
+        const char* const expected[] = {
+            "1 frame, 1 beacon of T1OFK, 1 record out of limits (1 red)",
+            "2 frames, 2 beacons of T1OFK, 2 records out of limits (1 red)",
+            "3 frames, 3 beacons of T1OFK, 2 shown, 1 record out of limits (0 red)",
+            "4 frames, 4 beacons of T1OFK, 2 shown, 0 records out of limits (0 red)",
+        };
+        const StatusLine& line = *w.window().bottomLine()->statusLine();
+        for (int n = 1; n <= 4; ++n) {
+            w.send(n, 1);
+            QTRY_COMPARE(w.status(), connected + expected[n - 1]);
+            QCOMPARE(line.shownText(), w.status()); // whole, not cut at its end
+        }
+        w.window().actions().MnuLiveDisconnect->trigger();
+        QCOMPARE(w.status(), QString("disconnected: ") + expected[3]);
+
+        // Without a limits file the count says nothing of limits.
+        LiveWindow plain;
+        QVERIFY(plain.connectThroughMenu());
+        plain.send(1, 1);
+        QTRY_COMPARE(plain.status(), "connected to " + plain.address() + ": 1 frame, 1 beacon of T1OFK");
+    }
+
     // The message of the user's command stays on the status line while
     // frames arrive, until the hold is over; then the live count returns.
     void commandMessageHoldsTheStatusLine()
@@ -460,6 +494,47 @@ private slots:
 
         w.live().setStatusHold(std::chrono::milliseconds(1)); // the hold is over
         QTRY_COMPARE(w.status(), "connected to " + w.address() + ": 3 frames, 3 beacons of T1OFK");
+    }
+
+    // A short hold as a person sees it: the command's message, then the live
+    // count again once the hold is over, with no frame arriving to bring it.
+    // The next command ends a hold at once: one without a message of its own
+    // (a cancelled Open dialog) gives the line back to the live count.
+    void theLiveCountReturnsAfterTheHoldOrTheNextCommand()
+    {
+        LiveWindow w;
+        QVERIFY(w.connectThroughMenu());
+        w.send(1, 1);
+        const QString count = "connected to " + w.address() + ": 1 frame, 1 beacon of T1OFK";
+        QTRY_COMPARE(w.status(), count);
+
+        constexpr std::chrono::milliseconds Hold{400};
+        w.live().setStatusHold(Hold);
+        QElapsedTimer clock;
+        clock.start();
+        QList<std::pair<QString, qint64>> shown; // each text and when it came
+        connect(w.window().bottomLine()->statusLine(), &QLineEdit::textChanged, this, [&](const QString& text) {
+            shown.append({text, clock.elapsed()});
+        });
+        w.window().actions().WriteCSVFile->trigger();
+        QTRY_COMPARE(w.status(), count);
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[0].first.endsWith(" has been written"), qPrintable(shown[0].first));
+        // Timers may fire a little early, never much.
+        QVERIFY2(shown[1].second - shown[0].second >= Hold.count() * 9 / 10,
+                 qPrintable(QString::number(shown[1].second - shown[0].second)));
+
+        w.live().setStatusHold(std::chrono::hours(1));
+        w.window().actions().WriteTLMFile->trigger();
+        const QString written = w.status();
+        QVERIFY2(written.endsWith(" has been written"), qPrintable(written));
+        w.send(2, 1);
+        QTRY_COMPARE(w.counter(), QString("#2 / 2"));
+        QCOMPARE(w.status(), written);
+        ScriptTheOpenDialog(w.window()); // cancelled
+        w.window().actions().MenuFileOpen->trigger();
+        QTRY_COMPARE(w.status(), "connected to " + w.address() + ": 2 frames, 2 beacons of T1OFK");
+        QVERIFY(w.live().live());
     }
 
     // The Open dialog during a pass: a cancel leaves the pass and its view as
