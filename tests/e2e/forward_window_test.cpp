@@ -4,7 +4,8 @@
 // times; Live > Forward to SatNOGS sends what arrives live from a KISS
 // server, is remembered in conf.ini, and after a restart sends what the
 // outbox kept. What the server received is checked field by field, and the
-// status line is read as a person would: selected and copied.
+// status line is read as a person would: selected and copied. The steps run
+// in order on one server and window, each starting where the last ended.
 
 #include "window_driver.h"
 
