@@ -215,6 +215,8 @@ void ForwardCommands::forwardFile()
             outbox.add(found.beacons); // on the disk before anything is sent
             status =
                 QString::fromStdString(net::ForwardSummary(net::SendWaitingFrames(outbox, *fileSettings_, tuning)));
+            if (found.withoutTime > 0)
+                status += QString("; %1 beacons not sent: no readable receive time").arg(found.withoutTime);
             if (!said.isEmpty())
                 status += "; " + said;
         } catch (const std::exception& error) {

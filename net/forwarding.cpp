@@ -1,5 +1,7 @@
 #include "forwarding.h"
 
+#include "send_turn.h"
+
 namespace mardo::net {
 
 namespace {
@@ -32,11 +34,27 @@ ForwardCounts SendWaitingFrames(Outbox& outbox, const ForwardSettings& settings,
 {
     const auto now = tuning.nowMs ? tuning.nowMs : SystemNowMs;
     SidsSender sender(settings, tuning.http);
+    SendTurn turn(outbox.folder());
     ForwardCounts counts;
     long long after = 0;
     int failures = 0;
-    while (const auto frame = outbox.nextWaiting(after)) {
-        const SidsSender::Result result = sender.send(frame->beacon);
+    for (;;) {
+        SidsSender::Result result;
+        {
+            // From taking a frame to noting its answer, no other sender of
+            // this outbox takes one.
+            const HeldTurn held(turn, tuning.http.cancelled);
+            if (!held)
+                break;
+            const auto frame = outbox.nextWaiting(after);
+            if (!frame)
+                break;
+            result = sender.send(frame->beacon);
+            if (result.verdict != Verdict::Retry) {
+                after = frame->id;
+                outbox.settle(frame->id, result.verdict == Verdict::Accepted, now());
+            }
+        }
         if (result.verdict == Verdict::Retry) {
             if (tuning.say)
                 tuning.say("the server did not take a frame: " + result.why);
@@ -50,8 +68,6 @@ ForwardCounts SendWaitingFrames(Outbox& outbox, const ForwardSettings& settings,
             continue;
         }
         failures = 0;
-        after = frame->id;
-        outbox.settle(frame->id, result.verdict == Verdict::Accepted, now());
         ++(result.verdict == Verdict::Accepted ? counts.forwarded : counts.refused);
     }
     counts.waiting = outbox.waiting();
@@ -142,6 +158,8 @@ void LiveForwarder::writeLoop()
 void LiveForwarder::sendLoop()
 {
     SidsSender sender(settings_, tuning_.http);
+    SendTurn turn(outbox_.folder());
+    const auto stopRequested = [this] { return cancelSince_.load() != 0; };
     long long after = 0;
     int failures = 0;
     int attempts = 0; // of the frame tried last
@@ -149,6 +167,12 @@ void LiveForwarder::sendLoop()
     while (!stopping_) {
         const long long writesBefore = writes_;
         lock.unlock();
+        // From taking a frame to noting its answer, no other sender of this
+        // outbox (a file run, another program) takes one.
+        if (!turn.take(stopRequested)) {
+            lock.lock();
+            continue; // stopping
+        }
         std::optional<OutboxFrame> frame;
         {
             std::lock_guard outboxLock(outboxMutex_);
@@ -156,13 +180,22 @@ void LiveForwarder::sendLoop()
             if (!frame && after != 0) // past the newest: back to the oldest still waiting
                 frame = outbox_.nextWaiting(after = 0);
         }
-        lock.lock();
         if (!frame) {
+            turn.give();
+            lock.lock();
             written_.wait(lock, [&] { return stopping_ || writes_ != writesBefore; });
             continue;
         }
-        lock.unlock();
         const SidsSender::Result result = sender.send(frame->beacon);
+        if (result.verdict != Verdict::Retry) {
+            try {
+                std::lock_guard outboxLock(outboxMutex_);
+                outbox_.settle(frame->id, result.verdict == Verdict::Accepted, now());
+            } catch (const std::exception& error) {
+                say(std::string("cannot note a sent frame: ") + error.what());
+            }
+        }
+        turn.give();
         lock.lock();
         if (result.verdict == Verdict::Retry) {
             if (stopping_)
@@ -182,14 +215,6 @@ void LiveForwarder::sendLoop()
         attempts = 0;
         after = frame->id;
         ++(result.verdict == Verdict::Accepted ? forwarded_ : refused_);
-        lock.unlock();
-        try {
-            std::lock_guard outboxLock(outboxMutex_);
-            outbox_.settle(frame->id, result.verdict == Verdict::Accepted, now());
-        } catch (const std::exception& error) {
-            say(std::string("cannot note a sent frame: ") + error.what());
-        }
-        lock.lock();
     }
 }
 

@@ -30,7 +30,7 @@ constexpr std::int64_t DayMs = 24LL * 3600 * 1000;
 
 } // namespace
 
-Outbox::Outbox(const std::string& folder, std::int64_t nowMs)
+Outbox::Outbox(const std::string& folder, std::int64_t nowMs) : folder_(folder)
 {
     std::error_code error;
     std::filesystem::create_directories(folder, error);

@@ -42,11 +42,13 @@ public:
     std::optional<OutboxFrame> nextWaiting(long long after = 0);
     void settle(long long id, bool accepted, std::int64_t nowMs);
     long long waiting() const { return waiting_; }
+    const std::string& folder() const { return folder_; }
 
 private:
     void execute(const char* sql);
     [[noreturn]] void fail(const std::string& what) const;
 
+    std::string folder_;
     sqlite3* db_ = nullptr;
     long long waiting_ = 0;
 };

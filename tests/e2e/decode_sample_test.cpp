@@ -74,16 +74,7 @@ class DecodeSampleTest : public QObject {
         });
     }
 
-    std::optional<QRect> windowGeometry(const QString& window)
-    {
-        const auto geometry = xdotool({"getwindowgeometry", "--shell", window});
-        if (!geometry)
-            return std::nullopt;
-        QHash<QString, int> values;
-        for (const QString& line : geometry->split('\n'))
-            values[line.section('=', 0, 0)] = line.section('=', 1).toInt();
-        return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
-    }
+    std::optional<QRect> windowGeometry(const QString& window) { return driver_.windowGeometry(window); }
 
     // The window once nothing but a blinking text cursor changes any more.
     bool saveWindowPicture(const QString& window, const QString& file)

@@ -7,7 +7,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QStringList>
 #include <QThread>
 
@@ -141,6 +144,36 @@ public:
             const QStringList shown = visibleWindows();
             return !shown.contains(openMenu) && shown.size() > 1;
         });
+    }
+
+    // Where a window is on the screen, frame and menu bar included.
+    std::optional<QRect> windowGeometry(const QString& window) const
+    {
+        const auto geometry = xdotool({"getwindowgeometry", "--shell", window});
+        if (!geometry)
+            return std::nullopt;
+        QHash<QString, int> values;
+        for (const QString& line : geometry->split('\n'))
+            values[line.section('=', 0, 0)] = line.section('=', 1).toInt();
+        return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+    }
+
+    // The whole text of a line of the window, taken as a person would: a
+    // click into it at point (window pixels), all of it selected and copied,
+    // and the clipboard read. Nothing when a step did not come through; a
+    // copy the program has not made yet leaves the text copied before.
+    std::optional<QString> copiedLineText(const QString& window, QPoint point) const
+    {
+        if (!xdotool({"mousemove", "--window", window, QString::number(point.x()), QString::number(point.y()), "click",
+                      "1"}) ||
+            !xdotool({"key", "ctrl+a", "ctrl+c"}))
+            return std::nullopt;
+        QProcess reader;
+        reader.setProcessEnvironment(xvfb_.environment());
+        reader.start(MARDO_CLIPBOARD_TEXT, {});
+        if (!reader.waitForFinished(10000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromUtf8(reader.readAllStandardOutput());
     }
 
     // The menu the bar shows now besides the main window.

@@ -162,6 +162,23 @@ private slots:
         QCOMPARE(w.sids.requests().size(), std::size_t{3});
     }
 
+    // A beacon before the log's first time stamp has no receive time: it is
+    // not sent, and the status says so rather than leaving it out unseen.
+    void beaconsWithoutAReceiveTimeAreCountedNotSent()
+    {
+        ForwardWindow w(Station);
+        const std::string path = w.folder.write(
+            "untimed.kss", KissStream({KissDataFrame(BeaconOf(1).bytes()), KissDataFrame(BeaconOf(2).bytes()),
+                                       KissBinaryTimeStamp(1797217200003), KissDataFrame(BeaconOf(3).bytes())}));
+        w.window().commands().openFiles({QString::fromStdString(path)});
+        w.forward->forwardThisFile()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            w.status(),
+            QString("forwarded 1, 0 waiting, 0 refused by the server; 2 beacons not sent: no readable receive time"),
+            60'000);
+        QCOMPARE(w.sids.acceptedFrames().size(), std::size_t{1});
+    }
+
     void aSlowServerDoesNotHoldUpTheWindow()
     {
         std::atomic<bool> release{false};

@@ -238,6 +238,50 @@ TEST_P(Forwarding, LiveFramesGoOutAfterFailuresAndWhatWaitedBefore)
     EXPECT_EQ(ForwardSummary(forwarder.counts()), "forwarded 5, 0 waiting, 0 refused by the server");
 }
 
+// Two senders on one outbox at the same time, as when the window forwards
+// live (sending what waited before) while a file run of the window or of
+// mardo-decode sends the same waiting frames: each frame goes out once.
+TEST_P(Forwarding, SendersOnOneOutboxAtOnceSendEachFrameOnce)
+{
+    // Answers take a moment, so that the senders' attempts overlap, and
+    // close their connection, so that the other sender's comes next.
+    auto sids = server([](const SidsRequest&, int) {
+        return SidsAnswer{Kind::Answer, 201, "Connection: close\r\n", std::chrono::milliseconds(5)};
+    });
+    constexpr int Count = 30;
+    std::vector<QueuedBeacon> waiting;
+    for (int value = 1; value <= Count; ++value)
+        waiting.push_back(beacon(static_cast<std::uint16_t>(value)));
+    {
+        Outbox earlier(dir_.file("outbox"), SystemNowMs());
+        earlier.add(waiting);
+    }
+    const ForwardSettings station = settings(*sids);
+    ForwardTuning patient;
+    patient.http.requestTimeout = std::chrono::seconds(30); // no attempt fails on a loaded machine
+    patient.pause = [](std::chrono::milliseconds) {};
+    LiveForwarder live(station, dir_.file("outbox"), patient);
+    ForwardCounts fileRun;
+    std::thread other([&] {
+        Outbox outbox(dir_.file("outbox"), SystemNowMs());
+        fileRun = SendWaitingFrames(outbox, station, patient);
+    });
+    other.join();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (live.counts().forwarded + fileRun.forwarded < Count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    live.stop();
+    EXPECT_EQ(live.counts().forwarded + fileRun.forwarded, Count);
+    EXPECT_EQ(sids->requests().size(), static_cast<std::size_t>(Count));
+    std::vector<std::string> accepted = sids->acceptedFrames();
+    std::vector<std::string> expected;
+    for (const QueuedBeacon& one : waiting)
+        expected.push_back(UpperHex(one.frame));
+    std::sort(accepted.begin(), accepted.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(accepted, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Scheme, Forwarding, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Https" : "Http"; });
 INSTANTIATE_TEST_SUITE_P(Scheme, HttpsForwarding, ::testing::Values(true), [](const auto&) { return "Https"; });

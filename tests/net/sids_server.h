@@ -3,7 +3,9 @@
 // A SiDS server inside the tests, on 127.0.0.1, over HTTP or HTTPS: it reads
 // each POST, checks nothing itself but keeps the form fields for the test,
 // and answers as the test's script says: a status with extra headers, after
-// a pause, or not at all (the connection held, or dropped mid-answer).
+// a pause, or not at all (the connection held, or dropped mid-answer). It
+// serves one connection at a time, kept alive unless the answer's headers
+// say "Connection: close".
 // GET requests (the telemetry pages) are answered the same way, with the
 // script's body.
 
@@ -227,6 +229,10 @@ private:
                 accepted_.push_back(request.form["frame"]);
             }
             connection.write(reply);
+            // One connection at a time: a client that waits for its turn
+            // is served once this one is closed.
+            if (headerValue("\r\n" + answer.headers, "connection", "") == "close")
+                return;
         }
     }
 
