@@ -117,6 +117,7 @@ void MainWindow::buildMenus()
     actions_.MnuLiveConnect = makeAction(this, "MnuLiveConnect", "Connect to KISS Server\u2026");
     actions_.MnuLiveDisconnect = makeAction(this, "MnuLiveDisconnect", "Disconnect");
     actions_.MnuOverview = makeAction(this, "MnuOverview", "Overview");
+    actions_.MnuOverview->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     actions_.MnuInfo = makeAction(this, "MnuInfo", "Info");
 
     QMenu* file = menuBar()->addMenu("File");

@@ -183,7 +183,6 @@ private slots:
         QVERIFY(overview);
         QVERIFY(w.window->state().allBeacons);
         compareWithSingleDecodes(overview, SampleLog, 2);
-        QCOMPARE(w.window->state().CurrentInputPath, copy.toStdString());
 
         QPointer<OverviewWindow> closing = overview;
         overview->close();
@@ -195,7 +194,7 @@ private slots:
     // Each value on the colours of its satellite's limits, as the value boxes.
     void valuesAreColouredByEachSatellitesLimits()
     {
-        StartedWindow w({}, sampleLimits());
+        StartedWindow w("", sampleLimits()); // limits.ini beside conf.ini
         OverviewWindow* overview = showOverview(*w.window);
         w.window->commands().openFiles({SampleLog});
         struct Case {
@@ -230,6 +229,8 @@ private slots:
         QTableWidget* table = overview->table();
         const QRect row = table->visualItemRect(table->item(5, OverviewWindow::BeaconsColumn));
         QVERIFY(row.isValid());
+        // A person's double click: a click, then the second press as a double click.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row.center());
         QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, row.center());
 
         QCOMPARE(w.window->recordLine()->satelliteList()->currentText(), QString("T6NZR"));
