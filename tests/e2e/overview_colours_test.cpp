@@ -200,5 +200,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(OverviewColoursTest)
+QTEST_GUILESS_MAIN(OverviewColoursTest)
 #include "overview_colours_test.moc"
