@@ -45,6 +45,10 @@ public:
     // the file; false with the reason in the status line.
     bool saveLimits(int channel, const ChannelBounds& bounds, bool forAllSatellites);
 
+signals:
+    // "Set Limits…" wrote new bounds.
+    void limitsChanged();
+
 private:
     MainWindow& window_;
     QString path_;

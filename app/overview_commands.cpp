@@ -37,6 +37,7 @@ OverviewCommands::OverviewCommands(MainWindow& window) : QObject(&window), windo
     window.commands().files().setInputBeginsHook([this] { inputBegins(); });
     connect(&window.commands(), &WindowCommands::commandFinished, this, &OverviewCommands::refresh);
     connect(&window.live(), &LiveSession::refreshed, this, &OverviewCommands::refresh);
+    connect(&window.limits(), &LimitsCommands::limitsChanged, this, &OverviewCommands::refresh);
     connect(&window.live(), &LiveSession::liveChanged, this, [this](bool live) {
         if (live)
             inputBegins();

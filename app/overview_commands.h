@@ -19,8 +19,9 @@ class OverviewWindow;
 // passes the overview on its way (the same pass that decodes the satellite
 // shown); closed, nothing sees them. Opened after a run, it has the run's
 // whole input decoded again, as a satellite change would. Its rows are
-// brought up to date after each command and each live refresh; a double
-// click on a row chooses that satellite in the satellite list.
+// brought up to date after each command, each live refresh and each change
+// of the limits; a double click on a row chooses that satellite in the
+// satellite list.
 class OverviewCommands : public QObject {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include "command_fixture.h"
 
 #include "app/connect_dialog.h"
+#include "app/limits_commands.h"
 #include "app/live_session.h"
 #include "app/overview_commands.h"
 #include "app/settings_file.h"
@@ -219,6 +220,10 @@ private slots:
             QCOMPARE(item->background().color(), c.background);
             QCOMPARE(item->foreground().color(), c.text);
         }
+
+        // New bounds from "Set Limits…" recolour it at once: 4138 is now below red.
+        QVERIFY(w.window->limits().saveLimits(0, ChannelBounds{4140, 4145, 5000, 5100}, true));
+        QCOMPARE(overview->table()->item(0, OverviewWindow::channelColumn(0))->background().color(), RedBoxBackground);
     }
 
     void doubleClickOnARowChoosesItsSatellite()
