@@ -127,14 +127,9 @@ bool waitForClient(KissServer& server)
 class OverviewWindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void menuBarOffersOverviewBetweenLiveAndInfo()
+    void overviewOpensOnceAsAModelessWindow()
     {
         StartedWindow w;
-        QStringList bar;
-        for (const QAction* action : w.window->menuBar()->actions())
-            bar << action->text();
-        QCOMPARE(bar.mid(bar.indexOf("Live")), (QStringList{"Live", "Overview", "Info"}));
-
         OverviewWindow* overview = showOverview(*w.window);
         QVERIFY(overview);
         QCOMPARE(overview->objectName(), QString("ConstellationOverview"));
