@@ -38,6 +38,7 @@ void ConstellationOverview::clear()
         rows_[i].callSign = satellites_[i];
     newestSeconds_.assign(satellites_.size(), std::nullopt);
     newestFrames_.assign(satellites_.size(), {});
+    knownSources_.fill(NoSource);
     sourcesKnown_ = 0;
     nextSource_ = 0;
 }
@@ -51,7 +52,7 @@ int ConstellationOverview::rowOf(const FrameBuffer& frame)
     // All places compared, without a branch to guess wrong.
     int known = -1;
     for (std::size_t i = 0; i < KnownSources; ++i)
-        known = i < sourcesKnown_ && knownSources_[i] == source ? static_cast<int>(i) : known;
+        known = knownSources_[i] == source ? static_cast<int>(i) : known;
     if (known >= 0)
         return knownRows_[static_cast<std::size_t>(known)];
     int row = -1;
@@ -79,8 +80,9 @@ void ConstellationOverview::beacon(const FrameBuffer& frame, bool layout112, std
     newest = seconds;
     row.newestRxTime.assign(rxTime);
     NewestFrame& kept = newestFrames_[static_cast<std::size_t>(index)];
-    // The beacon's bytes only: the KISS type byte and the beacon.
-    std::memcpy(kept.frame.data(), frame.data(), (layout112 ? BeaconLength112 : BeaconLength150) + 1);
+    // The KISS type byte and the longer beacon's bytes, a size known when
+    // compiling: copied in a few moves.
+    std::memcpy(kept.frame.data(), frame.data(), BeaconLength150 + 1);
     kept.layout112 = layout112;
     kept.pending = true;
 }

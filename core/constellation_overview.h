@@ -78,6 +78,8 @@ private:
     // Source address bytes seen and their rows (-1: not in the list), the
     // newest in place of the oldest once all places are taken.
     static constexpr std::size_t KnownSources = 16;
+    // An empty place: six address bytes never fill the top two of the word.
+    static constexpr std::uint64_t NoSource = ~std::uint64_t{0};
     std::array<std::uint64_t, KnownSources> knownSources_{};
     std::array<int, KnownSources> knownRows_{};
     std::size_t sourcesKnown_ = 0;
