@@ -18,6 +18,7 @@
 
 #include <exception>
 #include <fstream>
+#include <utility>
 
 namespace mardo {
 
@@ -113,6 +114,10 @@ void FileCommands::setFileList(const QStringList& paths)
 
 void FileCommands::decodeFileList(std::optional<InputFormat> format)
 {
+    listFormat_ = format;
+    growingLog_ = false;
+    if (inputBegins_)
+        inputBegins_();
     TelemetryState& state = window_.state();
     for (const QString& path : window_.fileList()->paths()) {
         state.CurrentInputPath = FilePathBytes(path);
@@ -143,7 +148,14 @@ void FileCommands::changeSatellite()
     window_.showStatus(FilePathText(window_.state().CurrentInputPath));
     window_.setBusy(true);
     window_.letEventsRun();
-    decodeCurrentInput(lastFormat_);
+    {
+        // Every beacon of the file has passed whoever sees all beacons
+        // already, when the whole input was read: not twice.
+        TelemetryState& state = window_.state();
+        BeaconTap* const tap = std::exchange(state.allBeacons, nullptr);
+        decodeCurrentInput(lastFormat_);
+        state.allBeacons = tap;
+    }
     window_.setBusy(false);
 }
 
@@ -151,6 +163,25 @@ void FileCommands::takeGrowingKissLog(const std::string& path)
 {
     window_.state().CurrentInputPath = path;
     lastFormat_ = InputFormat::Kiss;
+    growingLog_ = true;
+}
+
+void FileCommands::decodeWholeInput()
+{
+    if (window_.state().CurrentInputPath.empty())
+        return;
+    window_.clearLog();
+    window_.setBusy(true);
+    window_.letEventsRun();
+    if (growingLog_) {
+        if (inputBegins_)
+            inputBegins_();
+        window_.showStatus(FilePathText(window_.state().CurrentInputPath));
+        decodeCurrentInput(InputFormat::Kiss);
+    } else {
+        decodeFileList(listFormat_);
+    }
+    window_.setBusy(false);
 }
 
 bool FileCommands::decodeCurrentInput(InputFormat format)

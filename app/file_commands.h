@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace mardo {
 
@@ -43,6 +44,13 @@ public:
     // a satellite change decodes it again with the KISS reader.
     void takeGrowingKissLog(const std::string& path);
 
+    // The whole input of the last run again: every file of the list, or the
+    // live recording. Nothing without an input file.
+    void decodeWholeInput();
+    // Runs as a run over the whole input begins (not at a satellite change,
+    // which decodes only the file read last).
+    void setInputBeginsHook(std::function<void()> hook) { inputBegins_ = std::move(hook); }
+
 private:
     void open(InputFormat format, OpenFileDialog& dialog, const PassHooks& pass);
     // The files of the next run, in the list's order.
@@ -57,6 +65,9 @@ private:
 
     MainWindow& window_;
     InputFormat lastFormat_ = InputFormat::Kiss;
+    std::optional<InputFormat> listFormat_; // the reader of the list's files, when one was chosen
+    bool growingLog_ = false;               // the input is a live recording, not the list
+    std::function<void()> inputBegins_;
 };
 
 } // namespace mardo

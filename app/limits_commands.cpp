@@ -114,6 +114,7 @@ bool LimitsCommands::saveLimits(int channel, const ChannelBounds& bounds, bool f
     file_ = ParseLimits(written, QFileInfo(path_).fileName().toStdString());
     tally_.reset();
     applyToView();
+    emit limitsChanged();
     QString status = path_ + " has been written";
     if (forAllSatellites && file_->table.sectionSets(satellite, channel))
         status += QString::fromStdString("; " + satellite + " keeps its own line for this channel");

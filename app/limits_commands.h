@@ -29,6 +29,8 @@ public:
     // Limits…" writes. Its malformed lines are named in the status line.
     void load(const QString& path);
     bool inForce() const { return file_.has_value(); }
+    // The limits of every satellite; nullptr when none are in force.
+    const LimitsTable* table() const { return file_ ? &file_->table : nullptr; }
     const QString& path() const { return path_; }
 
     // The bounds of the satellite shown, into the grid and the chart.
@@ -44,6 +46,10 @@ public:
     // One channel's bounds for the satellite shown or for all, written into
     // the file; false with the reason in the status line.
     bool saveLimits(int channel, const ChannelBounds& bounds, bool forAllSatellites);
+
+signals:
+    // "Set Limits…" wrote new bounds.
+    void limitsChanged();
 
 private:
     MainWindow& window_;

@@ -371,6 +371,7 @@ void LiveSession::refresh()
     followNext_ = false;
     if (!statusHold_.isActive())
         showLiveCount();
+    emit refreshed();
 }
 
 QString LiveSession::statusText() const

@@ -107,6 +107,8 @@ public:
 signals:
     // A session began or ended.
     void liveChanged(bool live);
+    // The view has been brought up to date with what arrived.
+    void refreshed();
 
 private:
     // The reader's host: the window's satellite and log; the view is brought

@@ -6,6 +6,7 @@
 #include "fetch_command.h"
 #include "limits_commands.h"
 #include "live_session.h"
+#include "overview_commands.h"
 #include "program_texts.h"
 #include "snapshot_canvas.h"
 #include "sorted_path_list.h"
@@ -95,6 +96,7 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
     connect(actions_.MnuLiveConnect, &QAction::triggered, live_, &LiveSession::connectCommand);
     connect(actions_.MnuLiveDisconnect, &QAction::triggered, live_, &LiveSession::disconnectCommand);
     new FetchCommand(*this); // File > "Fetch from SatNOGS DB…", a child of the window
+    overview_ = new OverviewCommands(*this);
 
     // Client area plus menu bar, and nothing can resize it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -116,6 +118,8 @@ void MainWindow::buildMenus()
     actions_.WriteTLMFile = makeAction(this, "WriteTLMFile", "Write TLM File");
     actions_.MnuLiveConnect = makeAction(this, "MnuLiveConnect", "Connect to KISS Server\u2026");
     actions_.MnuLiveDisconnect = makeAction(this, "MnuLiveDisconnect", "Disconnect");
+    actions_.MnuOverview = makeAction(this, "MnuOverview", "Overview");
+    actions_.MnuOverview->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     actions_.MnuInfo = makeAction(this, "MnuInfo", "Info");
 
     QMenu* file = menuBar()->addMenu("File");
@@ -127,6 +131,7 @@ void MainWindow::buildMenus()
     QMenu* live = menuBar()->addMenu("Live");
     live->setObjectName("MnuLive");
     live->addActions({actions_.MnuLiveConnect, actions_.MnuLiveDisconnect});
+    menuBar()->addAction(actions_.MnuOverview);
     menuBar()->addAction(actions_.MnuInfo);
 
     // Exit ends the program at once, about box or not.

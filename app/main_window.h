@@ -22,6 +22,7 @@ class BottomLine;
 class DecoderLogWindow;
 class LimitsCommands;
 class LiveSession;
+class OverviewCommands;
 class ChannelGrid;
 class ChartArea;
 class ChartExplorer;
@@ -42,6 +43,7 @@ struct MenuActions {
     QAction* WriteTLMFile = nullptr;      // "Write TLM File"
     QAction* MnuLiveConnect = nullptr;    // "Connect to KISS Server…"
     QAction* MnuLiveDisconnect = nullptr; // "Disconnect"
+    QAction* MnuOverview = nullptr;       // "Overview", a command on the menu bar itself
     QAction* MnuInfo = nullptr;           // "Info", a command on the menu bar itself
 };
 
@@ -77,6 +79,8 @@ public:
     LiveSession& live() const { return *live_; }
     // The limits file and "Set Limits…".
     LimitsCommands& limits() const { return *limits_; }
+    // "Overview": every satellite of the list side by side.
+    OverviewCommands& overview() const { return *overview_; }
 
     // The status line Text4: each text replaces the one before.
     void showStatus(const QString& text);
@@ -135,6 +139,7 @@ private:
     WindowCommands* commands_ = nullptr;
     LiveSession* live_ = nullptr;
     LimitsCommands* limits_ = nullptr;
+    OverviewCommands* overview_ = nullptr;
     QPointer<AboutBox> info_;
 
     bool busy_ = false;

@@ -40,6 +40,8 @@ void ApplySettingsLine(std::string_view line, StartupSettings& settings)
         settings.livePath = std::string(value);
     else if (EqualsIgnoringCase(key, "KISS_SERVER"))
         settings.kissServer = std::string(value);
+    else if (EqualsIgnoringCase(key, "OVERVIEW_CHANNELS"))
+        settings.overviewChannels = std::string(value);
     else if (EqualsIgnoringCase(key, "MAX_RECORDS")) {
         if (const auto limit = wholeNumber(value))
             settings.maxRecords = limit;

@@ -20,13 +20,16 @@ struct StartupSettings {
     std::string livePath;
     // KISS_SERVER: "host:port" the Connect dialog proposes.
     std::string kissServer = "127.0.0.1:8001";
+    // OVERVIEW_CHANNELS: the captions of the channels the constellation
+    // overview shows, separated by commas; empty for its default list.
+    std::string overviewChannels;
 };
 
 // One line of conf.ini: "KEY = value". Empty lines, lines starting with "#",
 // lines without "=" and unknown keys change nothing. Keys and the SCREENSHOT
 // value are matched without regard to case; the IMAGE_PATH value keeps its
 // case, since it names a folder on a case-sensitive file system, and so do the
-// LIVE_PATH and KISS_SERVER values. A MAX_RECORDS
+// LIVE_PATH, KISS_SERVER and OVERVIEW_CHANNELS values. A MAX_RECORDS
 // value that is not a whole number from 0 up changes nothing.
 void ApplySettingsLine(std::string_view line, StartupSettings& settings);
 

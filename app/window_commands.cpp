@@ -103,6 +103,11 @@ void WindowCommands::changeSatellite()
     runAlone([this] { files_.changeSatellite(); });
 }
 
+void WindowCommands::decodeWholeInput()
+{
+    runAlone([this] { files_.decodeWholeInput(); });
+}
+
 void WindowCommands::writeCsvFile()
 {
     runAlone([this] { WriteCsvFileCommand(window_); });

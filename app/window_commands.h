@@ -31,6 +31,8 @@ public:
     // Files from the command line or dropped on the window.
     void openFiles(const QStringList& paths);
     void changeSatellite();
+    // The last run's whole input decoded again (see FileCommands).
+    void decodeWholeInput();
     void writeCsvFile();
     void writeTlmFile();
     void takeSnapshot();

@@ -38,23 +38,31 @@ void ConstellationOverview::clear()
         rows_[i].callSign = satellites_[i];
     newestSeconds_.assign(satellites_.size(), std::nullopt);
     newestFrames_.assign(satellites_.size(), {});
-    lastSource_ = ~std::uint64_t{0};
-    lastRow_ = -1;
+    knownSources_.fill(NoSource);
+    sourcesKnown_ = 0;
+    nextSource_ = 0;
 }
 
 int ConstellationOverview::rowOf(const FrameBuffer& frame)
 {
-    // A log holds runs of one satellite's beacons: the last answer is reused.
+    // A log holds the beacons of a few call signs, by turns: each one's
+    // answer is kept.
     std::uint64_t source = 0;
     std::memcpy(&source, frame.data() + SourceCallIndex, 6);
-    if (source == lastSource_)
-        return lastRow_;
-    lastSource_ = source;
-    lastRow_ = -1;
+    // All places compared, without a branch to guess wrong.
+    int known = -1;
+    for (std::size_t i = 0; i < KnownSources; ++i)
+        known = knownSources_[i] == source ? static_cast<int>(i) : known;
+    if (known >= 0)
+        return knownRows_[static_cast<std::size_t>(known)];
+    int row = -1;
     for (std::size_t i = 0; i < satellites_.size(); ++i)
         if (IsBeaconOf(frame, satellites_[i]))
-            lastRow_ = static_cast<int>(i);
-    return lastRow_;
+            row = static_cast<int>(i);
+    const std::size_t place = sourcesKnown_ < KnownSources ? sourcesKnown_++ : nextSource_++ % KnownSources;
+    knownSources_[place] = source;
+    knownRows_[place] = row;
+    return row;
 }
 
 void ConstellationOverview::beacon(const FrameBuffer& frame, bool layout112, std::string_view rxTime)
@@ -65,14 +73,16 @@ void ConstellationOverview::beacon(const FrameBuffer& frame, bool layout112, std
     SatelliteOverview& row = rows_[static_cast<std::size_t>(index)];
     ++row.beacons;
     // The newest by receive time; of equal times (or none readable) the later one.
-    const auto seconds = ReceiveTimeSeconds(rxTime);
+    const auto seconds = times_.seconds(rxTime);
     auto& newest = newestSeconds_[static_cast<std::size_t>(index)];
     if (row.beacons > 1 && newest && (!seconds || *seconds < *newest))
         return;
     newest = seconds;
     row.newestRxTime.assign(rxTime);
     NewestFrame& kept = newestFrames_[static_cast<std::size_t>(index)];
-    kept.frame = frame;
+    // The KISS type byte and the longer beacon's bytes, a size known when
+    // compiling: copied in a few moves.
+    std::memcpy(kept.frame.data(), frame.data(), BeaconLength150 + 1);
     kept.layout112 = layout112;
     kept.pending = true;
 }

@@ -2,6 +2,7 @@
 
 #include "channel_limits.h"
 #include "decoder_host.h"
+#include "receive_time.h"
 #include "telemetry_state.h"
 
 #include <array>
@@ -74,9 +75,16 @@ private:
     mutable std::vector<SatelliteOverview> rows_;
     mutable std::vector<NewestFrame> newestFrames_;
     std::vector<std::optional<std::int64_t>> newestSeconds_;
-    // The last source address bytes seen and their row (-1: not in the list).
-    std::uint64_t lastSource_ = ~std::uint64_t{0};
-    int lastRow_ = -1;
+    // Source address bytes seen and their rows (-1: not in the list), the
+    // newest in place of the oldest once all places are taken.
+    static constexpr std::size_t KnownSources = 16;
+    // An empty place: six address bytes never fill the top two of the word.
+    static constexpr std::uint64_t NoSource = ~std::uint64_t{0};
+    std::array<std::uint64_t, KnownSources> knownSources_{};
+    std::array<int, KnownSources> knownRows_{};
+    std::size_t sourcesKnown_ = 0;
+    std::size_t nextSource_ = 0;
+    ReceiveTimeReader times_;
     mutable TelemetryState scratch_; // decodes the newest beacons
     mutable SilentHost host_;
 };

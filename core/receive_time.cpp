@@ -1,5 +1,7 @@
 #include "receive_time.h"
 
+#include <cstring>
+
 namespace mardo {
 
 namespace {
@@ -68,6 +70,35 @@ std::optional<std::int64_t> ReceiveTimeSeconds(std::string_view rxTime)
         minute < 0 || minute > 59 || second < 0 || second > 59)
         return std::nullopt;
     return daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+std::optional<std::int64_t> ReceiveTimeReader::seconds(std::string_view rxTime)
+{
+    if (rxTime.size() < 19 || rxTime[10] != ' ' || rxTime[13] != ':' || rxTime[16] != ':')
+        return std::nullopt;
+    const Day& day = dayOf(rxTime);
+    const int hour = digitsAt(rxTime, 11, 2);
+    const int minute = digitsAt(rxTime, 14, 2);
+    const int second = digitsAt(rxTime, 17, 2);
+    if (!day.start || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return std::nullopt;
+    return *day.start + hour * 3600 + minute * 60 + second;
+}
+
+const ReceiveTimeReader::Day& ReceiveTimeReader::dayOf(std::string_view rxTime)
+{
+    for (const Day& day : days_)
+        if (day.read && std::memcmp(rxTime.data(), day.text.data(), DateLength) == 0)
+            return day;
+    Day& day = days_[older_];
+    older_ = (older_ + 1) % days_.size();
+    // The date is read as the start of its day.
+    char start[] = "dd.MM.yyyy 00:00:00";
+    std::memcpy(start, rxTime.data(), DateLength);
+    day.start = ReceiveTimeSeconds(std::string_view(start, 19));
+    std::memcpy(day.text.data(), rxTime.data(), DateLength);
+    day.read = true;
+    return day;
 }
 
 } // namespace mardo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -12,5 +13,25 @@ namespace mardo {
 // rest). Empty when the text starts with neither form or names no real
 // date and time of day (31.02., 24:00:00).
 std::optional<std::int64_t> ReceiveTimeSeconds(std::string_view rxTime);
+
+// The same for receive times one after the other, most of them of a day
+// seen just before, in one form or in both by turns: the date of a day is
+// read only once.
+class ReceiveTimeReader {
+public:
+    std::optional<std::int64_t> seconds(std::string_view rxTime);
+
+private:
+    static constexpr std::size_t DateLength = 10; // "dd.MM.yyyy" or "yyyy-MM-dd"
+    struct Day {
+        std::array<char, DateLength> text{};
+        bool read = false;
+        std::optional<std::int64_t> start; // empty: no real date
+    };
+    const Day& dayOf(std::string_view rxTime);
+
+    std::array<Day, 2> days_{};
+    std::size_t older_ = 0; // the place the next new day takes
+};
 
 } // namespace mardo

@@ -8,6 +8,7 @@
 #include "app/decoder_log_window.h"
 #include "app/main_window.h"
 #include "app/open_file_dialog.h"
+#include "app/overview_commands.h"
 #include "app/startup.h"
 #include "app/window_commands.h"
 #include "core/channel_limits.h"
@@ -257,6 +258,39 @@ BENCHMARK(DecodeRunToChart)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);
 
+// "Open Kissfile" as above with the hidden log emptied before each run, the
+// Overview window closed (arg 0) or open (arg 1): what the overview of all
+// satellites adds to a run.
+void DecodeRunWithOverview(benchmark::State& state)
+{
+    ShownWindow shown;
+    if (WindowLog().isEmpty()) {
+        state.SkipWithError("no window log");
+        return;
+    }
+    const bool overviewOpen = state.range(0) == 1;
+    if (overviewOpen)
+        shown.window->overview().showOverview();
+    ChartDrawnWatch watch(shown.chart());
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.window->clearLog();
+        state.ResumeTiming();
+        if (!shown.openAndDraw(watch, state))
+            return;
+    }
+    if (shown.window->state().RecordCount != ExpectedRecords())
+        state.SkipWithError("the run did not keep every beacon");
+    if ((shown.window->overview().overviewWindow() != nullptr) != overviewOpen)
+        state.SkipWithError("the overview is not as asked");
+}
+BENCHMARK(DecodeRunWithOverview)
+    ->ArgName("overview")
+    ->DenseRange(0, 1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+
 // "Open Kissfile" through to the window at rest: the chart drawn and every
 // step the run leaves for later done. The first open of the process is the
 // one a user waits for after starting the window with a big log.
@@ -272,10 +306,8 @@ void DecodeRunToIdle(benchmark::State& state)
         state.PauseTiming();
         shown.window->clearLog();
         state.ResumeTiming();
-        if (!shown.openAndDraw(watch)) {
-            state.SkipWithError("the chart was never drawn");
+        if (!shown.openAndDraw(watch, state))
             return;
-        }
         RunEventsUntilIdle();
     }
     if (shown.window->state().RecordCount != ExpectedRecords())

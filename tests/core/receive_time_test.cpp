@@ -52,3 +52,37 @@ TEST(ReceiveTime, FormsOfTheReaders)
     for (const Case& c : cases)
         EXPECT_EQ(ReceiveTimeSeconds(c.text), c.seconds) << '"' << c.text << '"';
 }
+
+// A reader that keeps the days of the times before answers as the function
+// does, whatever two came before: the same day at other times, one of the
+// other form, a day or a time of day that is no real one, a text cut short.
+TEST(ReceiveTime, ReaderOfTimesInARowAnswersAsTheFunction)
+{
+    const char* texts[] = {
+        "17.02.2022 09:05:30",
+        "17.02.2022 09:05:59",
+        "17.02.2022 09:05:60",
+        "17.02.2022 09:05:3x",
+        "17.02.2022 09:05:",
+        "17.02.2022 09:05:00.250",
+        "17.02.2022 09:06:00",
+        "2022-02-17 09:05:30",
+        "2022-02-17 09:05:31Z",
+        "29.02.2023 12:00:00",
+        "29.02.2023 12:00:01",
+        "17.02.2022 24:00:00",
+        "31.12.1969 23:59:59",
+        "",
+        ".mmm UTC",
+        "17.02.2022T12:00:00",
+    };
+    for (const char* first : texts)
+        for (const char* second : texts)
+            for (const char* text : texts) {
+                ReceiveTimeReader reader;
+                reader.seconds(first);
+                reader.seconds(second);
+                EXPECT_EQ(reader.seconds(text), ReceiveTimeSeconds(text))
+                    << '"' << first << "\", \"" << second << "\" then \"" << text << '"';
+            }
+}

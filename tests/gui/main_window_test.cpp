@@ -370,7 +370,7 @@ private slots:
         QStringList titles;
         for (QAction* entry : bar->actions())
             titles << entry->text();
-        QCOMPARE(titles, QStringList({"File", "TLM File", "Live", "Info"}));
+        QCOMPARE(titles, QStringList({"File", "TLM File", "Live", "Overview", "Info"}));
 
         const auto captions = [](QMenu* menu) {
             QStringList texts;
@@ -383,8 +383,9 @@ private slots:
             QStringList({"Open Kissfile", "Open SatNOGS CSV", "Fetch from SatNOGS DB\u2026", "Decoder Log", "Exit"}));
         QCOMPARE(captions(bar->actions().at(1)->menu()), QStringList({"Write CSV File", "Write TLM File"}));
         QCOMPARE(captions(bar->actions().at(2)->menu()), QStringList({"Connect to KISS Server\u2026", "Disconnect"}));
-        // Info is a command on the menu bar itself, not a menu.
-        QCOMPARE(bar->actions().at(3), w.window->actions().MnuInfo);
+        // Overview and Info are commands on the menu bar itself, not menus.
+        QCOMPARE(bar->actions().at(3), w.window->actions().MnuOverview);
+        QCOMPARE(bar->actions().at(4), w.window->actions().MnuInfo);
         QVERIFY(!w.window->actions().MnuInfo->menu());
     }
 
