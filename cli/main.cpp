@@ -7,6 +7,7 @@
 #include "kiss_tcp_run.h"
 #include "limit_alarms.h"
 #include "output_target.h"
+#include "overview_channels.h"
 #include "overview_text.h"
 #include "program_directory.h"
 
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,9 +106,17 @@ int main(int argc, char** argv)
 
     // Each input on its own: a failing one does not stop the others.
     std::optional<mardo::ConstellationOverview> overview;
-    if (options.wantsOverview())
+    if (options.wantsOverview()) {
+        std::vector<int> channels;
+        try {
+            channels = CliOverviewChannels(options);
+        } catch (const UsageError& error) {
+            std::fprintf(stderr, "mardo-decode: %s\n", error.what());
+            return 2;
+        }
         overview.emplace(std::vector<std::string>(mardo::MardoSatellites.begin(), mardo::MardoSatellites.end()),
-                         mardo::OverviewChannels(mardo::DefaultOverviewChannels), limits ? &limits->table : nullptr);
+                         std::move(channels), limits ? &limits->table : nullptr);
+    }
     int status = 0;
     OutputClaims claims;
     for (const std::string& input : options.inputs)

@@ -2,6 +2,7 @@
 
 #include "telemetry_state.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -36,6 +37,10 @@ ChannelValueRange ValueRangeOf(int channel);
 
 // Where the source call sign's six address bytes start in the frame buffer.
 constexpr std::size_t SourceCallIndex = 8;
+// The six address bytes of a word read from there, whole: equal words,
+// equal call signs.
+constexpr std::uint64_t SourceCallMask =
+    std::endian::native == std::endian::little ? (std::uint64_t{1} << 48) - 1 : ~std::uint64_t{0} << 16;
 
 // The call sign character of an address byte (the byte halved, halves to even).
 char AddressCharacter(std::uint8_t byte);

@@ -36,50 +36,55 @@ void ConstellationOverview::clear()
     rows_.assign(satellites_.size(), {});
     for (std::size_t i = 0; i < rows_.size(); ++i)
         rows_[i].callSign = satellites_[i];
-    newestSeconds_.assign(satellites_.size(), std::nullopt);
+    newestSeconds_.assign(satellites_.size(), NoTime);
     newestFrames_.assign(satellites_.size(), {});
-    knownSources_.fill(NoSource);
-    sourcesKnown_ = 0;
-    nextSource_ = 0;
+    knownSources_.fill({NoSource, -1});
 }
 
 int ConstellationOverview::rowOf(const FrameBuffer& frame)
 {
-    // A log holds the beacons of a few call signs, by turns: each one's
-    // answer is kept.
-    std::uint64_t source = 0;
-    std::memcpy(&source, frame.data() + SourceCallIndex, 6);
-    // All places compared, without a branch to guess wrong.
-    int known = -1;
-    for (std::size_t i = 0; i < KnownSources; ++i)
-        known = knownSources_[i] == source ? static_cast<int>(i) : known;
-    if (known >= 0)
-        return knownRows_[static_cast<std::size_t>(known)];
+    // A log holds the beacons of a few call signs: each one's answer is
+    // kept, found from the place its bytes hash to or one of the next few.
+    std::uint64_t source;
+    std::memcpy(&source, frame.data() + SourceCallIndex, sizeof source);
+    source &= SourceCallMask;
+    constexpr std::size_t Last = KnownSourcePlaces - 1;
+    std::size_t place = (source * 0x9E3779B97F4A7C15ULL) >> (64 - KnownSourceBits);
+    for (std::size_t probe = 1;; ++probe, place = (place + 1) & Last) {
+        const KnownSource& known = knownSources_[place];
+        if (known.source == source) [[likely]]
+            return known.row;
+        if (known.source == NoSource || probe == KnownSourceProbes)
+            break;
+    }
     int row = -1;
     for (std::size_t i = 0; i < satellites_.size(); ++i)
         if (IsBeaconOf(frame, satellites_[i]))
             row = static_cast<int>(i);
-    const std::size_t place = sourcesKnown_ < KnownSources ? sourcesKnown_++ : nextSource_++ % KnownSources;
-    knownSources_[place] = source;
-    knownRows_[place] = row;
+    knownSources_[place] = {source, row};
     return row;
 }
 
-void ConstellationOverview::beacon(const FrameBuffer& frame, bool layout112, std::string_view rxTime)
+void ConstellationOverview::beacon(const FrameBuffer& frame, bool layout112, const BeaconTime& time)
 {
     const int index = rowOf(frame);
     if (index < 0)
         return;
-    SatelliteOverview& row = rows_[static_cast<std::size_t>(index)];
+    const auto at = static_cast<std::size_t>(index);
+    SatelliteOverview& row = rows_[at];
     ++row.beacons;
     // The newest by receive time; of equal times (or none readable) the later one.
-    const auto seconds = times_.seconds(rxTime);
-    auto& newest = newestSeconds_[static_cast<std::size_t>(index)];
-    if (row.beacons > 1 && newest && (!seconds || *seconds < *newest))
+    const auto seconds = time.binary ? MillisecondStampSeconds(time.milliseconds) : times_.seconds(time.text);
+    std::int64_t& newest = newestSeconds_[at];
+    if (row.beacons > 1 && newest != NoTime && (!seconds || *seconds < newest))
         return;
-    newest = seconds;
-    row.newestRxTime.assign(rxTime);
-    NewestFrame& kept = newestFrames_[static_cast<std::size_t>(index)];
+    newest = seconds.value_or(NoTime);
+    NewestFrame& kept = newestFrames_[at];
+    kept.timeIsNumber = time.binary;
+    if (time.binary)
+        kept.milliseconds = time.milliseconds;
+    else
+        row.newestRxTime.assign(time.text);
     // The KISS type byte and the longer beacon's bytes, a size known when
     // compiling: copied in a few moves.
     std::memcpy(kept.frame.data(), frame.data(), BeaconLength150 + 1);
@@ -100,6 +105,8 @@ void ConstellationOverview::decodeNewest(std::size_t index) const
     SatelliteOverview& row = rows_[index];
     NewestFrame& kept = newestFrames_[index];
     kept.pending = false;
+    if (kept.timeIsNumber)
+        timeText_.assign(row.newestRxTime, kept.milliseconds);
     scratch_.frame = kept.frame;
     scratch_.RxTimeText = row.newestRxTime;
     scratch_.beginFile();

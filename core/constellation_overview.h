@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +43,7 @@ public:
     ConstellationOverview(std::vector<std::string> satellites, std::vector<int> channels,
                           const LimitsTable* limits = nullptr);
 
-    void beacon(const FrameBuffer& frame, bool layout112, std::string_view rxTime) override;
+    void beacon(const FrameBuffer& frame, bool layout112, const BeaconTime& time) override;
 
     // The newest beacons are decoded here, not as they pass: a log holds
     // many beacons of each satellite and only the newest one is shown.
@@ -62,9 +63,12 @@ private:
     void classify(SatelliteOverview& row) const;
     void decodeNewest(std::size_t index) const;
 
-    // The newest beacon of a row as it arrived, until rows() decodes it.
+    // The newest beacon of a row as it arrived, until rows() decodes it;
+    // the text of a receive time given as a number is written then too.
     struct NewestFrame {
         FrameBuffer frame{};
+        std::uint64_t milliseconds = 0;
+        bool timeIsNumber = false;
         bool layout112 = true;
         bool pending = false;
     };
@@ -74,18 +78,26 @@ private:
     const LimitsTable* limits_;
     mutable std::vector<SatelliteOverview> rows_;
     mutable std::vector<NewestFrame> newestFrames_;
-    std::vector<std::optional<std::int64_t>> newestSeconds_;
-    // Source address bytes seen and their rows (-1: not in the list), the
-    // newest in place of the oldest once all places are taken.
-    static constexpr std::size_t KnownSources = 16;
-    // An empty place: six address bytes never fill the top two of the word.
+    // The newest beacon's receive time in seconds, NoTime when unreadable:
+    // a plain number, written and read back for every beacon.
+    static constexpr std::int64_t NoTime = std::numeric_limits<std::int64_t>::min();
+    std::vector<std::int64_t> newestSeconds_;
+    // Source address bytes seen and their rows (-1: not in the list), each
+    // in the first free of the few places from where its bytes hash to;
+    // with all of them taken, a source met later takes the last one.
+    struct KnownSource {
+        std::uint64_t source;
+        int row;
+    };
+    static constexpr int KnownSourceBits = 6;
+    static constexpr std::size_t KnownSourcePlaces = std::size_t{1} << KnownSourceBits;
+    static constexpr std::size_t KnownSourceProbes = 4;
+    // An empty place: the address bytes of a word never fill all of it.
     static constexpr std::uint64_t NoSource = ~std::uint64_t{0};
-    std::array<std::uint64_t, KnownSources> knownSources_{};
-    std::array<int, KnownSources> knownRows_{};
-    std::size_t sourcesKnown_ = 0;
-    std::size_t nextSource_ = 0;
+    std::array<KnownSource, KnownSourcePlaces> knownSources_{};
     ReceiveTimeReader times_;
-    mutable TelemetryState scratch_; // decodes the newest beacons
+    mutable MillisecondTimeText timeText_; // the text of a time given as a number
+    mutable TelemetryState scratch_;       // decodes the newest beacons
     mutable SilentHost host_;
 };
 

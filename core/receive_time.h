@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -13,6 +14,17 @@ namespace mardo {
 // rest). Empty when the text starts with neither form or names no real
 // date and time of day (31.02., 24:00:00).
 std::optional<std::int64_t> ReceiveTimeSeconds(std::string_view rxTime);
+
+// The same for the text MillisecondTimeText writes of milliseconds since
+// 1970: empty when that text holds no date (the seconds beyond the signed
+// 32-bit range).
+inline std::optional<std::int64_t> MillisecondStampSeconds(std::uint64_t milliseconds)
+{
+    const std::uint64_t seconds = milliseconds / 1000;
+    if (seconds > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+        return std::nullopt;
+    return static_cast<std::int64_t>(seconds);
+}
 
 // The same for receive times one after the other, most of them of a day
 // seen just before, in one form or in both by turns: the date of a day is

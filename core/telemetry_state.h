@@ -116,13 +116,25 @@ private:
 // stream any number of records (n counts from 1 within the file).
 using RecordSink = std::function<void(int n, const TelemetryRecord& record)>;
 
+// A beacon's receive time as the reader holds it: the text of a text stamp
+// or a SatNOGS line, or the milliseconds of a binary stamp (or of the
+// arrival of live bytes) whose text is written only when asked for.
+struct BeaconTime {
+    std::string_view text;          // when not binary
+    std::uint64_t milliseconds = 0; // when binary
+    bool binary = false;
+
+    static BeaconTime ofText(std::string_view text) { return {text, 0, false}; }
+    static BeaconTime ofMilliseconds(std::uint64_t milliseconds) { return {{}, milliseconds, true}; }
+};
+
 // Sees every beacon of either length that a reader passes, of any call
 // sign, with its receive time: what an overview of all satellites is made
 // from in the same pass over the input.
 class BeaconTap {
 public:
     virtual ~BeaconTap() = default;
-    virtual void beacon(const FrameBuffer& frame, bool layout112, std::string_view rxTime) = 0;
+    virtual void beacon(const FrameBuffer& frame, bool layout112, const BeaconTime& time) = 0;
 };
 
 // Everything the decoding runs share. The window owns one; the command-line

@@ -40,6 +40,8 @@ std::string LongFrameRemark(std::size_t recordedBytes = 0);
 //                                              true when it was taken as one
 //   std::string longFrameRemark(const KissFrameView&)
 //   void settle(TelemetryState&)               RxTimeText for the beacon now decoded
+//   BeaconTime beaconTime(const TelemetryState&) the same time, its text not
+//                                              written when it is a number
 template <class Time> class KissFrameHandler {
 public:
     KissFrameHandler(TelemetryState& state, DecoderHost& host, Time time)
@@ -99,10 +101,8 @@ private:
         const bool layout112 = frame.size() == BeaconLength112 + 1;
         if (!layout112 && frame.size() != BeaconLength150 + 1)
             return;
-        if (state_.allBeacons) [[unlikely]] {
-            time_.settle(state_);
-            state_.allBeacons->beacon(state_.frame, layout112, state_.RxTimeText);
-        }
+        if (state_.allBeacons) [[unlikely]]
+            state_.allBeacons->beacon(state_.frame, layout112, time_.beaconTime(state_));
         // The decoder's own first test, made here so that a dropped beacon
         // costs nothing more.
         if (!isSelectedSatellite())
@@ -122,7 +122,7 @@ private:
     {
         std::uint64_t source;
         std::memcpy(&source, state_.frame.data() + SourceCallIndex, sizeof source);
-        source &= SourceMask;
+        source &= SourceCallMask;
         if (source == matchedSource_)
             return true;
         bool other = false;
@@ -150,8 +150,6 @@ private:
     bool log_; // asked once
     std::string satellite_;
     // The six address bytes of a call sign; NoSource matches none.
-    static constexpr std::uint64_t SourceMask =
-        std::endian::native == std::endian::little ? (std::uint64_t{1} << 48) - 1 : ~std::uint64_t{0} << 16;
     static constexpr std::uint64_t NoSource = ~std::uint64_t{0};
     std::uint64_t matchedSource_ = NoSource;
     std::array<std::uint64_t, 8> otherSources_;

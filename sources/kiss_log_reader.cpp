@@ -101,6 +101,13 @@ public:
         }
     }
 
+    BeaconTime beaconTime(const TelemetryState& state) const
+    {
+        if (stampPending_)
+            return BeaconTime::ofMilliseconds(stampMilliseconds_);
+        return BeaconTime::ofText(state.RxTimeText);
+    }
+
 private:
     [[gnu::noinline]] void textTimeStamp(std::string_view frame)
     {

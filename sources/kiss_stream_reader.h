@@ -69,6 +69,7 @@ private:
             return LongFrameRemark(frame.keptWhole() || !observer_ ? 0 : frame.kept.size());
         }
         void settle(TelemetryState& state) { text_.assign(state.RxTimeText, arrival_); }
+        BeaconTime beaconTime(const TelemetryState&) const { return BeaconTime::ofMilliseconds(arrival_); }
 
     private:
         KissFrameObserver* observer_;

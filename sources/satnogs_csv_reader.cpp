@@ -198,7 +198,7 @@ void decodeEntry(const AheadLine& line, std::string_view satellite, TelemetrySta
         return;
     if (state.allBeacons) [[unlikely]] {
         std::memcpy(&state.frame[1], &line.bytes[1], line.stored);
-        state.allBeacons->beacon(state.frame, line.length == BeaconLength112, state.RxTimeText);
+        state.allBeacons->beacon(state.frame, line.length == BeaconLength112, BeaconTime::ofText(state.RxTimeText));
     }
     std::memcpy(&state.frame[SourceCallFirst], &line.bytes[SourceCallFirst], SourceCallLast - SourceCallFirst + 1);
     if (!IsBeaconOf(state.frame, satellite))

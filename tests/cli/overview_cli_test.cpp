@@ -111,4 +111,29 @@ TEST(OverviewCli, TheCsvFormAndThePerInputCsvWhenAskedFor)
     }
 }
 
+TEST(OverviewCli, TheChannelsOfConfIniLikeTheWindow)
+{
+    OverviewWorkspace work;
+    const std::string config =
+        work.dir.write("conf.ini", "# mine\r\noverview_channels = MCU Temp, No Such Channel, Battery Voltage\r\n");
+    const DecoderRun csv =
+        RunDecoder(work.dir.path(), {"--config", config, "--overview-csv", "-", "--max-records", "0", "sample.kss"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const std::vector<std::string> rows = linesOf(csv.out);
+    ASSERT_EQ(rows.size(), 9u) << csv.out;
+    EXPECT_EQ(rows[0], "satellite;beacons;newest;MCU Temp;Battery Voltage");
+
+    const DecoderRun text = RunDecoder(work.dir.path(), {"--config", config, "--overview", "sample.kss"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::vector<std::string> lines = linesOf(text.out);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_NE(lines[0].find("  MCU Temp "), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("Battery Temp"), std::string::npos) << lines[0];
+
+    const DecoderRun missing =
+        RunDecoder(work.dir.path(), {"--config", (work.dir.path() / "none.ini").string(), "--overview", "sample.kss"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("none.ini"), std::string::npos) << missing.err;
+}
+
 } // namespace

@@ -128,6 +128,65 @@ TEST(ConstellationOverview, MatchesADecodeOfEachSatelliteFromTheSamePass)
     EXPECT_FALSE(overview.rows()[7].hasBeacon());
 }
 
+// Text and binary time stamps by turns, times within one second, stamps
+// that name no date, and many other call signs between the satellites'
+// beacons: the newest is the one of the latest second, of equal seconds
+// (or of none readable) the later one, with its receive time as decoded.
+TEST(ConstellationOverview, TheNewestWhateverTheFormOfTheTimeStamps)
+{
+    const std::uint64_t start = 1'797'217'200'000;                 // 14.12.2026 03:00:00
+    const std::uint64_t undated = (std::uint64_t{1} << 31) * 1000; // beyond what a date is written for
+    struct Beacon {
+        std::string_view satellite;
+        std::string stamp;
+        int marker;
+    };
+    const std::vector<Beacon> beacons = {
+        {"T1OFK", test::KissTextTimeStamp("2026-12-14 03:05:00 UTC"), 1},
+        {"T1OFK", test::KissBinaryTimeStamp(start + 300'900), 2}, // the same second, later: newer
+        {"T1OFK", test::KissBinaryTimeStamp(start + 300'100), 3}, // the same second again
+        {"T1OFK", test::KissTextTimeStamp("2026-12-14 03:04:59 UTC"), 4},
+        {"T2YRC", test::KissBinaryTimeStamp(start), 1},
+        {"T2YRC", test::KissBinaryTimeStamp(undated), 2}, // no date: not newer than a dated one
+        {"T3TYB", test::KissBinaryTimeStamp(undated + 5), 5},
+        {"T3TYB", test::KissBinaryTimeStamp(start + 60'000), 6}, // dated after undated: newer
+    };
+    std::vector<std::string> frames;
+    int other = 0;
+    for (const Beacon& beacon : beacons) {
+        // More other call signs than the overview keeps answers for.
+        for (int i = 0; i < 40; ++i, ++other) {
+            frames.push_back(test::KissBinaryTimeStamp(start + 999'000'000));
+            frames.push_back(test::KissDataFrame(beaconOf("X" + std::to_string(other), 150, 99).bytes()));
+        }
+        frames.push_back(beacon.stamp);
+        frames.push_back(test::KissDataFrame(beaconOf(beacon.satellite, 112, beacon.marker).bytes()));
+    }
+    test::TempDir dir;
+    const std::string log = dir.write("stamps.kss", test::KissStream(frames));
+    ConstellationOverview overview(satellites(), OverviewChannels("Battery Voltage"));
+    const Decode chosen(log, "T2YRC", &overview);
+
+    struct Expected {
+        std::size_t row;
+        long long beacons;
+        double voltage;
+        std::string_view rxTime;
+    };
+    for (const Expected& expected :
+         {Expected{0, 4, 3003, "14.12.2026 03:05:00.100 UTC"}, Expected{1, 2, 3001, "14.12.2026 03:00:00.000 UTC"},
+          Expected{2, 2, 3006, "14.12.2026 03:01:00.000 UTC"}}) {
+        const SatelliteOverview& row = overview.rows()[expected.row];
+        SCOPED_TRACE(row.callSign);
+        EXPECT_EQ(row.beacons, expected.beacons);
+        ASSERT_EQ(row.values.size(), 1u);
+        EXPECT_EQ(row.values[0], expected.voltage);
+        EXPECT_EQ(row.newestRxTime, expected.rxTime);
+    }
+    for (std::size_t row = 3; row < 8; ++row)
+        EXPECT_FALSE(overview.rows()[row].hasBeacon()) << row;
+}
+
 TEST(ConstellationOverview, ClassifiesTheNewestValuesByEachSatellitesLimits)
 {
     test::TempDir dir;
