@@ -1,9 +1,11 @@
-// The Overview window of the real program on a virtual X screen: sample.kss
-// given on the command line, samples/limits.ini as the user's limits, the
-// window opened with its key. Its pixels must show the Battery Voltage of
-// each satellite on the colour of its limits: amber for T1OFK, T3TYB,
-// T4ATA, T5SNG and T7ADM, dark red with white text for T6NZR, white for
-// T2YRC and T8GBS. The window is kept as build/screenshots/overview.png.
+// The limits' colours of the real program on a virtual X screen: sample.kss
+// given on the command line, samples/limits.ini as the user's limits. The
+// main window shows value boxes out of limits in amber and dark red and the
+// bands of the charted Battery Voltage behind its bars; then the Overview
+// window, opened with its key, shows the Battery Voltage of each satellite
+// on the colour of its limits: amber for T1OFK, T3TYB, T4ATA, T5SNG and
+// T7ADM, dark red with white text for T6NZR, white for T2YRC and T8GBS. The
+// windows are kept as build/screenshots/limits-window.png and overview.png.
 
 #include "window_driver.h"
 
@@ -84,13 +86,14 @@ int pixelsOf(const QImage& picture, const QRect& area, const QColor& colour)
 
 } // namespace
 
-class OverviewColoursTest : public QObject {
+class LimitsColoursTest : public QObject {
     Q_OBJECT
 
     XvfbSession xvfb_{ScreenWidth, ScreenHeight};
     QTemporaryDir work_;
     QProcess program_;
     WindowDriver driver_{xvfb_, program_};
+    QString window_; // the main window, once shown
 
     std::optional<QRect> windowGeometry(const QString& window)
     {
@@ -134,7 +137,7 @@ private slots:
         QVERIFY(QFile::copy(MARDO_LIMITS, work_.filePath("config/mardo-telemetry/limits.ini")));
     }
 
-    void batteryVoltagesShowTheColoursOfTheirLimits()
+    void mainWindowShowsTheColoursOfItsLimits()
     {
         QProcessEnvironment environment = xvfb_.environment();
         environment.insert("LC_ALL", "C.UTF-8");
@@ -144,9 +147,44 @@ private slots:
         program_.setProcessChannelMode(QProcess::MergedChannels);
         program_.start(MARDO_PROGRAM, {"sample.kss"});
         QVERIFY(program_.waitForStarted(5000));
-        const QString window = driver_.waitForWindow(MainWindowName);
-        QVERIFY2(!window.isEmpty(), qPrintable("the main window did not show: " + driver_.programEnd()));
-        const QString overview = openOverview(window);
+        window_ = driver_.waitForWindow(MainWindowName);
+        QVERIFY2(!window_.isEmpty(), qPrintable("the main window did not show: " + driver_.programEnd()));
+
+        // The grid is the window's upper part, the chart its lower half. The
+        // first record has boxes out of limits (3V3 Bus Voltage below its
+        // yellow bound); Battery Voltage is charted, its bars standing on
+        // the red band below 3950 mV, the amber bands about its middle.
+        QImage picture;
+        int boxes = 0;
+        int redBand = 0;
+        int yellowBand = 0;
+        const QString screenFile = work_.filePath("screen.png");
+        const bool shown = WaitFor([&] {
+            const auto geometry = windowGeometry(window_);
+            const auto screen = xvfb_.grabScreen(screenFile);
+            if (!geometry || !screen)
+                return false;
+            picture = screen->copy(*geometry);
+            const QRect grid(0, 0, picture.width(), picture.height() * 2 / 5);
+            const QRect chart(0, picture.height() / 2, picture.width(), picture.height() / 2);
+            boxes =
+                pixelsOf(picture, grid, mardo::YellowBoxBackground) + pixelsOf(picture, grid, mardo::RedBoxBackground);
+            redBand = pixelsOf(picture, chart, mardo::RedBand);
+            yellowBand = pixelsOf(picture, chart, mardo::YellowBand);
+            return boxes >= 200 && redBand >= 1000 && yellowBand >= 100;
+        });
+        QVERIFY(QDir().mkpath(MARDO_SCREENSHOT_DIR));
+        picture.save(MARDO_SCREENSHOT_DIR "/limits-window.png", "PNG");
+        QVERIFY2(shown, qPrintable(QString("out-of-limits box pixels %1, red band %2, amber band %3")
+                                       .arg(boxes)
+                                       .arg(redBand)
+                                       .arg(yellowBand)));
+    }
+
+    void batteryVoltagesShowTheColoursOfTheirLimits()
+    {
+        QVERIFY(!window_.isEmpty());
+        const QString overview = openOverview(window_);
         QVERIFY2(!overview.isEmpty(), qPrintable("the overview did not show: " + driver_.programEnd()));
 
         // Waits for the rows of the whole file: six coloured cells.
@@ -200,5 +238,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(OverviewColoursTest)
-#include "overview_colours_test.moc"
+QTEST_GUILESS_MAIN(LimitsColoursTest)
+#include "limits_colours_test.moc"
