@@ -95,17 +95,6 @@ class LimitsColoursTest : public QObject {
     WindowDriver driver_{xvfb_, program_};
     QString window_; // the main window, once shown
 
-    std::optional<QRect> windowGeometry(const QString& window)
-    {
-        const auto geometry = driver_.xdotool({"getwindowgeometry", "--shell", window});
-        if (!geometry)
-            return std::nullopt;
-        QHash<QString, int> values;
-        for (const QString& line : geometry->split('\n'))
-            values[line.section('=', 0, 0)] = line.section('=', 1).toInt();
-        return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
-    }
-
     // Ctrl+Shift+O on the main window until the overview shows: a key that
     // lands while the window still decodes its file can come to nothing.
     QString openOverview(const QString& window)
@@ -160,7 +149,7 @@ private slots:
         int yellowBand = 0;
         const QString screenFile = work_.filePath("screen.png");
         const bool shown = WaitFor([&] {
-            const auto geometry = windowGeometry(window_);
+            const auto geometry = driver_.windowGeometry(window_);
             const auto screen = xvfb_.grabScreen(screenFile);
             if (!geometry || !screen)
                 return false;
@@ -192,7 +181,7 @@ private slots:
         std::vector<Band> bands;
         const QString screenFile = work_.filePath("screen.png");
         const bool shown = WaitFor([&] {
-            const auto geometry = windowGeometry(overview);
+            const auto geometry = driver_.windowGeometry(overview);
             const auto screen = xvfb_.grabScreen(screenFile);
             if (!geometry || !screen)
                 return false;
