@@ -6,6 +6,8 @@
 #include "startup.h"
 #include "window_commands.h"
 
+#include "core/vector_registers.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QTimer>
@@ -22,6 +24,8 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("mardo-telemetry");
+    // Qt's start-up may leave them dirty, which slows every SSE instruction after it.
+    mardo::ClearUpperVectorRegisters();
     const mardo::ProgramArguments arguments = mardo::ParseProgramArguments(QCoreApplication::arguments().mid(1));
     if (!arguments.error.isEmpty()) {
         std::fprintf(stderr, "mardo-telemetry: %s\n", arguments.error.toLocal8Bit().constData());

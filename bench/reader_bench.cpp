@@ -29,6 +29,42 @@ using namespace mardo::bench;
 
 constexpr std::size_t ChunkSize = std::size_t{1} << 20;
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// All ones into a whole vector register and straight back: compiled code
+// would clear the upper halves on its way out (VZEROUPPER), as Qt's code
+// on some paths does not.
+asm(".text\n"
+    "mardo_bench_dirty_zmm:\n"
+    "    vpternlogd $0xff, %zmm0, %zmm0, %zmm0\n"
+    "    ret\n"
+    "mardo_bench_dirty_ymm:\n"
+    "    vpcmpeqd %ymm0, %ymm0, %ymm0\n"
+    "    ret\n");
+extern "C" void mardo_bench_dirty_zmm();
+extern "C" void mardo_bench_dirty_ymm();
+
+void dirtyUpperVectorRegisters()
+{
+    static const int width = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") ? 512 : __builtin_cpu_supports("avx") ? 256 : 0;
+    }();
+    if (width == 512)
+        mardo_bench_dirty_zmm();
+    else if (width == 256)
+        mardo_bench_dirty_ymm();
+}
+#else
+void dirtyUpperVectorRegisters() {}
+#endif
+
+// Leaves the upper halves of the vector registers dirty where the window
+// lets its events run: the reader must run as fast as after a clean start.
+class DirtyingHost : public QuietHost {
+public:
+    void letEventsRun() override { dirtyUpperVectorRegisters(); }
+};
+
 // Reads the file in chunks into one reused buffer and counts the bytes equal
 // to `end` with memchr: the bytes have to be read and looked at, nothing more.
 // Read on this thread alone, as the C library reads it: InputFile would read
@@ -166,6 +202,9 @@ void registerKiss(const std::string& name, const std::string& path)
                                  0xC0, counts)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("KissReaderWithLog/" + name).c_str(), readerBenchmark<LoggingHost>,
+                                 Reader{&ReadKissLog}, path, 0xC0, counts)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("KissReaderAfterDirtyAvx/" + name).c_str(), readerBenchmark<DirtyingHost>,
                                  Reader{&ReadKissLog}, path, 0xC0, counts)
         ->Unit(benchmark::kMillisecond);
 }

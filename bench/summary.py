@@ -42,12 +42,15 @@ def readers(data, results):
     # The inputs the reading thread was set against have budgets of their own.
     budgets = {("KissReader", "mixed.kss"): 0.65, ("KissReader", "escaped.kss"): 0.55,
                ("SatnogsReader", "mixed-satnogs.csv"): 0.35}
-    for reader, general in (("KissReader", 0.40), ("KissReaderWithLog", None), ("SatnogsReader", 0.25)):
+    # After dirty vector registers (as Qt's code leaves them) the reader owes the same speed.
+    budget_of = {"KissReaderAfterDirtyAvx": "KissReader"}
+    for reader, general in (("KissReader", 0.40), ("KissReaderAfterDirtyAvx", 0.40), ("KissReaderWithLog", None),
+                            ("SatnogsReader", 0.25)):
         for name, r in results.items():
             if not name.startswith(reader + "/"):
                 continue
             path = name.split("/", 1)[1]
-            budget = budgets.get((reader, path), general)
+            budget = budgets.get((budget_of.get(reader, reader), path), general)
             f = results.get(f"MemchrFloor/{path}")
             if not f:
                 continue

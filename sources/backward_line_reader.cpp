@@ -2,6 +2,8 @@
 
 #include "byte_scans.h"
 
+#include "core/vector_registers.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -28,6 +30,7 @@ std::size_t BackwardLineReader::readPieceBefore()
         throw SourceChanged{};
     windowStart_ = from;
     end_ += piece;
+    ClearUpperVectorRegisters(); // for the lines of this piece
     // The disk fetches the next piece while this one is decoded.
     const std::size_t following = static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize_, windowStart_));
     if (following > 0)

@@ -3,6 +3,7 @@
 #include "byte_scans.h"
 
 #include "core/telemetry_state.h"
+#include "core/vector_registers.h"
 
 #include <algorithm>
 #include <array>
@@ -374,6 +375,8 @@ public:
     // the view lasts until onFrame returns.
     template <class OnFrame> void feed(const char* chunk, std::size_t size, OnFrame&& onFrame)
     {
+        // Whatever ran since the last chunk may have left them dirty.
+        ClearUpperVectorRegisters();
         const char* at = chunk;
         const char* const end = chunk + size;
         while (at != end) {

@@ -9,6 +9,7 @@
 #include "core/beacon_decoder.h"
 #include "core/file_error.h"
 #include "core/text_helpers.h"
+#include "core/vector_registers.h"
 
 #include <algorithm>
 #include <array>
@@ -267,6 +268,7 @@ void decodeSatnogsSource(ByteSource& source, std::size_t pieceSize, TelemetrySta
             if (counted)
                 host.showProgress(std::to_string(remaining + 1));
             host.letEventsRun();
+            ClearUpperVectorRegisters(); // the events may have used them
         }
         decodeEntry(*line, satellite, state, host);
     }

@@ -5,10 +5,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <QtGlobal>
 
@@ -69,14 +69,17 @@ private:
 };
 
 // Runs the event loop until done() holds; false after timeoutMs without it.
+// The loop sleeps while no event is due (a timer wakes it at the deadline),
+// so the benchmarks' processor times hold the window's work, not polling.
 template <class Done> bool RunEventsUntil(Done done, int timeoutMs = 5000)
 {
-    QElapsedTimer clock;
-    clock.start();
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(timeoutMs);
     while (!done()) {
-        if (clock.elapsed() > timeoutMs)
+        if (!deadline.isActive())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
