@@ -39,7 +39,10 @@ AlarmWatch::AlarmWatch(const LimitsTable& table, const CliOptions& options)
         const ChannelInfo& info = ChannelCatalogue[channel];
         ChannelTexts& texts = texts_[channel];
         texts.beforeValue = " " + options.satellite + " " + std::string(info.caption) + " ";
-        texts.afterValue = info.unit.empty() ? " " : " " + std::string(info.unit) + " ";
+        std::string afterValue = " ";
+        if (!info.unit.empty())
+            afterValue.append(info.unit).append(" ");
+        texts.afterValue = std::move(afterValue);
         const ChannelBounds& b = limits_[channel];
         const LimitCheck checks[] = {{LimitLevel::Red, true, b.redLow},
                                      {LimitLevel::Yellow, true, b.yellowLow},

@@ -141,7 +141,8 @@ bool LimitsTable::sectionSets(std::string_view sectionName, int channel) const
 LimitsFile ParseLimits(std::string_view text, std::string_view fileName)
 {
     LimitsFile file;
-    std::string section; // empty: the common lines
+    std::string section;       // empty: the common lines
+    bool inBadSection = false; // the lines up to the next good section belong to no satellite
     int number = 0;
     while (!text.empty()) {
         ++number;
@@ -164,9 +165,10 @@ LimitsFile ParseLimits(std::string_view text, std::string_view fileName)
             const std::string_view name = close == std::string_view::npos ? "" : TrimBlanks(line.substr(1, close - 1));
             if (name.empty() || !(rest.empty() || rest.front() == '#' || rest.front() == ';')) {
                 warn("is not a section like [T1OFK]");
-                section = "\n"; // the lines up to the next section belong to no satellite
+                inBadSection = true;
             } else {
                 section = name;
+                inBadSection = false;
             }
             continue;
         }
@@ -183,7 +185,7 @@ LimitsFile ParseLimits(std::string_view text, std::string_view fileName)
             warn("is not four numbers");
         else if (!inOrder(bounds))
             warn("has its bounds out of order (red low, yellow low, yellow high, red high)");
-        else if (section != "\n")
+        else if (!inBadSection)
             file.table.set(section, *channel, bounds);
     }
     return file;

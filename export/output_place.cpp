@@ -107,8 +107,10 @@ std::string PathForOutput(const std::string& path, std::string_view mark)
     if (stem.size() > Decoded.size() && stem.ends_with(Decoded))
         stem.resize(stem.size() - Decoded.size());
     for (int n = 1;; ++n) {
-        const std::string candidate =
-            folder + stem + std::string(Decoded) + (n == 1 ? "" : "-" + std::to_string(n)) + extension;
+        std::string candidate = folder + stem + std::string(Decoded);
+        if (n > 1)
+            candidate.append("-").append(std::to_string(n));
+        candidate += extension;
         if (candidate != path && mayReplace(candidate, mark))
             return candidate;
     }

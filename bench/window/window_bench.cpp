@@ -154,6 +154,30 @@ struct ShownWindow {
     }
 };
 
+// What a timed decode run waits for.
+enum class RunEnd { ChartDrawn, WindowAtRest };
+
+// "Open Kissfile" once per iteration with the hidden log emptied before each
+// (untimed), through to the chart drawn or on to the window at rest; then
+// every beacon must have been kept. False when a run failed and the
+// benchmark is skipped.
+bool TimeDecodeRuns(ShownWindow& shown, benchmark::State& state, RunEnd end)
+{
+    ChartDrawnWatch watch(shown.chart());
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.window->clearLog();
+        state.ResumeTiming();
+        if (!shown.openAndDraw(watch, state))
+            return false;
+        if (end == RunEnd::WindowAtRest)
+            RunEventsUntilIdle();
+    }
+    if (shown.window->state().RecordCount != ExpectedRecords())
+        state.SkipWithError("the run did not keep every beacon");
+    return true;
+}
+
 void StartUpFreshProcess(benchmark::State& state)
 {
     const std::string helper = (QCoreApplication::applicationDirPath() + "/window_first_frame").toStdString();
@@ -271,16 +295,8 @@ void DecodeRunWithOverview(benchmark::State& state)
     const bool overviewOpen = state.range(0) == 1;
     if (overviewOpen)
         shown.window->overview().showOverview();
-    ChartDrawnWatch watch(shown.chart());
-    for (auto _ : state) {
-        state.PauseTiming();
-        shown.window->clearLog();
-        state.ResumeTiming();
-        if (!shown.openAndDraw(watch, state))
-            return;
-    }
-    if (shown.window->state().RecordCount != ExpectedRecords())
-        state.SkipWithError("the run did not keep every beacon");
+    if (!TimeDecodeRuns(shown, state, RunEnd::ChartDrawn))
+        return;
     if ((shown.window->overview().overviewWindow() != nullptr) != overviewOpen)
         state.SkipWithError("the overview is not as asked");
 }
@@ -301,17 +317,7 @@ void DecodeRunToIdle(benchmark::State& state)
         state.SkipWithError("no window log");
         return;
     }
-    ChartDrawnWatch watch(shown.chart());
-    for (auto _ : state) {
-        state.PauseTiming();
-        shown.window->clearLog();
-        state.ResumeTiming();
-        if (!shown.openAndDraw(watch, state))
-            return;
-        RunEventsUntilIdle();
-    }
-    if (shown.window->state().RecordCount != ExpectedRecords())
-        state.SkipWithError("the run did not keep every beacon");
+    TimeDecodeRuns(shown, state, RunEnd::WindowAtRest);
 }
 BENCHMARK(DecodeRunToIdle)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
 

@@ -66,11 +66,7 @@ class DecodeSampleTest : public QObject {
                 return false;
             const QPoint client(geometry->x(), geometry->bottom() + 1 - ClientHeight);
             const QRect box = FirstValueInside.translated(client);
-            int dark = 0;
-            for (int y = box.top(); y <= box.bottom(); ++y)
-                for (int x = box.left(); x <= box.right(); ++x)
-                    dark += qGray(screen->pixel(x, y)) < 100;
-            return dark > 5;
+            return PixelsWhere(*screen, box, [](QRgb pixel) { return qGray(pixel) < 100; }) > 5;
         });
     }
 
@@ -121,15 +117,7 @@ private slots:
 
     void sampleOpenedThroughTheFileMenuGivesTheGoldenCsv()
     {
-        QProcessEnvironment environment = xvfb_.environment();
-        environment.insert("LC_ALL", "C.UTF-8");
-        program_.setProcessEnvironment(environment);
-        program_.setWorkingDirectory(work_.path());
-        program_.setProcessChannelMode(QProcess::MergedChannels);
-        program_.start(MARDO_PROGRAM, {});
-        QVERIFY(program_.waitForStarted(5000));
-
-        const QString window = waitForWindow(MainWindowName);
+        const QString window = driver_.startProgram({}, work_.path());
         QVERIFY2(!window.isEmpty(), qPrintable("the main window did not show: " + driver_.programEnd()));
 
         // File > Open Kissfile: the first entry of the menu. Each key waits
@@ -170,9 +158,7 @@ private slots:
     {
         XvfbSession::StopProcess(program_);
         QVERIFY(QFile::copy(MARDO_SAMPLE, work_.filePath("given.kss")));
-        program_.start(MARDO_PROGRAM, {"given.kss"});
-        QVERIFY(program_.waitForStarted(5000));
-        const QString window = waitForWindow(MainWindowName);
+        const QString window = driver_.startProgram({"given.kss"}, work_.path());
         QVERIFY2(!window.isEmpty(), qPrintable("the main window did not show: " + driver_.programEnd()));
         QVERIFY2(waitForAValueOnScreen(window), "no record came on screen");
 

@@ -126,17 +126,11 @@ class ForwardWindowTest : public QObject {
 
     void startProgram(const QStringList& arguments)
     {
-        QProcessEnvironment environment = xvfb_.environment();
-        environment.insert("LC_ALL", "C.UTF-8");
-        environment.insert("HOME", work_.path());
-        environment.insert("XDG_CONFIG_HOME", work_.filePath("config"));
-        environment.insert("XDG_DATA_HOME", work_.filePath("data")); // the outbox
-        program_.setProcessEnvironment(environment);
-        program_.setWorkingDirectory(work_.path()); // where live recordings go
-        program_.setProcessChannelMode(QProcess::MergedChannels);
-        program_.start(MARDO_PROGRAM, arguments);
-        QVERIFY(program_.waitForStarted(5000));
-        window_ = driver_.waitForWindow(MainWindowName);
+        // Live recordings go into the working folder, the outbox into XDG_DATA_HOME.
+        window_ = driver_.startProgram(arguments, work_.path(),
+                                       {{"HOME", work_.path()},
+                                        {"XDG_CONFIG_HOME", work_.filePath("config")},
+                                        {"XDG_DATA_HOME", work_.filePath("data")}});
         QVERIFY2(!window_.isEmpty(), qPrintable("the main window did not show: " + driver_.programEnd()));
     }
 

@@ -75,15 +75,6 @@ std::vector<Band> colourBands(const QImage& picture)
     return bands;
 }
 
-int pixelsOf(const QImage& picture, const QRect& area, const QColor& colour)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            count += picture.pixel(x, y) == colour.rgb();
-    return count;
-}
-
 } // namespace
 
 class LimitsColoursTest : public QObject {
@@ -128,15 +119,7 @@ private slots:
 
     void mainWindowShowsTheColoursOfItsLimits()
     {
-        QProcessEnvironment environment = xvfb_.environment();
-        environment.insert("LC_ALL", "C.UTF-8");
-        environment.insert("XDG_CONFIG_HOME", work_.filePath("config"));
-        program_.setProcessEnvironment(environment);
-        program_.setWorkingDirectory(work_.path());
-        program_.setProcessChannelMode(QProcess::MergedChannels);
-        program_.start(MARDO_PROGRAM, {"sample.kss"});
-        QVERIFY(program_.waitForStarted(5000));
-        window_ = driver_.waitForWindow(MainWindowName);
+        window_ = driver_.startProgram({"sample.kss"}, work_.path(), {{"XDG_CONFIG_HOME", work_.filePath("config")}});
         QVERIFY2(!window_.isEmpty(), qPrintable("the main window did not show: " + driver_.programEnd()));
 
         // The grid is the window's upper part, the chart its lower half. The
@@ -157,9 +140,9 @@ private slots:
             const QRect grid(0, 0, picture.width(), picture.height() * 2 / 5);
             const QRect chart(0, picture.height() / 2, picture.width(), picture.height() / 2);
             boxes =
-                pixelsOf(picture, grid, mardo::YellowBoxBackground) + pixelsOf(picture, grid, mardo::RedBoxBackground);
-            redBand = pixelsOf(picture, chart, mardo::RedBand);
-            yellowBand = pixelsOf(picture, chart, mardo::YellowBand);
+                PixelsOf(picture, grid, mardo::YellowBoxBackground) + PixelsOf(picture, grid, mardo::RedBoxBackground);
+            redBand = PixelsOf(picture, chart, mardo::RedBand);
+            yellowBand = PixelsOf(picture, chart, mardo::YellowBand);
             return boxes >= 200 && redBand >= 1000 && yellowBand >= 100;
         });
         QVERIFY(QDir().mkpath(MARDO_SCREENSHOT_DIR));
@@ -212,10 +195,10 @@ private slots:
                          bands[0].bottom - bands[0].top + 1);
         };
         // T6NZR's value in white on red; T2YRC's and T8GBS's cells white.
-        QVERIFY(pixelsOf(picture, cellOf(5), mardo::RedBoxText) > 5);
+        QVERIFY(PixelsOf(picture, cellOf(5), mardo::RedBoxText) > 5);
         for (const int inside : {1, 7}) {
             const QRect cell = cellOf(inside);
-            QVERIFY2(pixelsOf(picture, cell, Qt::white) > cell.width() * cell.height() / 2,
+            QVERIFY2(PixelsOf(picture, cell, Qt::white) > cell.width() * cell.height() / 2,
                      qPrintable(QString("row %1 is not white").arg(inside)));
         }
     }

@@ -89,14 +89,7 @@ private slots:
         int toA = -1;
         QVERIFY2(WaitFor([&] { return (toA = ConnectToLocalPort(portA)) >= 0; }), "Dire Wolf A took no client");
 
-        QProcessEnvironment environment = xvfb_.environment();
-        environment.insert("LC_ALL", "C.UTF-8");
-        program_.setProcessEnvironment(environment);
-        program_.setWorkingDirectory(work_.path()); // where the recording goes
-        program_.setProcessChannelMode(QProcess::MergedChannels);
-        program_.start(MARDO_PROGRAM, {});
-        QVERIFY(program_.waitForStarted(5000));
-        const QString window = driver_.waitForWindow(MainWindowName);
+        const QString window = driver_.startProgram({}, work_.path()); // where the recording goes
         QVERIFY2(!window.isEmpty(), qPrintable("the main window did not show: " + driver_.programEnd()));
 
         // Live > Connect to KISS Server…: the third menu, its first entry.

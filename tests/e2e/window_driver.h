@@ -5,9 +5,12 @@
 
 #include "xvfb_session.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
@@ -16,6 +19,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace mardo::test {
 
@@ -46,6 +50,24 @@ inline bool WaitFor(const std::function<bool()>& condition, int waitMs = WindowW
     return true;
 }
 
+// How many pixels of area in picture pass test, which is given each pixel.
+template <typename PixelTest> int PixelsWhere(const QImage& picture, const QRect& area, const PixelTest& test)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += test(picture.pixel(x, y)) ? 1 : 0;
+    return count;
+}
+
+// How many pixels of area in picture are of colour; a picture of the screen
+// has no transparency, so alpha is left aside.
+inline int PixelsOf(const QImage& picture, const QRect& area, const QColor& colour)
+{
+    const QRgb wanted = colour.rgb() & RGB_MASK;
+    return PixelsWhere(picture, area, [wanted](QRgb pixel) { return (pixel & RGB_MASK) == wanted; });
+}
+
 class WindowDriver {
 public:
     WindowDriver(const XvfbSession& xvfb, QProcess& program) : xvfb_(xvfb), program_(program) {}
@@ -60,11 +82,34 @@ public:
         return program_.state() == QProcess::Running;
     }
 
+    // Starts the program with arguments in folder (the test's own when empty)
+    // and waits for its main window: its id, or empty when none showed
+    // (programEnd() says why). It runs on the virtual screen in the C.UTF-8
+    // locale, so numbers read the same on any machine, with variables added
+    // to its environment; what it writes is kept for programEnd().
+    QString startProgram(const QStringList& arguments, const QString& folder = {},
+                         const QList<std::pair<QString, QString>>& variables = {}) const
+    {
+        QProcessEnvironment environment = xvfb_.environment();
+        environment.insert("LC_ALL", "C.UTF-8");
+        for (const auto& [name, value] : variables)
+            environment.insert(name, value);
+        program_.setProcessEnvironment(environment);
+        program_.setWorkingDirectory(folder);
+        program_.setProcessChannelMode(QProcess::MergedChannels);
+        program_.start(MARDO_PROGRAM, arguments);
+        if (!program_.waitForStarted(5000))
+            return {};
+        return waitForWindow(MainWindowName);
+    }
+
     // How the program ended, with what it wrote, for a failure message.
     QString programEnd() const
     {
         if (programRunning())
             return "still running";
+        if (program_.error() == QProcess::FailedToStart)
+            return "did not start: " + program_.errorString();
         const QString how = program_.exitStatus() == QProcess::CrashExit
                                 ? QString("crashed, signal %1").arg(program_.exitCode())
                                 : QString("ended, exit status %1").arg(program_.exitCode());

@@ -3,18 +3,20 @@
 // the centre, its colours. The window's picture is kept as
 // build/screenshots/main-window.png, the whole screen beside it as screen.png.
 
-#include "xvfb_session.h"
+#include "window_driver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QThread>
 #include <QtTest>
 
 #include <optional>
+
+using namespace mardo::test;
 
 namespace {
 
@@ -45,15 +47,15 @@ class WindowScreenshotTest : public QObject {
 
     XvfbSession xvfb_{ScreenWidth, ScreenHeight};
     QProcess program_;
+    WindowDriver driver_{xvfb_, program_};
 
 private slots:
     void initTestCase() { QVERIFY2(xvfb_.start(), "could not start Xvfb on a free display"); }
 
     void windowAppearsInTheMiddleOfTheScreen()
     {
-        program_.setProcessEnvironment(xvfb_.environment());
-        program_.start(MARDO_PROGRAM, {});
-        QVERIFY(program_.waitForStarted(5000));
+        QVERIFY2(!driver_.startProgram({}).isEmpty(),
+                 qPrintable("the main window did not show: " + driver_.programEnd()));
 
         const QString windowFile = MARDO_SCREENSHOT;
         const QString file = QFileInfo(windowFile).dir().filePath("screen.png");
@@ -87,12 +89,11 @@ private slots:
         QVERIFY(qAbs(area.center().y() - ScreenHeight / 2) <= 1);
 
         // Much of the window's grey, with text, frames and the white chart.
-        QHash<QRgb, int> colours;
+        QVERIFY(PixelsOf(screen, area, QColor(240, 240, 240)) > area.width() * area.height() / 4);
+        QSet<QRgb> colours;
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x)
-                ++colours[screen.pixel(x, y) & 0xffffff];
-        const QRgb grey = qRgb(240, 240, 240) & 0xffffff;
-        QVERIFY(colours.value(grey) > area.width() * area.height() / 4);
+                colours.insert(screen.pixel(x, y) & RGB_MASK);
         QVERIFY(colours.size() > 20);
         const int menuBar = area.height() - ClientHeight;
         const QPoint chartMiddle = area.topLeft() + QPoint(8 + 8 + 328, menuBar + 264 + 16 + 156);

@@ -6,12 +6,12 @@
 // status line.
 
 #include "command_fixture.h"
+#include "wait_for_client.h"
 
 #include "app/connect_dialog.h"
 #include "app/forward_commands.h"
 #include "app/live_session.h"
 #include "net/outbox.h"
-#include "tests/cli/kiss_server.h"
 #include "tests/net/sids_server.h"
 #include "tests/support/kiss_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -237,10 +237,7 @@ private slots:
         QVERIFY(w.settingsText().contains("FORWARD = YES\r\n"));
 
         w.window().actions().MnuLiveConnect->trigger();
-        QDeadlineTimer deadline(60'000);
-        while (!kiss.accept(0) && !deadline.hasExpired())
-            QTest::qWait(10);
-        QVERIFY(!deadline.hasExpired());
+        QVERIFY(WaitForClient(kiss));
         for (int n = 1; n <= 3; ++n)
             QVERIFY(kiss.send(KissStream({KissDataFrame(BeaconOf(n).bytes())})));
         QVERIFY(kiss.send(KissStream({KissDataFrame(BeaconOf(4, "T3TYB").bytes())}))); // no NORAD number

@@ -5,6 +5,7 @@
 // window keeps up.
 
 #include "command_fixture.h"
+#include "wait_for_client.h"
 
 #include "app/connect_dialog.h"
 #include "app/decoder_log.h"
@@ -14,7 +15,6 @@
 #include "app/settings_file.h"
 #include "core/file_error.h"
 #include "sources/kiss_log_reader.h"
-#include "tests/cli/kiss_server.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unanswering_peer.h"
@@ -96,17 +96,7 @@ struct LiveWindow {
     {
         dialog->answer = KissServerAddress{"127.0.0.1", server->port()};
         window().actions().MnuLiveConnect->trigger();
-        return waitForClient(*server);
-    }
-    static bool waitForClient(KissServer& server)
-    {
-        QDeadlineTimer deadline(60'000);
-        while (!server.accept(0)) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
+        return WaitForClient(*server);
     }
     void send(int first, int count, const std::string& satellite = "T1OFK")
     {
@@ -305,7 +295,7 @@ private slots:
         w->server.reset(); // the server stops
         QTRY_COMPARE(w->status(), QString("connection lost, trying again in 1 s"));
         w->server = std::make_unique<KissServer>(port);
-        QVERIFY(LiveWindow::waitForClient(*w->server));
+        QVERIFY(WaitForClient(*w->server));
         QTRY_VERIFY(w->live().connected());
         QVERIFY(w->server->send(beaconFrame(4)));
         QTRY_COMPARE(w->counter(), QString("#3 / 3"));
@@ -321,7 +311,7 @@ private slots:
         QVERIFY(w.connectThroughMenu());
         w.server->closeClient();
         QTRY_COMPARE(w.status(), QString("connection lost, trying again in 1 s"));
-        QVERIFY(LiveWindow::waitForClient(*w.server));
+        QVERIFY(WaitForClient(*w.server));
         w.server->closeClient();
         QTRY_COMPARE_WITH_TIMEOUT(w.status(), QString("connection lost, trying again in 2 s"), 30'000);
         w.window().actions().MnuLiveDisconnect->trigger();

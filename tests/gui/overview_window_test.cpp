@@ -4,6 +4,7 @@
 // chooses a satellite, and nothing seen while it is closed.
 
 #include "command_fixture.h"
+#include "wait_for_client.h"
 
 #include "app/connect_dialog.h"
 #include "app/limits_commands.h"
@@ -13,7 +14,6 @@
 #include "core/number_text.h"
 #include "core/receive_time.h"
 #include "sources/read_input.h"
-#include "tests/cli/kiss_server.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
 #include "view/decimal_separator.h"
@@ -110,17 +110,6 @@ public:
     std::optional<KissServerAddress> answer;
     std::optional<KissServerAddress> ask(QWidget*, const KissServerAddress&) override { return answer; }
 };
-
-bool waitForClient(KissServer& server)
-{
-    QDeadlineTimer deadline(60'000);
-    while (!server.accept(0)) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -271,7 +260,7 @@ private slots:
         OverviewWindow* overview = showOverview(*w.window);
         dialog.answer = KissServerAddress{"127.0.0.1", server.port()};
         w.window->actions().MnuLiveConnect->trigger();
-        QVERIFY(waitForClient(server));
+        QVERIFY(WaitForClient(server));
         const int voltage = OverviewWindow::channelColumn(0);
         QVERIFY(send(1, "T1OFK"));
         QVERIFY(send(101, "T2YRC"));
