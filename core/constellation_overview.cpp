@@ -36,8 +36,7 @@ void ConstellationOverview::clear()
     rows_.assign(satellites_.size(), {});
     for (std::size_t i = 0; i < rows_.size(); ++i)
         rows_[i].callSign = satellites_[i];
-    newestSeconds_.assign(satellites_.size(), NoTime);
-    newestFrames_.assign(satellites_.size(), {});
+    tallies_.assign(satellites_.size(), {});
     knownSources_.fill({NoSource, -1});
 }
 
@@ -70,44 +69,66 @@ void ConstellationOverview::beacon(const FrameBuffer& frame, bool layout112, con
     const int index = rowOf(frame);
     if (index < 0)
         return;
-    const auto at = static_cast<std::size_t>(index);
-    SatelliteOverview& row = rows_[at];
-    ++row.beacons;
+    RowTally& tally = tallies_[static_cast<std::size_t>(index)];
+    ++tally.beacons;
     // The newest by receive time; of equal times (or none readable) the later one.
     const auto seconds = time.binary ? MillisecondStampSeconds(time.milliseconds) : times_.seconds(time.text);
-    std::int64_t& newest = newestSeconds_[at];
-    if (row.beacons > 1 && newest != NoTime && (!seconds || *seconds < newest))
+    if (tally.beacons > 1 && tally.newestSeconds != NoTime && (!seconds || *seconds < tally.newestSeconds))
         return;
-    newest = seconds.value_or(NoTime);
-    NewestFrame& kept = newestFrames_[at];
-    kept.timeIsNumber = time.binary;
+    tally.newestSeconds = seconds.value_or(NoTime);
+    tally.timeIsNumber = time.binary;
     if (time.binary)
-        kept.milliseconds = time.milliseconds;
+        tally.milliseconds = time.milliseconds;
     else
-        row.newestRxTime.assign(time.text);
+        keepText(tally, time.text);
     // The KISS type byte and the longer beacon's bytes, a size known when
     // compiling: copied in a few moves.
-    std::memcpy(kept.frame.data(), frame.data(), BeaconLength150 + 1);
-    kept.layout112 = layout112;
-    kept.pending = true;
+    std::memcpy(tally.frame.data(), frame.data(), tally.frame.size());
+    tally.layout112 = layout112;
+    tally.pending = true;
+}
+
+void ConstellationOverview::keepText(RowTally& tally, std::string_view text)
+{
+    constexpr std::size_t Block = 16;
+    const std::size_t length = text.size();
+    char* const to = tally.text.data();
+    if (length >= Block && length <= 2 * Block) {
+        // A time's usual length: two overlapping moves, not a call.
+        std::memcpy(to, text.data(), Block);
+        std::memcpy(to + length - Block, text.data() + length - Block, Block);
+    } else if (length <= tally.text.size() && length > 0) {
+        std::memcpy(to, text.data(), length);
+    } else {
+        tally.longText.assign(text); // longer, or none at all
+        tally.textLength = 0;
+        return;
+    }
+    tally.textLength = static_cast<std::uint8_t>(length);
 }
 
 const std::vector<SatelliteOverview>& ConstellationOverview::rows() const
 {
-    for (std::size_t index = 0; index < rows_.size(); ++index)
-        if (newestFrames_[index].pending)
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+        rows_[index].beacons = tallies_[index].beacons;
+        if (tallies_[index].pending)
             decodeNewest(index);
+    }
     return rows_;
 }
 
 void ConstellationOverview::decodeNewest(std::size_t index) const
 {
     SatelliteOverview& row = rows_[index];
-    NewestFrame& kept = newestFrames_[index];
-    kept.pending = false;
-    if (kept.timeIsNumber)
-        timeText_.assign(row.newestRxTime, kept.milliseconds);
-    scratch_.frame = kept.frame;
+    RowTally& tally = tallies_[index];
+    tally.pending = false;
+    if (tally.timeIsNumber)
+        timeText_.assign(row.newestRxTime, tally.milliseconds);
+    else if (tally.textLength > 0)
+        row.newestRxTime.assign(tally.text.data(), tally.textLength);
+    else
+        row.newestRxTime = tally.longText;
+    std::memcpy(scratch_.frame.data(), tally.frame.data(), tally.frame.size());
     scratch_.RxTimeText = row.newestRxTime;
     scratch_.beginFile();
     row.values.clear();
@@ -115,7 +136,7 @@ void ConstellationOverview::decodeNewest(std::size_t index) const
         for (const int channel : channels_)
             row.values.push_back(record.Values[static_cast<std::size_t>(channel)]);
     };
-    if (kept.layout112)
+    if (tally.layout112)
         DecodeMatchedBeacon112(scratch_, host_);
     else
         DecodeMatchedBeacon150(scratch_, host_);

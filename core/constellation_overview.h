@@ -1,5 +1,6 @@
 #pragma once
 
+#include "beacon_decoder.h"
 #include "channel_limits.h"
 #include "decoder_host.h"
 #include "receive_time.h"
@@ -63,25 +64,28 @@ private:
     void classify(SatelliteOverview& row) const;
     void decodeNewest(std::size_t index) const;
 
-    // The newest beacon of a row as it arrived, until rows() decodes it;
-    // the text of a receive time given as a number is written then too.
-    struct NewestFrame {
-        FrameBuffer frame{};
-        std::uint64_t milliseconds = 0;
+    // The newest beacon's receive time in seconds, NoTime when unreadable.
+    static constexpr std::int64_t NoTime = std::numeric_limits<std::int64_t>::min();
+
+    // What a beacon of a row changes, side by side for all rows. In a log in
+    // time order every beacon is its satellite's newest so far, so keeping it
+    // is the tap's main work: no text is allocated or copied through a call.
+    struct RowTally {
+        std::int64_t newestSeconds = NoTime;
+        long long beacons = 0;
+        std::uint64_t milliseconds = 0; // the newest time, when given as a number
         bool timeIsNumber = false;
         bool layout112 = true;
-        bool pending = false;
+        bool pending = false;        // newer than what rows() decoded last
+        std::uint8_t textLength = 0; // of text; 0: the text is in longText
+        // The newest time's text, when given as text.
+        std::array<char, 48> text{};
+        // The KISS type byte and the longer beacon's bytes.
+        std::array<std::uint8_t, BeaconLength150 + 1> frame{};
+        std::string longText; // a longer text (a text stamp's rest)
     };
+    static void keepText(RowTally& tally, std::string_view text);
 
-    std::vector<std::string> satellites_;
-    std::vector<int> channels_;
-    const LimitsTable* limits_;
-    mutable std::vector<SatelliteOverview> rows_;
-    mutable std::vector<NewestFrame> newestFrames_;
-    // The newest beacon's receive time in seconds, NoTime when unreadable:
-    // a plain number, written and read back for every beacon.
-    static constexpr std::int64_t NoTime = std::numeric_limits<std::int64_t>::min();
-    std::vector<std::int64_t> newestSeconds_;
     // Source address bytes seen and their rows (-1: not in the list), each
     // in the first free of the few places from where its bytes hash to;
     // with all of them taken, a source met later takes the last one.
@@ -94,8 +98,14 @@ private:
     static constexpr std::size_t KnownSourceProbes = 4;
     // An empty place: the address bytes of a word never fill all of it.
     static constexpr std::uint64_t NoSource = ~std::uint64_t{0};
+
+    std::vector<std::string> satellites_;
+    std::vector<int> channels_;
+    const LimitsTable* limits_;
     std::array<KnownSource, KnownSourcePlaces> knownSources_{};
     ReceiveTimeReader times_;
+    mutable std::vector<RowTally> tallies_;
+    mutable std::vector<SatelliteOverview> rows_;
     mutable MillisecondTimeText timeText_; // the text of a time given as a number
     mutable TelemetryState scratch_;       // decodes the newest beacons
     mutable SilentHost host_;

@@ -187,6 +187,38 @@ TEST(ConstellationOverview, TheNewestWhateverTheFormOfTheTimeStamps)
         EXPECT_FALSE(overview.rows()[row].hasBeacon()) << row;
 }
 
+// The newest receive time is shown as the reader gave it, whatever its
+// length: a satellite's two beacons carry texts of different lengths (none
+// a readable time, so the later beacon is the newer), short after long and
+// long after short.
+TEST(ConstellationOverview, TheNewestTimeTextWhateverItsLength)
+{
+    const std::string longText = "received " + std::string(150, '#') + " UTC";
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"1 UTC", "some time UTC"},                                                // under 16
+        {"2026-12-14 0 UTC", "2026-12-14 03:05:00 UTC x"},                         // 16 and 25
+        {"2026-12-14 03:05:00.123 UTC / 32", "2026-12-14 03:05:00.123456789 UTC"}, // 32 and 33
+        {std::string(44, '7') + " UTC", std::string(45, '8') + " UTC"},            // 48 and 49
+        {longText, "short UTC"},
+        {"short UTC", longText},
+    };
+    std::vector<std::string> frames;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        for (const std::string& text : {texts[i].first, texts[i].second}) {
+            frames.push_back(test::KissTextTimeStamp(text));
+            frames.push_back(test::KissDataFrame(beaconOf(MardoSatellites[i], 112, 1).bytes()));
+        }
+    test::TempDir dir;
+    const std::string log = dir.write("texts.kss", test::KissStream(frames));
+    ConstellationOverview overview(satellites(), OverviewChannels("Battery Voltage"));
+    const Decode chosen(log, "T1OFK", &overview);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const SatelliteOverview& row = overview.rows()[i];
+        EXPECT_EQ(row.beacons, 2) << row.callSign;
+        EXPECT_EQ(row.newestRxTime, texts[i].second) << row.callSign;
+    }
+}
+
 TEST(ConstellationOverview, ClassifiesTheNewestValuesByEachSatellitesLimits)
 {
     test::TempDir dir;
