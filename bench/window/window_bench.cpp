@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "app/window_commands.h"
 #include "core/channel_limits.h"
+#include "core/vector_registers.h"
 #include "view/bottom_line.h"
 #include "view/channel_grid.h"
 #include "view/chart_area.h"
@@ -607,6 +608,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QuietOffscreenNotices();
     QApplication app(argc, argv);
+    ClearUpperVectorRegisters(); // as the window's own start does
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
