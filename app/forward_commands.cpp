@@ -68,14 +68,14 @@ ForwardCommands::~ForwardCommands()
 
 void ForwardCommands::start()
 {
-    const net::ForwardSettings settings = net::ReadForwardSettings(settingsFile_);
+    // conf.ini is read once per command: as it is at that moment.
+    net::ForwardSettings settings = net::ReadForwardSettings(settingsFile_);
     if (settings.forward)
-        toggled(true);
+        turnOn(std::move(settings));
 }
 
-QString ForwardCommands::readSettings()
+QString ForwardCommands::missingFor(const net::ForwardSettings& settings)
 {
-    const net::ForwardSettings settings = net::ReadForwardSettings(settingsFile_);
     if (const std::string missing = net::MissingForForwarding(settings); !missing.empty())
         return "cannot forward: " + text(missing);
     return {};
@@ -89,21 +89,26 @@ void ForwardCommands::toggled(bool on)
         remember(false);
         return;
     }
-    if (const QString missing = readSettings(); !missing.isEmpty()) {
+    turnOn(net::ReadForwardSettings(settingsFile_));
+}
+
+void ForwardCommands::turnOn(net::ForwardSettings settings)
+{
+    if (const QString missing = missingFor(settings); !missing.isEmpty()) {
         forwardToSatnogs_->setChecked(false);
         window_.showStatus(missing);
         return;
     }
-    forwardToSatnogs_->setChecked(startLive());
+    forwardToSatnogs_->setChecked(startLive(std::move(settings)));
     if (forwardToSatnogs_->isChecked())
         remember(true);
 }
 
-bool ForwardCommands::startLive()
+bool ForwardCommands::startLive(net::ForwardSettings settings)
 {
     if (live_)
         return true;
-    liveSettings_ = std::make_unique<net::ForwardSettings>(net::ReadForwardSettings(settingsFile_));
+    liveSettings_ = std::make_unique<net::ForwardSettings>(std::move(settings));
     // Said once per session of forwarding, into the decoder log that live
     // reception writes (the status line is taken by its counts).
     selector_ = std::make_unique<net::BeaconSelector>(
@@ -182,7 +187,8 @@ void ForwardCommands::forwardFile()
         window_.showStatus("no input file");
         return;
     }
-    if (const QString missing = readSettings(); !missing.isEmpty()) {
+    net::ForwardSettings settings = net::ReadForwardSettings(settingsFile_);
+    if (const QString missing = missingFor(settings); !missing.isEmpty()) {
         window_.showStatus(missing);
         return;
     }
@@ -191,7 +197,7 @@ void ForwardCommands::forwardFile()
         return;
     }
     joinFileRun();
-    fileSettings_ = std::make_unique<net::ForwardSettings>(net::ReadForwardSettings(settingsFile_));
+    fileSettings_ = std::make_unique<net::ForwardSettings>(std::move(settings));
     window_.showStatus("forwarding " + text(input));
     fileDone_ = false;
     net::ForwardTuning tuning = tuning_;

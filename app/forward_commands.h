@@ -48,10 +48,12 @@ public:
 
 private:
     void toggled(bool on);
+    // On at start-up or from the menu, with conf.ini as read for it.
+    void turnOn(net::ForwardSettings settings);
     void forwardFile();
-    // Reads conf.ini; empty when forwarding can go ahead, else the status text.
-    QString readSettings();
-    bool startLive();
+    // Empty when forwarding can go ahead with these settings, else the status text.
+    static QString missingFor(const net::ForwardSettings& settings);
+    bool startLive(net::ForwardSettings settings);
     void stopLive();
     void remember(bool on);
     void fileRunEnded(const QString& status);
