@@ -205,7 +205,6 @@ void runRows(const std::vector<Row>& rows)
 // clang-format off
 TEST(BadInputs, CommandLineDecoderFailsCleanlyAndLosesNothing)
 {
-    const std::string F(1, Fend);
     const std::string odd = "Pass 'one' \"two\"; $(touch pwned) Grüße";
     const std::string time = "2022-02-17 11:00:00|";
     const std::string ignored = "4000 more beacons of T1OFK left out by --max-records 1000\n";

@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path Data = MARDO_CLI_DATA;
-const fs::path Samples = MARDO_SAMPLES;
 
 // A folder with copies of the golden inputs, so outputs land beside them.
 struct Workspace {
@@ -325,7 +324,6 @@ TEST(DecoderCli, TheFormatComesFromTheExtensionOrTheFirstBytes)
 
 TEST(DecoderCli, OneSummaryLinePerInput)
 {
-    const std::string F(1, Fend);
     const std::string beacon = KissDataFrame(BeaconBuilder(112).put16(25, 7).bytes());
     struct Case {
         std::vector<std::string> arguments;

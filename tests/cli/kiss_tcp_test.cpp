@@ -34,7 +34,7 @@ namespace {
 
 using namespace mardo::test;
 
-std::string beacon(std::uint16_t voltage)
+std::string beaconFrame(std::uint16_t voltage)
 {
     return KissDataFrame(BeaconBuilder(112).put16(25, voltage).bytes());
 }
@@ -43,7 +43,7 @@ TEST(KissTcp, DecodesWhatTheServerSendsUntilItClosesMidFrame)
 {
     TempDir dir;
     const std::string sample = readFile(std::string(MARDO_SAMPLES) + "/sample.kss");
-    const std::string cut = Fend + beacon(4000).substr(0, 40);
+    const std::string cut = Fend + beaconFrame(4000).substr(0, 40);
     KissServer server;
     LiveDecoder decoder(dir, {"--kiss-tcp", server.address(), "--csv", "live.csv", "--record", "live.kss"});
     ASSERT_TRUE(server.accept());
@@ -95,11 +95,12 @@ TEST(KissTcp, ReconnectsToARestartedServerAndEndsWholeOnASignal)
 {
     for (int signal : {SIGINT, SIGTERM}) {
         TempDir dir;
-        const std::string first = KissStream({beacon(4001), beacon(4002), beacon(4003)}) + beacon(4004).substr(0, 50);
-        const std::string second = KissStream({beacon(4005), beacon(4006)});
+        const std::string first =
+            KissStream({beaconFrame(4001), beaconFrame(4002), beaconFrame(4003)}) + beaconFrame(4004).substr(0, 50);
+        const std::string second = KissStream({beaconFrame(4005), beaconFrame(4006)});
         const std::string expected = decodedFile(
-            dir, dir.write("expected.kss",
-                           KissStream({beacon(4001), beacon(4002), beacon(4003), beacon(4005), beacon(4006)})));
+            dir, dir.write("expected.kss", KissStream({beaconFrame(4001), beaconFrame(4002), beaconFrame(4003),
+                                                       beaconFrame(4005), beaconFrame(4006)})));
 
         auto server = std::make_unique<KissServer>();
         const int port = server->port();
@@ -147,7 +148,7 @@ std::string beacons(int count)
 {
     std::vector<std::string> frames;
     for (int n = 1; n <= count; ++n)
-        frames.push_back(beacon(static_cast<std::uint16_t>(n)));
+        frames.push_back(beaconFrame(static_cast<std::uint16_t>(n)));
     return KissStream(frames);
 }
 

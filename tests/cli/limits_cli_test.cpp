@@ -19,7 +19,6 @@ namespace {
 using namespace mardo::test;
 namespace fs = std::filesystem;
 
-const fs::path Samples = MARDO_SAMPLES;
 const std::string SampleLimits = (Samples / "limits.ini").string();
 
 // The T1OFK records of sample.kss against samples/limits.ini: 14 records out,

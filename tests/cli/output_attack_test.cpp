@@ -31,7 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path CliData = MARDO_CLI_DATA;
-const fs::path Samples = MARDO_SAMPLES;
 
 std::string expectedCsv()
 {

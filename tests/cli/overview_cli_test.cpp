@@ -16,7 +16,6 @@ namespace {
 using namespace mardo::test;
 namespace fs = std::filesystem;
 
-const fs::path Samples = MARDO_SAMPLES;
 const char* const Satellites[] = {"T1OFK", "T2YRC", "T3TYB", "T4ATA", "T5SNG", "T6NZR", "T7ADM", "T8GBS"};
 
 std::vector<std::string> linesOf(const std::string& text)

@@ -14,6 +14,9 @@
 
 namespace mardo::test {
 
+// The repository's sample recordings.
+inline const std::filesystem::path Samples = MARDO_SAMPLES;
+
 struct DecoderRun {
     int status = -1;
     std::string out;

@@ -12,7 +12,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 #include <optional>
 

@@ -21,8 +21,6 @@ using namespace mardo::test;
 
 namespace {
 
-const std::string F(1, Fend);
-
 struct Records {
     TelemetryState state;
     RecordingHost host;

@@ -7,6 +7,7 @@
 
 #include "command_fixture.h"
 #include "effective_user.h"
+#include "gui_suite.h"
 #include "program_search_path.h"
 
 #include "app/file_path_text.h"
@@ -138,16 +139,6 @@ QStringList namesIn(const fs::path& folder)
     return names;
 }
 
-QString statusText(const MainWindow& window)
-{
-    return window.bottomLine()->statusLine()->text();
-}
-
-bool pointerIsNormal()
-{
-    return QGuiApplication::overrideCursor() == nullptr;
-}
-
 void open(MainWindow& window, Reader reader, const std::string& path)
 {
     ScriptTheOpenDialog(window).answers.push_back(Chosen({FilePathText(path)}));
@@ -174,7 +165,6 @@ private slots:
     void badInputThroughTheWindow_data()
     {
         QTest::addColumn<Row>("row");
-        const std::string F(1, Fend);
         const std::string time = "2022-02-17 10:00:00|";
         const std::string odd = "Pass 'one' \"two\"; $(touch pwned) Gr\xC3\xBC\xC3\x9F"
                                 "e";
@@ -329,7 +319,7 @@ private slots:
             }
             QVERIFY2(guard.changed().empty(), qPrintable(QString(command) + " changed an input"));
             QVERIFY2(boxes.shown.empty(), command);
-            QVERIFY2(pointerIsNormal(), command);
+            QVERIFY2(PointerIsNormal(), command);
             QVERIFY2(window.isEnabled(), command);
         };
 
@@ -338,7 +328,7 @@ private slots:
             return;
         if (!permissionsBite)
             QSKIP("running as root and cannot become nobody: file permissions do not bite");
-        QCOMPARE(statusText(window), expected(row.opened));
+        QCOMPARE(StatusText(window), expected(row.opened));
         QCOMPARE(recordsOf(window), row.records);
 
         // The same satellite chosen again decodes the file again.
@@ -347,22 +337,22 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(recordsOf(window), row.records);
-        QCOMPARE(statusText(window), expected(row.opened)); // this run's report, not a left-over
+        QCOMPARE(StatusText(window), expected(row.opened)); // this run's report, not a left-over
 
         run("CSV export", [&] { window.actions().WriteCSVFile->trigger(); });
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(statusText(window), expected(row.csv));
+        QCOMPARE(StatusText(window), expected(row.csv));
 
         run("TLM report", [&] { window.actions().WriteTLMFile->trigger(); });
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(statusText(window), expected(row.tlm));
+        QCOMPARE(StatusText(window), expected(row.tlm));
 
         run("snapshot", [&] { window.bottomLine()->snapshotButton()->click(); });
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(statusText(window), expected(row.snapshot));
+        QCOMPARE(StatusText(window), expected(row.snapshot));
 
         QStringList after = before + row.written;
         after.sort();
@@ -375,7 +365,7 @@ private slots:
         TempDir good;
         open(window, Reader::Kiss, good.write("good.kss", KissLogOf(Beacons(7, 2))));
         QCOMPARE(recordsOf(window), (std::vector<int>{7, 8}));
-        QCOMPARE(statusText(window), FilePathText(good.file("good.kss")));
+        QCOMPARE(StatusText(window), FilePathText(good.file("good.kss")));
     }
 };
 

@@ -2,6 +2,7 @@
 // read back from the plot.
 
 #include "gui_fixture.h"
+#include "gui_suite.h"
 
 #include "view/bottom_line.h"
 #include "view/channel_charts.h"

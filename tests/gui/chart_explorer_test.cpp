@@ -3,6 +3,7 @@
 // statistics in the legend and the saved pictures.
 
 #include "gui_fixture.h"
+#include "gui_suite.h"
 
 #include "view/bottom_line.h"
 #include "view/channel_grid.h"

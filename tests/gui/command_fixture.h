@@ -5,6 +5,7 @@
 
 #include "gui_fixture.h"
 
+#include "app/connect_dialog.h"
 #include "app/open_file_dialog.h"
 #include "app/window_commands.h"
 #include "tests/support/kiss_bytes.h"
@@ -15,6 +16,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,26 @@ public:
             return {};
         OpenDialogAnswer answer = answers.front();
         answers.pop_front();
+        return answer;
+    }
+};
+
+// No busy pointer left behind by a command.
+inline bool PointerIsNormal()
+{
+    return QGuiApplication::overrideCursor() == nullptr;
+}
+
+// Answers the Live menu's connect dialog with answer (none: cancelled) and
+// keeps the address it was opened with.
+class ScriptedConnectDialog : public ConnectDialog {
+public:
+    std::optional<KissServerAddress> answer;
+    std::optional<KissServerAddress> proposal; // what the dialog was opened with
+
+    std::optional<KissServerAddress> ask(QWidget* /*parent*/, const KissServerAddress& shown) override
+    {
+        proposal = shown;
         return answer;
     }
 };

@@ -2,6 +2,7 @@
 // "Decoder Log" window of the File menu.
 
 #include "command_fixture.h"
+#include "gui_suite.h"
 
 #include "app/decoder_log.h"
 #include "app/decoder_log_window.h"

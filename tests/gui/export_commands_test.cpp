@@ -2,6 +2,7 @@
 // has been opened through the File menu.
 
 #include "command_fixture.h"
+#include "gui_suite.h"
 
 #include "app/file_path_text.h"
 #include "tests/support/temp_dir.h"
@@ -26,11 +27,6 @@ namespace {
 QStringList linesOf(const std::string& path)
 {
     return QString::fromLatin1(QByteArray::fromStdString(ReadBytes(path))).split("\r\n");
-}
-
-QString statusText(const MainWindow& window)
-{
-    return window.bottomLine()->statusLine()->text();
 }
 
 void openKissLog(MainWindow& window, const std::string& path)
@@ -62,7 +58,7 @@ private slots:
         QFETCH(QString, extension);
         StartedWindow w;
         exportAction(*w.window, extension)->trigger();
-        QCOMPARE(statusText(*w.window), QString("no input file"));
+        QCOMPARE(StatusText(*w.window), QString("no input file"));
     }
 
     void csvHoldsEveryRecordOfTheLastFile()
@@ -76,7 +72,7 @@ private slots:
         window.actions().WriteCSVFile->trigger();
 
         const std::string csv = dir.file("pass.csv");
-        QCOMPARE(statusText(window), FilePathText(csv) + " has been written");
+        QCOMPARE(StatusText(window), FilePathText(csv) + " has been written");
         const QStringList lines = linesOf(csv);
         QCOMPARE(lines.size(), 3 + 2); // header, three records, nothing after the last CR LF
         QVERIFY(lines[0].startsWith("time;Battery Voltage;5V Bus Voltage;"));
@@ -94,7 +90,7 @@ private slots:
         const std::string input = dir.write("pass.kss", KissLogOf(Beacons(1, 1500)));
         openKissLog(window, input);
         QCOMPARE(window.state().RecordCount, 1500);
-        QVERIFY2(!statusText(window).contains("ignored"), qPrintable(statusText(window)));
+        QVERIFY2(!StatusText(window).contains("ignored"), qPrintable(StatusText(window)));
 
         QScrollBar* browser = window.bottomLine()->browser();
         QCOMPARE(browser->maximum(), 1500);
@@ -102,7 +98,7 @@ private slots:
         QCOMPARE(window.grid()->valueBox(1)->text(), QString("2500"));
 
         window.actions().WriteCSVFile->trigger();
-        QCOMPARE(statusText(window), FilePathText(dir.file("pass.csv")) + " has been written");
+        QCOMPARE(StatusText(window), FilePathText(dir.file("pass.csv")) + " has been written");
 
         QProcess decoder;
         decoder.start(MARDO_DECODE, {"--max-records", "0", "--quiet", "--csv", "-", QString::fromStdString(input)});
@@ -125,7 +121,7 @@ private slots:
         window.actions().WriteTLMFile->trigger();
 
         const std::string tlm = dir.file("pass.tlm");
-        QCOMPARE(statusText(window), FilePathText(tlm) + " has been written");
+        QCOMPARE(StatusText(window), FilePathText(tlm) + " has been written");
         const QStringList lines = linesOf(tlm);
         QCOMPARE(lines[3], QString("T1OFK"));
         QCOMPARE(lines[5], QString("Battery Voltage     : 6 mV"));
@@ -150,7 +146,7 @@ private slots:
 
         for (int run = 0; run < 2; ++run) {
             exportAction(window, extension)->trigger();
-            QCOMPARE(statusText(window), FilePathText(decoded) + " has been written");
+            QCOMPARE(StatusText(window), FilePathText(decoded) + " has been written");
         }
         QCOMPARE(ReadBytes(dir.file("pass." + ext)), foreign);
         QVERIFY(linesOf(decoded)[0].startsWith(extension == "csv" ? "time;Battery Voltage;" : "MARDO Telemetry"));
@@ -172,7 +168,7 @@ private slots:
 
         exportAction(window, extension)->trigger();
 
-        QCOMPARE(statusText(window), "could not write " +
+        QCOMPARE(StatusText(window), "could not write " +
                                          FilePathText(dir.file("gone/pass." + extension.toStdString())) +
                                          ": No such file or directory");
     }

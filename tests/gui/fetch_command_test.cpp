@@ -3,6 +3,7 @@
 // while a page is on its way, Cancel keeps what came, a refused key is told.
 
 #include "gui_fixture.h"
+#include "gui_suite.h"
 
 #include "app/fetch_command.h"
 #include "app/window_commands.h"
@@ -53,11 +54,6 @@ private:
     std::condition_variable opened_;
     bool open_ = false;
 };
-
-QString statusText(const MainWindow& window)
-{
-    return window.bottomLine()->statusLine()->text();
-}
 
 } // namespace
 
@@ -130,7 +126,7 @@ private slots:
         window.commands().openFiles({QString::fromStdString(written)});
         QCOMPARE(window.state().RecordCount, records);
         QVERIFY(ReadBytes(saved).find(Key) == std::string::npos);
-        QVERIFY(statusText(window).indexOf(Key) < 0);
+        QVERIFY(StatusText(window).indexOf(Key) < 0);
         QVERIFY(fetch.action()->isEnabled());
     }
 
@@ -158,7 +154,7 @@ private slots:
         const std::string saved = dir.file("documents/satnogs-T1OFK-20261213T000000-20261214T060000.csv");
         QVERIFY(!std::filesystem::exists(saved));
         QCOMPARE(ReadBytes(saved + ".partial"), ExportOf(frames, 25));
-        QVERIFY(statusText(window).contains("the fetch was stopped"));
+        QVERIFY(StatusText(window).contains("the fetch was stopped"));
         QVERIFY(window.state().CurrentInputPath.empty());
     }
 
@@ -174,8 +170,8 @@ private slots:
         QSignalSpy finished(&fetch, &FetchCommand::finished);
         fetchFromTheMenu(window, fetch);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Wait);
-        QVERIFY(statusText(window).startsWith("T1OFK: the server refused the API key"));
-        QVERIFY(statusText(window).indexOf(Key) < 0);
+        QVERIFY(StatusText(window).startsWith("T1OFK: the server refused the API key"));
+        QVERIFY(StatusText(window).indexOf(Key) < 0);
     }
 };
 

@@ -2,6 +2,7 @@
 // the window's menu actions and Combo1 with the open dialog scripted.
 
 #include "command_fixture.h"
+#include "gui_suite.h"
 
 #include "app/file_path_text.h"
 #include "app/sorted_path_list.h"
@@ -47,11 +48,6 @@ bool valueBoxesEmpty(const MainWindow& window)
     return true;
 }
 
-QString statusText(const MainWindow& window)
-{
-    return window.bottomLine()->statusLine()->text();
-}
-
 // Every text the status line shows, in order.
 QStringList statusTexts(const QSignalSpy& spy)
 {
@@ -66,11 +62,6 @@ void chooseSatellite(MainWindow& window, int index)
     QComboBox* satellites = window.recordLine()->satelliteList();
     satellites->setCurrentIndex(index);
     emit satellites->activated(index); // as when the user picks the entry
-}
-
-bool pointerIsNormal()
-{
-    return QGuiApplication::overrideCursor() == nullptr;
 }
 
 } // namespace
@@ -95,8 +86,8 @@ private slots:
         QCOMPARE(window.state().RecordCount, 3);
         QCOMPARE(valueText(window, 0), QString("5"));
         QCOMPARE(window.bottomLine()->counter()->text(), QString("#1 / 3"));
-        QCOMPARE(statusText(window), path);
-        QVERIFY(pointerIsNormal());
+        QCOMPARE(StatusText(window), path);
+        QVERIFY(PointerIsNormal());
     }
 
     void severalFilesAreDecodedInOrderWithoutRegardToCase()
@@ -160,7 +151,7 @@ private slots:
         QVERIFY(window.fileList()->paths().isEmpty());
         QVERIFY(valueBoxesEmpty(window));
         QVERIFY(DecoderLogLines(window).isEmpty());
-        QVERIFY(statusText(window).isEmpty());
+        QVERIFY(StatusText(window).isEmpty());
     }
 
     void answerLongerThan2048CharactersIsRefused_data()
@@ -209,7 +200,7 @@ private slots:
         } else {
             QVERIFY(boxes.shown.empty());
             QCOMPARE(window.fileList()->paths().front(), many.front());
-            QVERIFY(statusText(window).startsWith("could not read " + many.front() + ": "));
+            QVERIFY(StatusText(window).startsWith("could not read " + many.front() + ": "));
         }
         QCOMPARE(window.state().RecordCount, 0);
         QVERIFY(valueBoxesEmpty(window));
@@ -232,7 +223,7 @@ private slots:
         QCOMPARE(statusTexts(status), (QStringList{a, b, failure}));
         QCOMPARE(window.state().CurrentInputPath, FilePathBytes(b));
         QCOMPARE(window.state().RecordCount, 0);
-        QVERIFY(pointerIsNormal());
+        QVERIFY(PointerIsNormal());
         QVERIFY(window.isEnabled());
     }
 
@@ -272,7 +263,7 @@ private slots:
         QCOMPARE(window.bottomLine()->counter()->text(), QString("#1 / 3"));
         const QString log = DecoderLogLines(window).join('\n');
         QVERIFY2(log.startsWith(kissLog ? "kiss frames:" : "records from SatNOGS:"), qPrintable(log));
-        QVERIFY(pointerIsNormal());
+        QVERIFY(PointerIsNormal());
         QCOMPARE(ReadBytes(path), bytes); // read, never written
     }
 
@@ -352,17 +343,17 @@ private slots:
         const QString ignored = "2 beacons ignored: the store holds 1000 records";
 
         window.actions().MenuFileOpen->trigger();
-        QCOMPARE(statusText(window), ignored);
+        QCOMPARE(StatusText(window), ignored);
         chooseSatellite(window, 1); // T2YRC: three records, none ignored
         QCOMPARE(window.state().RecordCount, 3);
-        QCOMPARE(statusText(window), path);
+        QCOMPARE(StatusText(window), path);
         chooseSatellite(window, 0);
-        QCOMPARE(statusText(window), ignored);
+        QCOMPARE(StatusText(window), ignored);
         QLineEdit* text = window.recordLine()->satelliteList()->lineEdit();
         text->selectAll();
         QTest::keyClicks(text, "X"); // no beacon at all
         QCOMPARE(window.state().RecordCount, 0);
-        QCOMPARE(statusText(window), path);
+        QCOMPARE(StatusText(window), path);
     }
 
     void failingSatelliteChangeNamesTheFile()
@@ -377,8 +368,8 @@ private slots:
 
         chooseSatellite(window, 1);
 
-        QCOMPARE(statusText(window), "could not read " + qpath(path) + ": No such file or directory");
-        QVERIFY(pointerIsNormal());
+        QCOMPARE(StatusText(window), "could not read " + qpath(path) + ": No such file or directory");
+        QVERIFY(PointerIsNormal());
         // The window goes on: the next choice decodes.
         const QString other = qpath(dir.write("other.kss", KissLogOf(Beacons(7, 1, "T2YRC"))));
         ScriptTheOpenDialog(window).answers.push_back(Chosen({other}));

@@ -6,6 +6,7 @@
 // status line.
 
 #include "command_fixture.h"
+#include "gui_suite.h"
 #include "wait_for_client.h"
 
 #include "app/connect_dialog.h"
@@ -36,12 +37,6 @@ namespace {
 
 const QByteArray Station = "STATION_CALLSIGN = DL0ABC\r\nSTATION_LONGITUDE = 13.4\r\nSTATION_LATITUDE = 52.5\r\n"
                            "NORAD_T1OFK = 12345\r\n";
-
-class ScriptedConnectDialog : public ConnectDialog {
-public:
-    std::optional<KissServerAddress> answer;
-    std::optional<KissServerAddress> ask(QWidget*, const KissServerAddress&) override { return answer; }
-};
 
 // A started window with forwarding to the test's server, its outbox in a
 // folder of the test.

@@ -7,7 +7,9 @@
 #include "app/startup.h"
 #include "core/beacon_decoder.h"
 #include "tests/support/beacon_builder.h"
+#include "view/bottom_line.h"
 #include "view/key_state.h"
+#include "view/status_line.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -73,6 +75,12 @@ inline BeaconBuilder BeaconOf(int n, std::string_view source = "T1OFK")
     for (int c = 18; c <= 26; ++c)
         beacon.put32(77 + 4 * (c - 18), static_cast<std::uint32_t>(ExpectedValue(c, n)));
     return beacon;
+}
+
+// What the status line at the bottom of the window says.
+inline QString StatusText(const MainWindow& window)
+{
+    return window.bottomLine()->statusLine()->text();
 }
 
 // File > Decoder Log, as the user opens it.

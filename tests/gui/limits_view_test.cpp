@@ -3,6 +3,7 @@
 // count of records out of limits in the status line.
 
 #include "gui_fixture.h"
+#include "gui_suite.h"
 
 #include "app/limits_commands.h"
 #include "view/bottom_line.h"
@@ -32,6 +33,7 @@
 
 using namespace mardo;
 using mardo::test::StartedWindow;
+using mardo::test::StatusText;
 
 namespace {
 
@@ -70,11 +72,6 @@ QString describe(int series)
     return QString("the ring of series %1").arg(series + 1);
 }
 
-QString statusText(const MainWindow& window)
-{
-    return window.bottomLine()->statusLine()->text();
-}
-
 QString readAll(const QString& path)
 {
     QFile file(path);
@@ -102,7 +99,7 @@ private slots:
         QCOMPARE(window.grid()->valueBox(1)->toolTip(), QString("1001\nbelow red 1002"));
         QCOMPARE(window.grid()->valueBox(2)->toolTip(), QString("2001\nbelow yellow 2002"));
         QCOMPARE(window.grid()->valueBox(3)->toolTip(), QString("3001"));
-        QVERIFY2(statusText(window).endsWith(", 3 records out of limits (2 red)"), qPrintable(statusText(window)));
+        QVERIFY2(StatusText(window).endsWith(", 3 records out of limits (2 red)"), qPrintable(StatusText(window)));
 
         // Browsing recolours: record 2 is inside on 1 and 2, out of yellow on 3.
         window.bottomLine()->browser()->setValue(2);
@@ -136,7 +133,7 @@ private slots:
         w.decodeRun(3);
         QVERIFY(!w.window->limits().inForce());
         QCOMPARE(boxColour(*w.window, 1), ValueNormal);
-        QVERIFY(!statusText(*w.window).contains("out of limits"));
+        QVERIFY(!StatusText(*w.window).contains("out of limits"));
         QVERIFY(!w.window->view().chartLimitBands().shown());
     }
 
@@ -288,7 +285,7 @@ private slots:
         QCOMPARE(boxColour(window, 4), RedBoxBackground);
         QCOMPARE(window.grid()->valueBox(4)->toolTip(), QString("4001\nbelow red 4002"));
         QVERIFY(window.view().chartLimitBands().shown());
-        QCOMPARE(statusText(window), path + " has been written");
+        QCOMPARE(StatusText(window), path + " has been written");
 
         // For all satellites: the common line is rewritten in place, T1OFK's own line still rules.
         window.grid()->selector(1)->click();
@@ -316,7 +313,7 @@ private slots:
     void aMalformedLineIsNamedInTheStatusLine()
     {
         StartedWindow w(QByteArray(""), "Battery Voltage = 3300, 3500, 4200, 4300\nBattery Temp = cold, 3\n");
-        QCOMPARE(statusText(*w.window),
+        QCOMPARE(StatusText(*w.window),
                  QString("limits.ini:2: \"Battery Temp = cold, 3\" is not four numbers; ignored"));
         QVERIFY(w.window->limits().inForce());
     }

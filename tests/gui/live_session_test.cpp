@@ -5,6 +5,7 @@
 // window keeps up.
 
 #include "command_fixture.h"
+#include "gui_suite.h"
 #include "wait_for_client.h"
 
 #include "app/connect_dialog.h"
@@ -43,18 +44,6 @@ using namespace mardo;
 using namespace mardo::test;
 
 namespace {
-
-class ScriptedConnectDialog : public ConnectDialog {
-public:
-    std::optional<KissServerAddress> answer;
-    std::optional<KissServerAddress> proposal; // what the dialog was opened with
-
-    std::optional<KissServerAddress> ask(QWidget* /*parent*/, const KissServerAddress& shown) override
-    {
-        proposal = shown;
-        return answer;
-    }
-};
 
 std::string beaconFrame(int n, const std::string& satellite = "T1OFK")
 {

@@ -1,6 +1,7 @@
 // The main window's frame, layout, menus, hidden controls and the about box.
 
 #include "gui_fixture.h"
+#include "gui_suite.h"
 
 #include "app/about_box.h"
 #include "app/snapshot_canvas.h"

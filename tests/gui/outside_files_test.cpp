@@ -2,6 +2,7 @@
 // files dropped on the window. Both decode as a choice in the dialog would.
 
 #include "gui_fixture.h"
+#include "gui_suite.h"
 
 #include "app/command_line.h"
 #include "app/file_path_text.h"
@@ -30,11 +31,6 @@ constexpr int SatnogsSampleRecords = 24;
 std::string sampleBytes(const char* name)
 {
     return ReadBytes(std::string(MARDO_SAMPLES) + "/" + name);
-}
-
-QString statusText(const MainWindow& window)
-{
-    return window.bottomLine()->statusLine()->text();
 }
 
 QString currentInput(MainWindow& window)
@@ -112,7 +108,7 @@ private slots:
         window.commands().openFiles({QString::fromStdString(export_), QString::fromStdString(kiss)});
         QCOMPARE(currentInput(window), QString::fromStdString(export_)); // 'a' < 'B' without case
         QCOMPARE(window.state().RecordCount, SatnogsSampleRecords);      // read as an export
-        QCOMPARE(statusText(window), QString::fromStdString(export_));
+        QCOMPARE(StatusText(window), QString::fromStdString(export_));
 
         // A log without extension is known by its FEND.
         const std::string unnamed = dir.write("capture", sampleBytes("sample.kss"));
@@ -131,11 +127,11 @@ private slots:
         MainWindow& window = *started.window;
 
         window.commands().openFiles({later, notes});
-        QCOMPARE(statusText(window), "could not read " + notes + ": neither a KISS log nor a SatNOGS export");
+        QCOMPARE(StatusText(window), "could not read " + notes + ": neither a KISS log nor a SatNOGS export");
         QCOMPARE(window.state().RecordCount, 0); // the run ends there, as in the dialog
 
         window.commands().openFiles({missing});
-        QVERIFY2(statusText(window).startsWith("could not read " + missing + ": "), qPrintable(statusText(window)));
+        QVERIFY2(StatusText(window).startsWith("could not read " + missing + ": "), qPrintable(StatusText(window)));
         QCOMPARE(window.state().RecordCount, 0);
 
         // A folder, whatever its name, is named as one.
@@ -143,7 +139,7 @@ private slots:
             const QString folder = QString::fromStdString(dir.file(name));
             QVERIFY(QDir().mkdir(folder));
             window.commands().openFiles({later, folder});
-            QCOMPARE(statusText(window), folder + " is a folder");
+            QCOMPARE(StatusText(window), folder + " is a folder");
             QCOMPARE(window.state().RecordCount, 0);
         }
     }

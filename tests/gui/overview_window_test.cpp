@@ -4,6 +4,7 @@
 // chooses a satellite, and nothing seen while it is closed.
 
 #include "command_fixture.h"
+#include "gui_suite.h"
 #include "wait_for_client.h"
 
 #include "app/connect_dialog.h"
@@ -104,12 +105,6 @@ void compareWithSingleDecodes(OverviewWindow* overview, const QString& path, int
         }
     }
 }
-
-class ScriptedConnectDialog : public ConnectDialog {
-public:
-    std::optional<KissServerAddress> answer;
-    std::optional<KissServerAddress> ask(QWidget*, const KissServerAddress&) override { return answer; }
-};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // part as the decoder's host.
 
 #include "gui_fixture.h"
+#include "gui_suite.h"
 
 #include "view/bottom_line.h"
 #include "view/channel_grid.h"

@@ -2,6 +2,7 @@
 // program first, then the user's folders.
 
 #include "effective_user.h"
+#include "gui_suite.h"
 #include "program_search_path.h"
 
 #include "app/main_window.h"

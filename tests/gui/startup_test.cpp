@@ -1,6 +1,7 @@
 // Start-up: the grid, the satellite list, the snapshot canvas and conf.ini.
 
 #include "command_fixture.h"
+#include "gui_suite.h"
 
 #include "app/settings_file.h"
 #include "app/snapshot_canvas.h"

@@ -2,6 +2,7 @@
 // and Command1, its BMP, the converter and what the status line says.
 
 #include "command_fixture.h"
+#include "gui_suite.h"
 #include "program_search_path.h"
 
 #include "app/file_path_text.h"

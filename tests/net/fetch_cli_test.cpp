@@ -17,22 +17,23 @@ namespace {
 using namespace mardo::test;
 namespace fs = std::filesystem;
 
-constexpr const char* Key = "Ab12Cd34eF-secret";
+constexpr const char* SecretKey = "Ab12Cd34eF-secret";
 
 class FetchCli : public ::testing::Test {
 protected:
     std::string config(const SidsServer& server, const std::string& extra = "NORAD_T1OFK = 12345\r\n") const
     {
         const std::string url = server.url().substr(0, server.url().find("/api/"));
-        return dir_.write("conf.ini", "SATNOGS_DB_URL = " + url + "\r\nSATNOGS_API_KEY = " + Key + "\r\n" + extra);
+        return dir_.write("conf.ini",
+                          "SATNOGS_DB_URL = " + url + "\r\nSATNOGS_API_KEY = " + SecretKey + "\r\n" + extra);
     }
     // Every file the runs wrote, and their errors, hold no trace of the key.
     void expectKeyNowhere(const std::string& err) const
     {
-        EXPECT_EQ(err.find(Key), std::string::npos);
+        EXPECT_EQ(err.find(SecretKey), std::string::npos);
         for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
             if (entry.is_regular_file() && entry.path().filename() != "conf.ini") {
-                EXPECT_EQ(ReadBytes(entry.path().string()).find(Key), std::string::npos) << entry.path();
+                EXPECT_EQ(ReadBytes(entry.path().string()).find(SecretKey), std::string::npos) << entry.path();
             }
         }
     }
@@ -43,7 +44,7 @@ protected:
 TEST_F(FetchCli, TheExportDecodesToTheRecordsOfTheServersFrames)
 {
     const auto frames = SampleTelemetry(1240, MARDO_SAMPLES);
-    TelemetryPages pages(frames, Key);
+    TelemetryPages pages(frames, SecretKey);
     SidsServer server([&](const SidsRequest& request, int) { return pages.answer(request, server.url()); });
     const std::string out = dir_.file("t1ofk.csv");
     const DecoderRun run = RunDecoder(dir_.path(), {"--config", config(server), "--fetch", "T1OFK", "--since",
@@ -70,7 +71,7 @@ TEST_F(FetchCli, TheExportDecodesToTheRecordsOfTheServersFrames)
 TEST_F(FetchCli, ARefusedKeyKeepsThePagesBeforeInThePartialFile)
 {
     const auto frames = SampleTelemetry(100, MARDO_SAMPLES);
-    TelemetryPages pages(frames, Key);
+    TelemetryPages pages(frames, SecretKey);
     SidsServer server([&](const SidsRequest& request, int number) {
         return number == 3 ? SidsAnswer{SidsAnswer::Kind::Answer, 401, "", {}, "{}"}
                            : pages.answer(request, server.url());
@@ -90,7 +91,7 @@ TEST_F(FetchCli, ARefusedKeyKeepsThePagesBeforeInThePartialFile)
 TEST_F(FetchCli, CtrlCWhileAPageIsHeldKeepsWhatCame)
 {
     const auto frames = SampleTelemetry(60, MARDO_SAMPLES);
-    TelemetryPages pages(frames, Key);
+    TelemetryPages pages(frames, SecretKey);
     SidsServer server([&](const SidsRequest& request, int number) {
         return number == 2 ? SidsAnswer{SidsAnswer::Kind::Hold, 0, "", {}, ""} : pages.answer(request, server.url());
     });

@@ -55,7 +55,6 @@ Frame reference(const std::string& raw)
 
 TEST(KissFrameSplitter, TheSameFramesWhereverTheChunksEnd)
 {
-    const std::string F(1, Fend);
     const std::string long300(300, 'L');
     const std::string m40(40, 'm');
     // Escapes at the start, in the middle and at the end of frames, one well

@@ -17,8 +17,6 @@ using namespace mardo::test;
 
 namespace {
 
-const std::string F(1, Fend);
-
 std::string beacon112(std::uint16_t batteryVoltage = 4012, std::uint8_t type = 0)
 {
     return KissDataFrame(BeaconBuilder(112).put16(25, batteryVoltage).bytes(), type);

@@ -17,11 +17,10 @@ using namespace mardo::test;
 
 namespace {
 
-const std::string F(1, Fend);
 constexpr std::uint64_t Arrival = 0x0000017F072A1359; // 17.02.2022 10:11:12.345 UTC
 
 // The voltage field lands in the escaped bytes when it holds 0xC0 or 0xDB.
-std::string beacon(std::uint16_t voltage)
+std::string beaconFrame(std::uint16_t voltage)
 {
     return KissDataFrame(BeaconBuilder(112).put16(25, voltage).bytes());
 }
@@ -92,7 +91,7 @@ std::vector<std::string> byteByByte(const std::string& stream)
 
 TEST(KissStreamReader, DecodesFramesHoweverTheSegmentsCutThem)
 {
-    const std::string a = beacon(4012), escaped = beacon(0xDBC0), c = beacon(3900);
+    const std::string a = beaconFrame(4012), escaped = beaconFrame(0xDBC0), c = beaconFrame(3900);
     ASSERT_NE(escaped.find('\xDB'), std::string::npos);
     const std::string longFrame = std::string(1, '\0') + std::string(300, 'A');
     struct Case {
@@ -133,7 +132,7 @@ TEST(KissStreamReader, DecodesFramesHoweverTheSegmentsCutThem)
 
 TEST(KissStreamReader, AFrameCutOffByTheConnectionIsDropped)
 {
-    const std::string a = beacon(4012), b = beacon(4013), c = beacon(4014);
+    const std::string a = beaconFrame(4012), b = beaconFrame(4013), c = beaconFrame(4014);
     struct Case {
         const char* name;
         std::string afterReconnection;
@@ -153,7 +152,7 @@ TEST(KissStreamReader, AFrameCutOffByTheConnectionIsDropped)
 
 TEST(KissStreamReader, TheReceiveTimeIsTheArrivalOfTheFramesEnd)
 {
-    const std::string a = beacon(4012), b = beacon(4013);
+    const std::string a = beaconFrame(4012), b = beaconFrame(4013);
     LiveRun run;
     // The peer's own time stamps do not count: the arrival does.
     run.feed(F + KissBinaryTimeStamp(0) + F + a + F + b.substr(0, 10), Arrival);

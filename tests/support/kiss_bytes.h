@@ -10,6 +10,8 @@
 namespace mardo::test {
 
 constexpr char Fend = '\xC0';
+// FEND as a string, to write streams as F + body + F.
+inline const std::string F(1, Fend);
 
 // FEND as 0xDB 0xDC, FESC as 0xDB 0xDD.
 inline std::string KissEscape(std::string_view data)

@@ -1,1 +1,0 @@
-// Compiles the precompiled headers the GUI test programs share.
