@@ -11,8 +11,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QSet>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 #include <optional>
 
