@@ -60,8 +60,8 @@ void LimitsCommands::load(const QString& path)
     file_ = ParseLimits(*text, QFileInfo(path).fileName().toStdString());
     if (!file_->warnings.empty()) {
         QString status = QString::fromStdString(file_->warnings.front());
-        if (file_->warnings.size() > 1)
-            status += QString(" (and %1 more)").arg(file_->warnings.size() - 1);
+        if (file_->warningCount() > 1)
+            status += QString(" (and %1 more)").arg(file_->warningCount() - 1);
         window_.showStatus(status);
     }
 }

@@ -1,6 +1,7 @@
 #include "channel_limits.h"
 
 #include "file_error.h"
+#include "mardo_satellites.h"
 #include "number_text.h"
 #include "text_helpers.h"
 
@@ -9,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -16,6 +18,27 @@
 namespace mardo {
 
 namespace {
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// A warning shows this much of its line: a line of megabytes is not echoed whole.
+constexpr std::size_t ShownLineLength = 80;
+
+// The index of a MARDO satellite's call sign (any case) in MardoSatellites.
+std::optional<std::size_t> satelliteIndex(std::string_view callSign)
+{
+    for (std::size_t i = 0; i < MardoSatellites.size(); ++i)
+        if (EqualsIgnoringCase(MardoSatellites[i], callSign))
+            return i;
+    return std::nullopt;
+}
+
+const std::string UnknownSatelliteText = [] {
+    std::string text = "names no MARDO satellite (";
+    for (std::size_t i = 0; i < MardoSatellites.size(); ++i)
+        text.append(i > 0 ? ", " : "").append(MardoSatellites[i]);
+    return text + "); ignored up to the next section";
+}();
 
 // One part of a limits line: empty is no limit, else a finite number with "."
 // as its decimal separator.
@@ -141,8 +164,28 @@ bool LimitsTable::sectionSets(std::string_view sectionName, int channel) const
 LimitsFile ParseLimits(std::string_view text, std::string_view fileName)
 {
     LimitsFile file;
-    std::string section;       // empty: the common lines
-    bool inBadSection = false; // the lines up to the next good section belong to no satellite
+    // Editors on Windows start a UTF-8 file with a byte order mark.
+    if (text.starts_with(ByteOrderMark))
+        text.remove_prefix(ByteOrderMark.size());
+    // The part the lines belong to: 0 the common lines, 1 + i the section of
+    // MardoSatellites[i]; none after a bad section line, up to the next good one.
+    constexpr std::size_t NoPart = MardoSatellites.size() + 1;
+    std::size_t part = 0;
+    // The line that sets each channel in each part now, named when a later one replaces it.
+    struct Setting {
+        int number = 0;
+        std::string_view line;
+    };
+    std::array<std::array<Setting, ChannelCount>, 1 + MardoSatellites.size()> settings{};
+    const auto warn = [&](int number, std::string_view line, std::string_view what,
+                          std::string_view ending = "; ignored") {
+        if (file.warnings.size() == LimitsFile::MaxWarnings) {
+            ++file.moreWarnings;
+            return;
+        }
+        file.warnings.push_back(std::string(fileName) + ":" + std::to_string(number) + ": \"" +
+                                ShownText(line, ShownLineLength) + "\" " + std::string(what) + std::string(ending));
+    };
     int number = 0;
     while (!text.empty()) {
         ++number;
@@ -155,44 +198,50 @@ LimitsFile ParseLimits(std::string_view text, std::string_view fileName)
         if (line.empty() || line.front() == '#' || line.front() == ';')
             continue;
 
-        const auto warn = [&](const char* what) {
-            file.warnings.push_back(std::string(fileName) + ":" + std::to_string(number) + ": \"" + std::string(line) +
-                                    "\" " + what + "; ignored");
-        };
         if (line.front() == '[') {
             const auto close = line.find(']');
             const std::string_view rest = close == std::string_view::npos ? "x" : TrimBlanks(line.substr(close + 1));
             const std::string_view name = close == std::string_view::npos ? "" : TrimBlanks(line.substr(1, close - 1));
-            if (name.empty() || !(rest.empty() || rest.front() == '#' || rest.front() == ';')) {
-                warn("is not a section like [T1OFK]");
-                inBadSection = true;
-            } else {
-                section = name;
-                inBadSection = false;
-            }
+            part = NoPart;
+            if (name.empty() || !(rest.empty() || rest.front() == '#' || rest.front() == ';'))
+                warn(number, line, "is not a section like [T1OFK]");
+            else if (const auto satellite = satelliteIndex(name))
+                part = 1 + *satellite;
+            else
+                warn(number, line, UnknownSatelliteText, "");
             continue;
         }
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) {
-            warn("is not \"Channel = red low, yellow low, yellow high, red high\"");
+            warn(number, line, "is not \"Channel = red low, yellow low, yellow high, red high\"");
             continue;
         }
         const auto channel = ChannelByCaption(TrimBlanks(line.substr(0, equals)));
         ChannelBounds bounds;
         if (!channel)
-            warn("names no channel of the CSV header");
+            warn(number, line, "names no channel of the CSV header");
         else if (!readBounds(line.substr(equals + 1), bounds))
-            warn("is not four numbers");
+            warn(number, line, "is not four numbers");
         else if (!inOrder(bounds))
-            warn("has its bounds out of order (red low, yellow low, yellow high, red high)");
-        else if (!inBadSection)
-            file.table.set(section, *channel, bounds);
+            warn(number, line, "has its bounds out of order (red low, yellow low, yellow high, red high)");
+        else if (part != NoPart) {
+            Setting& setting = settings[part][static_cast<std::size_t>(*channel)];
+            if (setting.number > 0)
+                warn(setting.number, setting.line,
+                     "is replaced by line " + std::to_string(number) + ", which sets " +
+                         std::string(ChannelCatalogue[static_cast<std::size_t>(*channel)].caption) + " again");
+            setting = {number, line};
+            file.table.set(part == 0 ? std::string_view() : MardoSatellites[part - 1], *channel, bounds);
+        }
     }
     return file;
 }
 
 LimitsFile ReadLimitsFile(const std::string& path, std::string_view fileName)
 {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        throw FileError(FileError::Kind::Read, path, std::strerror(EISDIR));
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw FileError(FileError::Kind::Read, path, std::strerror(errno));
