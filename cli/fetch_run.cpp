@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 namespace mardo::cli {
 
@@ -27,7 +28,7 @@ std::string WithThousands(long long number)
     return text;
 }
 
-int RunFetch(const CliOptions& options)
+int RunFetch(const CliOptions& options, const LimitsTable* limits)
 {
     std::string call = *options.fetch;
     std::transform(call.begin(), call.end(), call.begin(),
@@ -96,8 +97,12 @@ int RunFetch(const CliOptions& options)
     decode.satellite = call;
     decode.format = InputFormat::Satnogs;
     decode.inputs = {target};
+    std::optional<AlarmWatch> alarms;
+    if (limits)
+        alarms.emplace(*limits, decode);
     OutputClaims claims;
-    return DecodeInput(decode, target, claims);
+    const int status = DecodeInput(decode, target, claims, alarms ? &*alarms : nullptr);
+    return status == 0 && alarms && alarms->failed() ? 3 : status;
 }
 
 } // namespace mardo::cli

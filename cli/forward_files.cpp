@@ -13,7 +13,7 @@
 
 namespace mardo::cli {
 
-int ForwardFiles(const CliOptions& options)
+int ForwardFiles(const CliOptions& options, AlarmWatch* alarms)
 {
     int status = 0;
     try {
@@ -39,7 +39,7 @@ int ForwardFiles(const CliOptions& options)
                 std::fprintf(stderr, "mardo-decode: %s\n", error.what());
                 status = 1;
             }
-            if (options.csvOut && DecodeInput(options, input, claims) != 0)
+            if (options.csvOut && DecodeInput(options, input, claims, alarms) != 0)
                 status = 1;
         }
         if (withoutTime > 0)
