@@ -226,7 +226,10 @@ LimitsFile ParseLimits(std::string_view text, std::string_view fileName)
             warn(number, line, "has its bounds out of order (red low, yellow low, yellow high, red high)");
         else if (part != NoPart) {
             Setting& setting = settings[part][static_cast<std::size_t>(*channel)];
-            if (setting.number > 0)
+            // Its text is made only for a warning that is kept: a file may repeat a line a million times.
+            if (setting.number > 0 && file.warnings.size() == LimitsFile::MaxWarnings)
+                ++file.moreWarnings;
+            else if (setting.number > 0)
                 warn(setting.number, setting.line,
                      "is replaced by line " + std::to_string(number) + ", which sets " +
                          std::string(ChannelCatalogue[static_cast<std::size_t>(*channel)].caption) + " again");
