@@ -1,6 +1,6 @@
 // Reading limits files: the time per line stays the same as the file grows,
 // whatever it holds (many sections, the same channel again and again, bad
-// lines by the million).
+// lines by the million), once the file's sections no longer fit the caches.
 
 #include "core/channel_catalogue.h"
 #include "core/channel_limits.h"
@@ -59,14 +59,18 @@ template <std::string (*Make)(int)> void parse(benchmark::State& state)
 
 BENCHMARK(parse<sectionsInTurn>)
     ->Name("ParseLimits/SectionsInTurn")
-    ->RangeMultiplier(2)
-    ->Range(5000, 40000)
+    ->Arg(2500)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Arg(160000)
     ->Complexity()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(parse<sectionsOfOtherNames>)
     ->Name("ParseLimits/SectionsOfOtherNames")
-    ->RangeMultiplier(2)
-    ->Range(5000, 40000)
+    ->Arg(2500)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Arg(160000)
     ->Complexity()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(parse<badLines>)

@@ -24,20 +24,28 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 // A warning shows this much of its line: a line of megabytes is not echoed whole.
 constexpr std::size_t ShownLineLength = 80;
 
-// The index of a MARDO satellite's call sign (any case) in MardoSatellites.
-std::optional<std::size_t> satelliteIndex(std::string_view callSign)
+// Call signs compare without regard to case: this is the key they are found by.
+std::string upperCase(std::string_view text)
 {
-    for (std::size_t i = 0; i < MardoSatellites.size(); ++i)
-        if (EqualsIgnoringCase(MardoSatellites[i], callSign))
-            return i;
-    return std::nullopt;
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return upper;
 }
 
+bool isMardoSatellite(std::string_view callSign)
+{
+    return std::any_of(MardoSatellites.begin(), MardoSatellites.end(),
+                       [&](std::string_view mardo) { return EqualsIgnoringCase(mardo, callSign); });
+}
+
+// A misspelt call sign would otherwise go unnoticed: its lines apply to no beacon of the eight.
 const std::string UnknownSatelliteText = [] {
     std::string text = "names no MARDO satellite (";
     for (std::size_t i = 0; i < MardoSatellites.size(); ++i)
         text.append(i > 0 ? ", " : "").append(MardoSatellites[i]);
-    return text + "); ignored up to the next section";
+    return text + "); its lines apply to that call sign only";
 }();
 
 // One part of a limits line: empty is no limit, else a finite number with "."
@@ -111,10 +119,8 @@ std::optional<int> ChannelByCaption(std::string_view caption)
 
 LimitsTable::Section* LimitsTable::find(std::string_view callSign)
 {
-    for (Section& section : sections_)
-        if (EqualsIgnoringCase(section.callSign, callSign))
-            return &section;
-    return nullptr;
+    const auto found = index_.find(upperCase(callSign));
+    return found == index_.end() ? nullptr : &sections_[found->second];
 }
 
 const LimitsTable::Section* LimitsTable::find(std::string_view callSign) const
@@ -149,6 +155,7 @@ void LimitsTable::set(std::string_view sectionName, int channel, const ChannelBo
     }
     Section* section = find(sectionName);
     if (!section) {
+        index_.emplace(upperCase(sectionName), sections_.size());
         section = &sections_.emplace_back(Section{std::string(sectionName), {}, common_});
     }
     section->own.at(index) = true;
@@ -167,16 +174,19 @@ LimitsFile ParseLimits(std::string_view text, std::string_view fileName)
     // Editors on Windows start a UTF-8 file with a byte order mark.
     if (text.starts_with(ByteOrderMark))
         text.remove_prefix(ByteOrderMark.size());
-    // The part the lines belong to: 0 the common lines, 1 + i the section of
-    // MardoSatellites[i]; none after a bad section line, up to the next good one.
-    constexpr std::size_t NoPart = MardoSatellites.size() + 1;
+    // The part the lines belong to: 0 the common lines, else the number of
+    // its section by call sign; none after a bad section line, up to the next good one.
+    constexpr std::size_t NoPart = std::numeric_limits<std::size_t>::max();
     std::size_t part = 0;
-    // The line that sets each channel in each part now, named when a later one replaces it.
+    std::string_view section;
+    std::unordered_map<std::string, std::size_t> parts;
+    // The line that sets a channel in a part now (by part * ChannelCount +
+    // channel), named when a later one replaces it.
     struct Setting {
         int number = 0;
         std::string_view line;
     };
-    std::array<std::array<Setting, ChannelCount>, 1 + MardoSatellites.size()> settings{};
+    std::unordered_map<std::size_t, Setting> settings;
     const auto warn = [&](int number, std::string_view line, std::string_view what,
                           std::string_view ending = "; ignored") {
         if (file.warnings.size() == LimitsFile::MaxWarnings) {
@@ -205,10 +215,12 @@ LimitsFile ParseLimits(std::string_view text, std::string_view fileName)
             part = NoPart;
             if (name.empty() || !(rest.empty() || rest.front() == '#' || rest.front() == ';'))
                 warn(number, line, "is not a section like [T1OFK]");
-            else if (const auto satellite = satelliteIndex(name))
-                part = 1 + *satellite;
-            else
-                warn(number, line, UnknownSatelliteText, "");
+            else {
+                if (!isMardoSatellite(name))
+                    warn(number, line, UnknownSatelliteText, "");
+                section = name;
+                part = parts.try_emplace(upperCase(name), parts.size() + 1).first->second;
+            }
             continue;
         }
         const auto equals = line.find('=');
@@ -225,7 +237,7 @@ LimitsFile ParseLimits(std::string_view text, std::string_view fileName)
         else if (!inOrder(bounds))
             warn(number, line, "has its bounds out of order (red low, yellow low, yellow high, red high)");
         else if (part != NoPart) {
-            Setting& setting = settings[part][static_cast<std::size_t>(*channel)];
+            Setting& setting = settings[part * ChannelCount + static_cast<std::size_t>(*channel)];
             // Its text is made only for a warning that is kept: a file may repeat a line a million times.
             if (setting.number > 0 && file.warnings.size() == LimitsFile::MaxWarnings)
                 ++file.moreWarnings;
@@ -234,7 +246,7 @@ LimitsFile ParseLimits(std::string_view text, std::string_view fileName)
                      "is replaced by line " + std::to_string(number) + ", which sets " +
                          std::string(ChannelCatalogue[static_cast<std::size_t>(*channel)].caption) + " again");
             setting = {number, line};
-            file.table.set(part == 0 ? std::string_view() : MardoSatellites[part - 1], *channel, bounds);
+            file.table.set(section, *channel, bounds);
         }
     }
     return file;

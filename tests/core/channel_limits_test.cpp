@@ -163,8 +163,8 @@ TEST(ChannelLimits, OddFilesApplyWhatTheyCanAndNameTheRest)
     struct Case {
         std::string text;
         std::vector<std::string> warnings;
-        // The battery's bounds for T1OFK and for T3TYB.
-        ChannelBounds t1ofk, t3tyb;
+        // The battery's bounds for T1OFK, T3TYB and a call sign of none of the eight.
+        ChannelBounds t1ofk, t3tyb, t1okf;
     };
     const Case cases[] = {
         // A byte order mark starts the file, not its first line.
@@ -172,16 +172,20 @@ TEST(ChannelLimits, OddFilesApplyWhatTheyCanAndNameTheRest)
          "Battery Voltage = 1, 2, 3, 4\r\n",
          {},
          b1234,
-         b1234},
-        {"\xEF\xBB\xBF[T3TYB]\nBattery Voltage = 5, 6, 7, 8\n", {}, none, b5678},
-        // A section names one of the eight satellites (any case), else its lines apply to none.
-        {"Battery Voltage = 1, 2, 3, 4\n[T1OKF]\nBattery Voltage = 5, 6, 7, 8\n[t3tyb]\nBattery Voltage = 5, 6, 7, 8\n",
-         {R"(limits.ini:2: "[T1OKF]" names no MARDO satellite )" + satellites + "; ignored up to the next section"},
          b1234,
+         b1234},
+        {"\xEF\xBB\xBF[T3TYB]\nBattery Voltage = 5, 6, 7, 8\n", {}, none, b5678, none},
+        // A section of none of the eight satellites (the names compare in any case) is named.
+        {"Battery Voltage = 1, 2, 3, 4\n[T1OKF]\nBattery Voltage = 5, 6, 7, 8\n[t3tyb]\nBattery Voltage = 5, 6, 7, 8\n",
+         {R"(limits.ini:2: "[T1OKF]" names no MARDO satellite )" + satellites +
+          "; its lines apply to that call sign only"},
+         b1234,
+         b5678,
          b5678},
         // A channel set twice in one part: the later line counts, the earlier is named.
         {"Battery Voltage = 1, 2, 3, 4\nMCU Temp = , , , 9\nbattery voltage=5,6,7,8\n",
          {R"(limits.ini:1: "Battery Voltage = 1, 2, 3, 4" is replaced by line 3, which sets Battery Voltage again; ignored)"},
+         b5678,
          b5678,
          b5678},
         // Also when the section comes twice; a common line and a section's are no pair.
@@ -190,7 +194,8 @@ TEST(ChannelLimits, OddFilesApplyWhatTheyCanAndNameTheRest)
          {R"(limits.ini:3: "Battery Voltage = 1, 2, 3, 4" is replaced by line 7, which sets Battery Voltage again; ignored)",
           R"(limits.ini:7: "Battery Voltage = 1, 2, 3, 4" is replaced by line 8, which sets Battery Voltage again; ignored)"},
          b1234,
-         b5678},
+         b5678,
+         b1234},
         // Warnings show what the terminal would act on as bytes, and no more than 80 characters.
         {"Battery Voltage = \x1b[2J\x1b]0;owned\x07"
          "1, 2, 3, 4\nBattery Temp = " +
@@ -198,10 +203,12 @@ TEST(ChannelLimits, OddFilesApplyWhatTheyCanAndNameTheRest)
          {R"(limits.ini:1: "Battery Voltage = \x1B[2J\x1B]0;owned\x071, 2, 3, 4" is not four numbers; ignored)",
           R"(limits.ini:2: "Battery Temp = )" + std::string(65, '9') + "\u2026\" is not four numbers; ignored"},
          none,
+         none,
          none},
         {"[T3TYB\xC2\x9B]\nBattery Voltage = 1, 2, 3, 4\n",
          {R"(limits.ini:1: "[T3TYB\xC2\x9B]" names no MARDO satellite )" + satellites +
-          "; ignored up to the next section"},
+          "; its lines apply to that call sign only"},
+         none,
          none,
          none},
     };
@@ -211,6 +218,7 @@ TEST(ChannelLimits, OddFilesApplyWhatTheyCanAndNameTheRest)
         EXPECT_EQ(file.warnings, c.warnings) << shown;
         EXPECT_EQ(file.table.forSatellite("T1OFK")[BatteryVoltage], c.t1ofk) << shown;
         EXPECT_EQ(file.table.forSatellite("T3TYB")[BatteryVoltage], c.t3tyb) << shown;
+        EXPECT_EQ(file.table.forSatellite("t1okf")[BatteryVoltage], c.t1okf) << shown;
     }
 }
 
