@@ -26,6 +26,7 @@ UtcTimeField* utcEdit(const QDateTime& when, const QString& name, QWidget* paren
 UtcTimeField::UtcTimeField(QWidget* parent) : QLineEdit(parent)
 {
     setPlaceholderText("YYYY-MM-DD HH:MM:SS");
+    setMinimumWidth(fontMetrics().horizontalAdvance("0000-00-00 00:00:00 UTC") + 4 * fontMetrics().averageCharWidth());
     setToolTip("UTC; a date alone is its midnight");
     // Typed as a whole, not field by field: a date typed over the text is
     // taken as it reads.

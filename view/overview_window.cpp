@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -158,7 +159,11 @@ void OverviewWindow::fitColumns()
     const QScreen* shown = parentWidget() ? parentWidget()->screen() : screen();
     if (shown) {
         const QRect room = shown->availableGeometry();
-        wanted = wanted.boundedTo(QSize(room.width() * 95 / 100, room.height() * 9 / 10));
+        const int widest = room.width() * 95 / 100;
+        // A scroll bar under the columns takes room from the rows.
+        if (wanted.width() > widest)
+            wanted.rheight() += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table_);
+        wanted = wanted.boundedTo(QSize(widest, room.height() * 9 / 10));
     }
     resize(wanted);
 }

@@ -38,6 +38,9 @@ private slots:
         QTest::keyClicks(from, typed);
         QTest::keyClick(from, Qt::Key_Tab);
         QCOMPARE(dialog.from(), taken);
+        // The whole text is in view.
+        QVERIFY(dialog.fromEdit()->width() >
+                dialog.fromEdit()->fontMetrics().horizontalAdvance(dialog.fromEdit()->text()));
     }
 
     void fetchWaitsForAWholeRange_data()

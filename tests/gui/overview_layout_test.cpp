@@ -58,6 +58,9 @@ private slots:
         QVERIFY(table.horizontalHeader()->length() > table.viewport()->width());
         QVERIFY(table.horizontalScrollBar()->isVisible());
         QVERIFY(table.horizontalScrollBar()->maximum() > 0);
+        // The screen has room for the eight rows: they are all shown.
+        QVERIFY(table.height() < screen.height() / 2);
+        QVERIFY(!table.verticalScrollBar()->isVisible());
     }
 
     void keepsItsWidthAsBeaconsArrive()
