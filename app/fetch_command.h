@@ -2,6 +2,8 @@
 
 #include "fetch_dialog.h"
 
+#include "net/cancellable_wait.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -66,6 +68,7 @@ private:
     QString call_;
     QString target_;
     std::atomic<bool> cancel_{false};
+    net::CancellableWait wait_; // the pause between attempts, cut short by Cancel
     std::thread worker_;
 };
 
