@@ -157,6 +157,38 @@ bool SameServer(const std::string& a, const std::string& b)
            first->port == second->port;
 }
 
+std::string PageKey(const std::string& url)
+{
+    const Url parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return url;
+    const auto server = ServerOf(url);
+    const auto path = part(parsed.get(), CURLUPART_PATH, CURLU_URLDECODE);
+    const std::string query = part(parsed.get(), CURLUPART_QUERY).value_or("");
+    std::vector<std::string> parameters;
+    std::size_t from = 0;
+    while (from <= query.size()) {
+        const auto end = std::min(query.find('&', from), query.size());
+        std::string parameter = query.substr(from, end - from);
+        std::replace(parameter.begin(), parameter.end(), '+', ' ');
+        int length = 0;
+        if (char* decoded =
+                curl_easy_unescape(nullptr, parameter.c_str(), static_cast<int>(parameter.size()), &length)) {
+            parameter.assign(decoded, static_cast<std::size_t>(length));
+            curl_free(decoded);
+        }
+        // page=1 is the first page of the list form, as its absence is.
+        if (!parameter.empty() && parameter != "page=1")
+            parameters.push_back(parameter);
+        from = end + 1;
+    }
+    std::sort(parameters.begin(), parameters.end());
+    std::string key = (server ? server->shown() : std::string()) + path.value_or("/") + "?";
+    for (const std::string& parameter : parameters)
+        key += parameter + '\n';
+    return key;
+}
+
 bool IsLoopbackHost(const std::string& host)
 {
     const std::string name = lower(host);

@@ -28,6 +28,11 @@ std::optional<UrlServer> ServerOf(const std::string& url);
 // missing port being the scheme's own.
 bool SameServer(const std::string& a, const std::string& b);
 
+// What names one page whatever way a URL is written: the server, the path,
+// and the query's parameters decoded and sorted, "page=1" left out (a link
+// back to the first page may spell its query otherwise).
+std::string PageKey(const std::string& url);
+
 // localhost, 127.0.0.0/8 or ::1: the key sent there never leaves the computer.
 bool IsLoopbackHost(const std::string& host);
 

@@ -103,7 +103,7 @@ FetchResult FetchTelemetry(const FetchRequest& request, const std::function<void
                 "SatNOGS DB named more than " + thousands(tuning.mostPages) + " pages; the fetch stops there";
             return result;
         }
-        asked.insert(url);
+        asked.insert(PageKey(url));
         int failures = 0;
         HttpAnswer answer;
         for (;;) {
@@ -203,7 +203,7 @@ FetchResult FetchTelemetry(const FetchRequest& request, const std::function<void
             result.error = "the server named a next page on another server: " + shownServer(*resolved);
             return result;
         }
-        if (asked.count(*resolved) != 0) {
+        if (asked.count(PageKey(*resolved)) != 0) {
             result.error = "SatNOGS DB named a page already fetched as the next one; the fetch stops there";
             return result;
         }
