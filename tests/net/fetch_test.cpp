@@ -347,10 +347,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   onRequest(1, SidsAnswer{Kind::Answer,
                                           200,
-                                          "Link: <http://192.0.2.1/api/telemetry/?page=2>; rel=\"next\"\r\n",
+                                          "Link: <http://db.invalid/api/telemetry/?page=2>; rel=\"next\"\r\n",
                                           {},
                                           "[]"}),
-                  "another server: http://192.0.2.1:80",
+                  "another server: http://db.invalid:80",
                   0,
                   {},
                   {}},
@@ -445,8 +445,8 @@ TEST(SatnogsFetch, TheKeyGoesOverPlainHttpOnlyToThisComputer)
     FetchTuning tuning;
     std::ostringstream out;
     const FetchResult refused = mardo::net::FetchTelemetry(
-        {"http://192.0.2.1", Key, 12345, "2026-12-13T00:00:00Z", "2026-12-14T00:00:00Z"}, out, tuning);
-    EXPECT_NE(refused.error.find("the API key is not sent over plain http:// to http://192.0.2.1:80"),
+        {"http://db.invalid", Key, 12345, "2026-12-13T00:00:00Z", "2026-12-14T00:00:00Z"}, out, tuning);
+    EXPECT_NE(refused.error.find("the API key is not sent over plain http:// to http://db.invalid:80"),
               std::string::npos)
         << refused.error;
     EXPECT_NE(refused.error.find("use https://"), std::string::npos) << refused.error;
