@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -62,8 +63,13 @@ TEST_F(FetchCli, EachPageFormGivesTheRecordsOfTheServersFrames)
         EXPECT_EQ(ReadBytes(out), ExportOf(expected));
         EXPECT_FALSE(fs::exists(out + ".partial"));
 
-        // The same frames as an export written here, decoded the usual way.
-        const std::string written = dir_.write("written.csv", ExportOf(expected));
+        // The same frames as a two-column export (time|frame), decoded the
+        // usual way: the observation and observer columns change nothing.
+        std::string twoColumns;
+        std::istringstream lines(ExportOf(expected));
+        for (std::string line; std::getline(lines, line);)
+            twoColumns += line.substr(0, line.find('|', 20)) + "\r\n";
+        const std::string written = dir_.write("written.csv", twoColumns);
         const DecoderRun reference = RunDecoder(dir_.path(), {"--satellite", "T1OFK", written});
         ASSERT_EQ(reference.status, 0) << reference.err;
         const std::string records = ReadBytes(dir_.file("written-decoded.csv"));
