@@ -46,6 +46,13 @@ FetchCommand::FetchCommand(MainWindow& window) : QObject(&window), window_(windo
     connect(action_, &QAction::triggered, this, &FetchCommand::showDialog);
     connect(this, &FetchCommand::pageFetched, this, &FetchCommand::onPage, Qt::QueuedConnection);
     connect(this, &FetchCommand::fetchEnded, this, &FetchCommand::onEnded, Qt::QueuedConnection);
+    connect(
+        this, &FetchCommand::waitSaid, this,
+        [this](const QString& text) {
+            if (progress_)
+                progress_->setLabelText(text);
+        },
+        Qt::QueuedConnection);
 }
 
 FetchCommand::~FetchCommand()
@@ -94,6 +101,7 @@ QString FetchCommand::start(const QString& call, const QDateTime& from, const QD
     tuning.http.cancelled = [this] { return cancel_.load(); };
     tuning.pause = [this](std::chrono::milliseconds wait) { return wait_.waitFor(wait); };
     tuning.progress = [this](int page, long long frames) { emit pageFetched(page, frames); };
+    tuning.say = [this](const std::string& text) { emit waitSaid(QString::fromStdString(text)); };
 
     progress_ =
         new QProgressDialog("Fetching the frames of " + call + " from SatNOGS DB\u2026", "Cancel", 0, 0, &window_);

@@ -53,6 +53,7 @@ signals:
 
     // From the worker thread (queued to this object's thread).
     void pageFetched(int page, qlonglong frames);
+    void waitSaid(const QString& text); // "SatNOGS DB asks to wait 60 s"
     void fetchEnded(const QString& error, qlonglong frames);
 
 private:
