@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <sstream>

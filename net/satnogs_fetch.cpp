@@ -121,9 +121,9 @@ FetchResult FetchTelemetry(const FetchRequest& request, const std::function<void
                                " MiB, far more than 25 frames take: refused";
                 return result;
             }
-            const auto retryAfter =
-                answer.header("Retry-After") ? RetryAfterSeconds(*answer.header("Retry-After"), now()) : std::nullopt;
-            if (answer.status == 429 && !answer.header("Retry-After")) {
+            const auto retryAfterText = answer.header("Retry-After");
+            const auto retryAfter = retryAfterText ? RetryAfterSeconds(*retryAfterText, now()) : std::nullopt;
+            if (answer.status == 429 && !retryAfterText) {
                 // How SatNOGS DB throttles a flagged user: one request a day per satellite.
                 result.error = "SatNOGS DB allows one more request tomorrow (one a day for this satellite)";
                 return result;
@@ -138,7 +138,7 @@ FetchResult FetchTelemetry(const FetchRequest& request, const std::function<void
                 if (answer.status == 401 || answer.status == 403)
                     result.error = "the server refused the API key";
                 else if (answer.status == 0)
-                    result.error = answer.error + " at " + server;
+                    result.error = server + ": " + answer.error;
                 else
                     result.error = "the server answered " + std::to_string(answer.status) + " at " + server;
                 return result;
