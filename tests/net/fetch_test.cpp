@@ -14,10 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -754,15 +757,35 @@ TEST_F(FetchFile, AnOutputAnotherRunWritesIsLeftAlone)
     EXPECT_FALSE(fs::exists(target + ".partial"));
 }
 
-TEST_F(FetchFile, ADeviceIsWrittenIntoAndStaysADevice)
+TEST_F(FetchFile, ADeviceOrAFifoIsWrittenIntoAndStaysWhatItIs)
 {
-    FetchServer server(frames60());
-    const auto result = fetchInto("/dev/null", server);
-    ASSERT_TRUE(result.ok()) << result.reason();
-    EXPECT_TRUE(result.stream);
-    EXPECT_EQ(result.fetched.frames, 60);
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
-    EXPECT_FALSE(fs::exists("/dev/null.partial"));
+    const std::string fifo = dir_.file("pipe.csv");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& target : {std::string("/dev/null"), fifo}) {
+        FetchServer server(frames60());
+        std::string read;
+        std::thread reader; // a FIFO's other end, as a shell's "cat" would be
+        if (target == fifo)
+            reader = std::thread([&] { read = ReadBytes(fifo); });
+        const auto result = fetchInto(target, server);
+        if (reader.joinable()) {
+            // Should the fetch never have opened it, the reader still ends.
+            const int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (unblock >= 0)
+                ::close(unblock);
+            reader.join();
+        }
+        ASSERT_TRUE(result.ok()) << result.reason();
+        EXPECT_TRUE(result.stream);
+        EXPECT_EQ(result.fetched.frames, 60);
+        EXPECT_FALSE(fs::exists(target + ".partial"));
+        if (target == fifo) {
+            EXPECT_TRUE(fs::is_fifo(fifo));
+            EXPECT_EQ(read, ExportOf(frames60()));
+        } else {
+            EXPECT_TRUE(fs::is_character_file(target));
+        }
+    }
 }
 
 } // namespace
