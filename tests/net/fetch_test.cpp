@@ -408,6 +408,19 @@ INSTANTIATE_TEST_SUITE_P(
             "BadRequest", Form::CursorWithLink, {}, onRequest(2, status(400)), "the server answered 400", 25, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SatnogsFetch, SixRequestsAMinuteWaitAsSatnogsDbSays)
+{
+    const auto frames = SampleTelemetry(250, MARDO_SAMPLES); // ten pages
+    FetchServer server(frames, Form::CursorWithLink);
+    server.pages.userRatePerMinute = 6;
+    const Fetched fetched = fetch(server);
+    ASSERT_TRUE(fetched.result.ok()) << fetched.result.error;
+    EXPECT_EQ(fetched.text, ExportOf(frames));
+    EXPECT_EQ(fetched.pauses, std::vector<milliseconds>{seconds(60)});
+    EXPECT_EQ(fetched.said, std::vector<std::string>{"SatNOGS DB asks to wait 60 s"});
+    EXPECT_EQ(server.server.requests().size(), 11u);
+}
+
 TEST(SatnogsFetch, ItemsWithoutAUsableFrameAreCounted)
 {
     auto frames = SampleTelemetry(30, MARDO_SAMPLES);
