@@ -249,12 +249,9 @@ INSTANTIATE_TEST_SUITE_P(
                   25,
                   {},
                   {}},
-        FaultCase{"SixRequestsAMinuteOnALongerFetch",
+        FaultCase{"UserRateWithoutLinkHeader",
                   Form::Cursor,
-                  [](TelemetryPages& p, FetchTuning& t) {
-                      p.userRatePerMinute = 2;
-                      (void)t;
-                  },
+                  [](TelemetryPages& p, FetchTuning&) { p.userRatePerMinute = 2; },
                   {},
                   "",
                   60,
