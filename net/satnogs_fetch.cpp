@@ -95,7 +95,9 @@ FetchResult FetchTelemetry(const FetchRequest& request, const std::function<void
         return result;
     }
     HttpClient client(http);
-    std::unordered_set<std::string> asked;
+    // The pages asked for, as hashes of their keys: a few bytes a page.
+    std::unordered_set<std::size_t> asked;
+    const std::hash<std::string> hash;
     auto lastForm = TelemetryPage::Form::List;
     while (!url.empty()) {
         if (result.pages >= tuning.mostPages) {
@@ -103,7 +105,7 @@ FetchResult FetchTelemetry(const FetchRequest& request, const std::function<void
                 "SatNOGS DB named more than " + thousands(tuning.mostPages) + " pages; the fetch stops there";
             return result;
         }
-        asked.insert(PageKey(url));
+        asked.insert(hash(PageKey(url)));
         int failures = 0;
         HttpAnswer answer;
         for (;;) {
@@ -203,7 +205,7 @@ FetchResult FetchTelemetry(const FetchRequest& request, const std::function<void
             result.error = "the server named a next page on another server: " + shownServer(*resolved);
             return result;
         }
-        if (asked.count(PageKey(*resolved)) != 0) {
+        if (asked.count(hash(PageKey(*resolved))) != 0) {
             result.error = "SatNOGS DB named a page already fetched as the next one; the fetch stops there";
             return result;
         }
