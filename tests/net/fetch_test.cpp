@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -502,6 +503,9 @@ Certificates makeCertificates(const std::string& folder)
 
 TEST(SatnogsFetch, CertificatesSayWhatIsWrongAndAreNotTriedAgain)
 {
+    // The client hangs up in the handshake: the server's write to it must
+    // fail, not end the test program.
+    std::signal(SIGPIPE, SIG_IGN);
     TempDir dir;
     const Certificates certificates = makeCertificates(dir.path().string());
     const std::string badCa = dir.write("not-a-ca.pem", "hello\n");
