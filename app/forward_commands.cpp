@@ -1,5 +1,7 @@
 #include "forward_commands.h"
 
+#include "core/wall_clock.h"
+
 #include "live_session.h"
 #include "main_window.h"
 
@@ -60,6 +62,7 @@ ForwardCommands::ForwardCommands(MainWindow& window, std::string settingsFile, s
 ForwardCommands::~ForwardCommands()
 {
     closing_ = true;
+    closingWait_.cancel();
     window_.live().setFrameTap(nullptr);
     window_.live().setStatusAddition({});
     joinFileRun();
@@ -203,11 +206,7 @@ void ForwardCommands::forwardFile()
     net::ForwardTuning tuning = tuning_;
     tuning.http.cancelled = [this] { return closing_.load(); };
     if (!tuning.pause)
-        tuning.pause = [this](std::chrono::milliseconds pause) {
-            const auto end = std::chrono::steady_clock::now() + pause;
-            while (!closing_ && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        };
+        tuning.pause = [this](std::chrono::milliseconds pause) { closingWait_.waitFor(pause); };
     fileRun_ = std::thread([this, input, tuning] {
         QString status;
         try {
@@ -217,7 +216,7 @@ void ForwardCommands::forwardFile()
             const bool export_ = endsWith(input, ".csv") || endsWith(input, ".CSV");
             const net::FileBeacons found =
                 export_ ? net::SatnogsExportBeacons(input, selector) : net::KissLogBeacons(input, selector);
-            net::Outbox outbox(outboxFolder_, tuning.nowMs ? tuning.nowMs() : net::SystemNowMs());
+            net::Outbox outbox(outboxFolder_, tuning.nowMs ? tuning.nowMs() : WallClockMs());
             outbox.add(found.beacons); // on the disk before anything is sent
             status =
                 QString::fromStdString(net::ForwardSummary(net::SendWaitingFrames(outbox, *fileSettings_, tuning)));

@@ -11,6 +11,8 @@
 // forward_bench [seconds=10] [rate=100] [backlog=100000] [folder=/tmp]
 
 #include "net/forwarding.h"
+
+#include "core/wall_clock.h"
 #include "tests/net/sids_server.h"
 
 #include <algorithm>
@@ -145,7 +147,7 @@ int main(int argc, char** argv)
         const net::ForwardSettings settings = station(server);
         const std::string box = (folder / ("backlog-" + std::to_string(waiting))).string();
         if (waiting > 0) {
-            net::Outbox outbox(box, net::SystemNowMs());
+            net::Outbox outbox(box, WallClockMs());
             std::vector<net::QueuedBeacon> frames;
             for (long long i = 0; i < waiting; ++i)
                 frames.push_back(frame(1'000'000 + i));
@@ -169,7 +171,7 @@ int main(int argc, char** argv)
         // What the writer thread does with each batch: one synced transaction.
         std::vector<double> addMicros;
         {
-            net::Outbox outbox(box, net::SystemNowMs());
+            net::Outbox outbox(box, WallClockMs());
             for (long long i = 0; i < 300; ++i) {
                 const auto before = Clock::now();
                 outbox.add({frame(5'000'000 + i)});

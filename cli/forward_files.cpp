@@ -1,5 +1,7 @@
 #include "forward_files.h"
 
+#include "core/wall_clock.h"
+
 #include "decode_input.h"
 #include "forward_setup.h"
 #include "output_claims.h"
@@ -22,7 +24,7 @@ int ForwardFiles(const CliOptions& options, AlarmWatch* alarms)
         // Said once per run, whatever the option --quiet.
         net::BeaconSelector selector(
             settings, [](const std::string& text) { std::fprintf(stderr, "mardo-decode: %s\n", text.c_str()); });
-        net::Outbox outbox(net::DefaultOutboxFolder(), net::SystemNowMs());
+        net::Outbox outbox(net::DefaultOutboxFolder(), WallClockMs());
         long long withoutTime = 0;
         OutputClaims claims;
         for (const std::string& input : options.inputs) {

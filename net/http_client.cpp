@@ -1,11 +1,13 @@
 #include "http_client.h"
 
+#include "retry_policy.h"
+
+#include "core/wall_clock.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -38,10 +40,56 @@ std::string fileText(const std::string& path)
     return text.str();
 }
 
-size_t collectBody(char* data, size_t size, size_t count, void* answer)
+struct Collected {
+    HttpAnswer* answer;
+    std::size_t largest;
+};
+
+size_t collectBody(char* data, size_t size, size_t count, void* into)
 {
-    static_cast<HttpAnswer*>(answer)->body.append(data, size * count);
+    auto* const collected = static_cast<Collected*>(into);
+    HttpAnswer& answer = *collected->answer;
+    if (collected->largest != 0 && answer.body.size() + size * count > collected->largest) {
+        answer.tooLarge = true;
+        return 0; // ends the transfer
+    }
+    answer.body.append(data, size * count);
     return size * count;
+}
+
+// Why the server's certificate was refused, in words the user can act on.
+// The numbers are OpenSSL's verify results, which libcurl hands on.
+std::string certificateFault(long verifyResult, const std::string& detail)
+{
+    constexpr long Expired = 10;
+    constexpr long NotYetValid = 9;
+    constexpr long HostMismatch = 62;
+    if (verifyResult == Expired)
+        return "the server's certificate has expired (" + detail + ")";
+    if (verifyResult == NotYetValid)
+        return "the server's certificate is not valid yet (" + detail + ")";
+    if (verifyResult == HostMismatch || detail.find("host name") != std::string::npos ||
+        detail.find("hostname") != std::string::npos)
+        return "the server's certificate is for another host name (" + detail + ")";
+    return "the server's certificate is signed by no known authority (" + detail + "); name its authority in CA_FILE";
+}
+
+// Faults that another attempt will not mend: the certificate or the
+// settings stay as they are.
+bool lastingFault(CURLcode code)
+{
+    switch (code) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return true;
+    default:
+        return false;
+    }
 }
 
 size_t collectHeader(char* data, size_t size, size_t count, void* answer)
@@ -77,19 +125,19 @@ std::optional<std::string> HttpAnswer::header(const std::string& name) const
     return std::nullopt;
 }
 
+std::vector<std::string> HttpAnswer::headerValues(const std::string& name) const
+{
+    std::vector<std::string> values;
+    for (const auto& [key, value] : headers)
+        if (sameName(key, name))
+            values.push_back(value);
+    return values;
+}
+
 std::optional<long long> HttpAnswer::retryAfterSeconds() const
 {
     const auto value = header("Retry-After");
-    if (!value || value->empty())
-        return std::nullopt;
-    long long seconds = 0;
-    const char* const end = value->data() + value->size();
-    if (const auto result = std::from_chars(value->data(), end, seconds); result.ec == std::errc{} && result.ptr == end)
-        return std::max(0LL, seconds);
-    const time_t when = curl_getdate(value->c_str(), nullptr);
-    if (when < 0)
-        return std::nullopt;
-    return std::max<long long>(0, static_cast<long long>(when - std::time(nullptr)));
+    return value ? RetryAfterSeconds(*value, WallClockMs()) : std::nullopt;
 }
 
 HttpClient::HttpClient(HttpSettings settings) : settings_(std::move(settings))
@@ -140,6 +188,7 @@ HttpAnswer HttpClient::perform(const std::string& url, const std::vector<std::st
     HttpAnswer answer;
     if (!setupError_.empty()) {
         answer.error = setupError_;
+        answer.lasting = true;
         return answer;
     }
     char error[CURL_ERROR_SIZE] = "";
@@ -160,7 +209,10 @@ HttpAnswer HttpClient::perform(const std::string& url, const std::vector<std::st
     curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    Collected collected{&answer, settings_.largestBody};
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &collected);
+    if (settings_.largestBody != 0)
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.largestBody));
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer);
     if (settings_.cancelled) {
@@ -180,11 +232,16 @@ HttpAnswer HttpClient::perform(const std::string& url, const std::vector<std::st
     curl_slist_free_all(list);
     if (result != CURLE_OK) {
         // Half an answer is no answer: whatever came is dropped.
+        const bool tooLarge = answer.tooLarge || result == CURLE_FILESIZE_EXCEEDED;
         answer = HttpAnswer{};
+        answer.tooLarge = tooLarge;
+        answer.lasting = lastingFault(result);
         answer.error = error[0] ? error : curl_easy_strerror(result);
-        if (result == CURLE_PEER_FAILED_VERIFICATION)
-            answer.error = "the server's certificate is signed by no known authority (" + answer.error +
-                           "); name its authority in CA_FILE";
+        if (result == CURLE_PEER_FAILED_VERIFICATION) {
+            long verifyResult = 0;
+            curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+            answer.error = certificateFault(verifyResult, answer.error);
+        }
         return answer;
     }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);

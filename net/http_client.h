@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +18,9 @@ struct HttpSettings {
     // A request whose answer has not come whole in this time is given up.
     std::chrono::milliseconds requestTimeout{60000};
     std::string userAgent = "mardo-telemetry";
+    // The longest answer body taken; a longer one is cut off as no answer
+    // (HttpAnswer::tooLarge). 0: any length.
+    std::size_t largestBody = 0;
     // Asked while a transfer runs: true ends it at once, as no answer.
     std::function<bool()> cancelled;
 };
@@ -27,9 +31,13 @@ struct HttpAnswer {
     std::string error;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers; // names as sent
+    bool lasting = false;  // no answer, for a reason that another attempt will not mend
+    bool tooLarge = false; // no answer: the body ran past HttpSettings::largestBody
 
     // The first header of this name, any case.
     std::optional<std::string> header(const std::string& name) const;
+    // Every header of this name, any case, in the order sent.
+    std::vector<std::string> headerValues(const std::string& name) const;
     // Retry-After as seconds from now (a number, or an HTTP date), when given.
     std::optional<long long> retryAfterSeconds() const;
 };

@@ -3,6 +3,8 @@
 
 #include "sids_server.h"
 
+#include "core/wall_clock.h"
+
 #include "net/forwarding.h"
 #include "net/outbox.h"
 #include "net/sids_form.h"
@@ -100,7 +102,7 @@ protected:
 TEST_P(Forwarding, SendsEveryFieldOnOneKeptAliveConnection)
 {
     auto sids = server([](const SidsRequest&, int) { return SidsAnswer{}; });
-    Outbox outbox(dir_.file("outbox"), SystemNowMs());
+    Outbox outbox(dir_.file("outbox"), mardo::WallClockMs());
     outbox.add({beacon(1), beacon(2), beacon(3)});
     const ForwardCounts counts = SendWaitingFrames(outbox, settings(*sids), tuning());
     EXPECT_EQ(ForwardSummary(counts), "forwarded 3, 0 waiting, 0 refused by the server");
@@ -159,7 +161,7 @@ TEST_P(Forwarding, FaultTable)
             return number <= static_cast<int>(fault.answers.size()) ? fault.answers[number - 1] : SidsAnswer{};
         });
         TempDir box;
-        Outbox outbox(box.file("outbox"), SystemNowMs());
+        Outbox outbox(box.file("outbox"), mardo::WallClockMs());
         outbox.add({beacon(7)});
         ForwardTuning faultTuning = tuning();
         faultTuning.http.requestTimeout = fault.timeout;
@@ -179,7 +181,7 @@ class HttpsForwarding : public Forwarding {};
 TEST_P(HttpsForwarding, UnknownCertificateAuthorityIsNoAnswerAndSaysWhy)
 {
     auto sids = server([](const SidsRequest&, int) { return SidsAnswer{}; });
-    Outbox outbox(dir_.file("outbox"), SystemNowMs());
+    Outbox outbox(dir_.file("outbox"), mardo::WallClockMs());
     outbox.add({beacon(1)});
     std::vector<std::string> said;
     ForwardTuning saying = tuning();
@@ -212,7 +214,7 @@ TEST_P(Forwarding, LiveFramesGoOutAfterFailuresAndWhatWaitedBefore)
 {
     // Two frames wait from an earlier run; the server fails twice first.
     {
-        Outbox earlier(dir_.file("outbox"), SystemNowMs());
+        Outbox earlier(dir_.file("outbox"), mardo::WallClockMs());
         earlier.add({beacon(1), beacon(2)});
     }
     auto sids = server([](const SidsRequest&, int number) {
@@ -253,7 +255,7 @@ TEST_P(Forwarding, SendersOnOneOutboxAtOnceSendEachFrameOnce)
     for (int value = 1; value <= Count; ++value)
         waiting.push_back(beacon(static_cast<std::uint16_t>(value)));
     {
-        Outbox earlier(dir_.file("outbox"), SystemNowMs());
+        Outbox earlier(dir_.file("outbox"), mardo::WallClockMs());
         earlier.add(waiting);
     }
     const ForwardSettings station = settings(*sids);
@@ -263,7 +265,7 @@ TEST_P(Forwarding, SendersOnOneOutboxAtOnceSendEachFrameOnce)
     LiveForwarder live(station, dir_.file("outbox"), patient);
     ForwardCounts fileRun;
     std::thread other([&] {
-        Outbox outbox(dir_.file("outbox"), SystemNowMs());
+        Outbox outbox(dir_.file("outbox"), mardo::WallClockMs());
         fileRun = SendWaitingFrames(outbox, station, patient);
     });
     other.join();
