@@ -24,7 +24,7 @@ TEST(LimitsRuns, ForwardingWithCsvAndFetchingCheckTheirRecordsAsAPlainDecodeDoes
     const TempDir dir;
     ::setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1); // the outbox of the forwarding run
     const auto frames = SampleTelemetry(200, MARDO_SAMPLES);
-    const TelemetryPages pages(frames, LimitsRunKey);
+    TelemetryPages pages(frames, LimitsRunKey);
     SidsServer server([&](const SidsRequest& request, int) {
         return request.method == "GET" ? pages.answer(request, server.url()) : SidsAnswer{};
     });
