@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <mutex>
@@ -38,20 +39,41 @@ std::string fileText(const std::string& path)
     return text.str();
 }
 
-size_t collectBody(char* data, size_t size, size_t count, void* answer)
+// An answer as it comes in.
+struct Transfer {
+    HttpAnswer* answer;
+    std::size_t bodyLimit;
+    long status = 0;       // of the status line read last
+    long wholeHeaders = 0; // that status, once the headers after it ended
+};
+
+size_t collectBody(char* data, size_t size, size_t count, void* transfer)
 {
-    static_cast<HttpAnswer*>(answer)->body.append(data, size * count);
-    return size * count;
+    auto* const into = static_cast<Transfer*>(transfer);
+    std::string& body = into->answer->body;
+    const std::size_t bytes = size * count;
+    if (into->bodyLimit > 0 && body.size() + bytes > into->bodyLimit) {
+        body.append(data, into->bodyLimit - body.size());
+        return 0; // ends the transfer
+    }
+    body.append(data, bytes);
+    return bytes;
 }
 
-size_t collectHeader(char* data, size_t size, size_t count, void* answer)
+size_t collectHeader(char* data, size_t size, size_t count, void* transfer)
 {
-    auto* const into = static_cast<HttpAnswer*>(answer);
+    auto* const into = static_cast<Transfer*>(transfer);
     const std::string line(data, size * count);
-    if (line.rfind("HTTP/", 0) == 0) // a new answer (after a redirect or 100 Continue)
-        into->headers.clear();
-    else if (const auto colon = line.find(':'); colon != std::string::npos)
-        into->headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    if (line.rfind("HTTP/", 0) == 0) { // a new answer (after a redirect or 100 Continue)
+        into->answer->headers.clear();
+        const auto space = line.find(' ');
+        into->status = space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1);
+    } else if (line == "\r\n" || line == "\n") {
+        if (into->status >= 200) // not 100 Continue
+            into->wholeHeaders = into->status;
+    } else if (const auto colon = line.find(':'); colon != std::string::npos) {
+        into->answer->headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    }
     return size * count;
 }
 
@@ -159,10 +181,11 @@ HttpAnswer HttpClient::perform(const std::string& url, const std::vector<std::st
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.requestTimeout.count()));
     curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    Transfer transfer{&answer, settings_.bodyLimit};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     if (settings_.cancelled) {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
@@ -178,6 +201,10 @@ HttpAnswer HttpClient::perform(const std::string& url, const std::vector<std::st
 
     const CURLcode result = curl_easy_perform(curl);
     curl_slist_free_all(list);
+    if (result != CURLE_OK && settings_.statusDecides && transfer.wholeHeaders != 0) {
+        answer.status = transfer.wholeHeaders; // the body was never needed
+        return answer;
+    }
     if (result != CURLE_OK) {
         // Half an answer is no answer: whatever came is dropped.
         answer = HttpAnswer{};

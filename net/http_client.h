@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,12 @@ struct HttpSettings {
     std::string userAgent = "mardo-telemetry";
     // Asked while a transfer runs: true ends it at once, as no answer.
     std::function<bool()> cancelled;
+    // At most this many bytes of an answer's body are kept; past them the
+    // transfer ends. 0: no limit.
+    std::size_t bodyLimit = 0;
+    // An answer counts once its status line and headers have come whole,
+    // whatever then becomes of its body (slow, cut, over bodyLimit).
+    bool statusDecides = false;
 };
 
 // What came back. status 0: no answer at all (error says why).
