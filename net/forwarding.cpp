@@ -194,12 +194,12 @@ void LiveForwarder::writeLoop()
             unqueuedCount_ = 0;
             ++writes_;
             written_.notify_all();
-        } else if (stopping_) { // the try after the stop failed too: what is left is lost
+        } else if (stopping_) { // no more tries once stopping: what is left is lost
             notQueued_ += static_cast<long long>(unqueued.size());
             unqueuedCount_ = 0;
             return;
         } else {
-            pauseUnlessStopping(lock); // then the next try, one more at a stop
+            pauseUnlessStopping(lock); // then the next try, one more when the stop comes meanwhile
         }
     }
 }

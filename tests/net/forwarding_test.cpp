@@ -3,10 +3,12 @@
 
 #include "sids_server.h"
 
+#include "net/beacon_files.h"
 #include "net/forwarding.h"
 #include "net/outbox.h"
 #include "net/sids_form.h"
 #include "tests/support/beacon_builder.h"
+#include "tests/support/kiss_bytes.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +207,34 @@ template <class Condition> bool eventually(Condition condition)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// A file's beacons the outbox does not take are counted, with the reason,
+// and the batches after them are tried all the same.
+TEST(QueueFileBeacons, CountsWhatTheOutboxDoesNotTake)
+{
+    TempDir dir;
+    std::string log;
+    for (std::uint16_t value = 1; value <= 5; ++value)
+        log += KissStream(
+            {KissBinaryTimeStamp(1797217200000 + value), KissDataFrame(BeaconBuilder(112).put16(25, value).bytes())});
+    const std::string path = dir.write("pass.kss", log);
+    ForwardSettings station;
+    station.callsign = "DL0ABC";
+    station.norad["T1OFK"] = 12345;
+    BeaconSelector selector(station, {});
+    Outbox outbox(dir.file("outbox"), SystemNowMs(), std::chrono::milliseconds(1));
+    {
+        OutboxWriteLock other(dir.file("outbox"));
+        const FileQueueing locked =
+            QueueFileBeacons(path, mardo::InputFormat::Kiss, selector, "DL0ABC", false, outbox, 2);
+        EXPECT_EQ(locked.counts.beacons, 5);
+        EXPECT_EQ(locked.notQueued, 5);
+        EXPECT_NE(locked.queueError.find(outbox.path()), std::string::npos) << locked.queueError;
+    }
+    const FileQueueing queued = QueueFileBeacons(path, mardo::InputFormat::Kiss, selector, "DL0ABC", false, outbox, 2);
+    EXPECT_EQ(queued.notQueued, 0);
+    EXPECT_EQ(outbox.waiting(), 5);
 }
 
 class Forwarding : public ::testing::TestWithParam<bool> {
