@@ -112,31 +112,49 @@ TEST_F(ForwardCli, FramesTurnedAwayBy503GoOutOnTheNextRun)
     EXPECT_EQ(server.requests().size(), 10u);
 }
 
-TEST_F(ForwardCli, KilledWithFramesInTheOutboxLosesNothingAndSendsNothingTwice)
+// A kill loses nothing; it sends again only the one frame in flight, when
+// the server had taken it before the answer was noted.
+TEST_F(ForwardCli, KilledWithFramesInTheOutboxLosesNothingAndSendsAtMostTheFrameInFlightTwice)
 {
-    const std::string log = kissLog();
-    std::vector<std::string> accepted;
-    {
-        // Four frames are taken, then the server answers no more.
-        SidsServer stalling([](const SidsRequest&, int number) {
-            return number <= 4 ? SidsAnswer{} : SidsAnswer{Kind::Hold, 201, "", {}};
-        });
-        LiveDecoder decoder(dir_, {"--config", config(stalling), "--forward", log});
-        ASSERT_TRUE(stalling.waitForRequests(5));
-        decoder.signal(SIGKILL);
-        EXPECT_EQ(decoder.wait(), 128 + SIGKILL);
-        accepted = stalling.acceptedFrames();
+    struct Case {
+        const char* name;
+        SidsAnswer fifth;   // what the fifth post gets, while the kill comes
+        std::size_t copies; // of the fifth frame in the end
+    };
+    const Case cases[] = {
+        {"no answer to the frame in flight", {Kind::Hold, 201, "", {}}, 1},
+        {"taken, its answer not yet whole", {Kind::SlowBody, 201, "", {}, std::string(100, ' ')}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir data;
+        ::setenv("XDG_DATA_HOME", data.path().c_str(), 1); // a new outbox each time
+        const std::string log = kissLog();
+        std::vector<std::string> accepted;
+        {
+            // Four frames are taken, then the server answers no more.
+            SidsServer stalling([&](const SidsRequest&, int number) {
+                return number <= 4 ? SidsAnswer{} : number == 5 ? c.fifth : SidsAnswer{Kind::Hold, 201, "", {}};
+            });
+            LiveDecoder decoder(dir_, {"--config", config(stalling), "--forward", log});
+            ASSERT_TRUE(stalling.waitForRequests(5));
+            ASSERT_TRUE(waitUntil([&] { return stalling.acceptedFrames().size() == 3 + c.copies; }));
+            decoder.signal(SIGKILL);
+            EXPECT_EQ(decoder.wait(), 128 + SIGKILL);
+            accepted = stalling.acceptedFrames();
+        }
+        SidsServer server([](const SidsRequest&, int) { return SidsAnswer{}; });
+        const DecoderRun run = forward(config(server), log);
+        EXPECT_EQ(run.status, 0) << run.err;
+        for (const std::string& frame : server.acceptedFrames())
+            accepted.push_back(frame);
+        std::multiset<std::string> expected;
+        for (std::uint16_t value = 1; value <= 10; ++value)
+            expected.insert(hex(ax25(value)));
+        if (c.copies == 2)
+            expected.insert(hex(ax25(5)));
+        EXPECT_EQ(std::multiset<std::string>(accepted.begin(), accepted.end()), expected);
     }
-    ASSERT_EQ(accepted.size(), 4u);
-    SidsServer server([](const SidsRequest&, int) { return SidsAnswer{}; });
-    const DecoderRun run = forward(config(server), log);
-    EXPECT_EQ(run.status, 0) << run.err;
-    for (const std::string& frame : server.acceptedFrames())
-        accepted.push_back(frame);
-    std::multiset<std::string> expected;
-    for (std::uint16_t value = 1; value <= 10; ++value)
-        expected.insert(hex(ax25(value)));
-    EXPECT_EQ(std::multiset<std::string>(accepted.begin(), accepted.end()), expected);
 }
 
 TEST_F(ForwardCli, LiveBeaconsReachTheServerOnceBesideTheCsv)
