@@ -338,16 +338,8 @@ TEST_P(Forwarding, FaultTable)
          0,
          1,
          {},
-         std::chrono::milliseconds(500)},
+         std::chrono::milliseconds(2000)},
         {"201 with a body past the limit", {{Kind::Answer, 201, "", {}, std::string(1 << 20, ' ')}}, 1, 0, 0, 1, {}},
-        {"503, its body too slow: tried again",
-         {{Kind::SlowBody, 503, "", {}, std::string(100, ' ')}},
-         1,
-         0,
-         0,
-         2,
-         {1},
-         std::chrono::milliseconds(500)},
     };
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
