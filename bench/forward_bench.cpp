@@ -8,6 +8,10 @@
 //             outbox: what offer() costs reception, what counts() costs the
 //             status line, and what the writer thread pays to put one frame
 //             on the disk (a synced transaction).
+//   beside    a big file queued by another program (backlog frames, in one
+//             transaction, then in transactions of 500 as a file run does)
+//             while live frames are written at the rate: the longest a
+//             live write waits for the outbox.
 // forward_bench [seconds=10] [rate=100] [backlog=100000] [folder=/tmp]
 
 #include "net/forwarding.h"
@@ -16,6 +20,7 @@
 #include "tests/net/sids_server.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -147,7 +152,7 @@ int main(int argc, char** argv)
         const net::ForwardSettings settings = station(server);
         const std::string box = (folder / ("backlog-" + std::to_string(waiting))).string();
         if (waiting > 0) {
-            net::Outbox outbox(box, WallClockMs());
+            net::Outbox outbox(box, mardo::WallClockMs());
             std::vector<net::QueuedBeacon> frames;
             for (long long i = 0; i < waiting; ++i)
                 frames.push_back(frame(1'000'000 + i));
@@ -171,7 +176,7 @@ int main(int argc, char** argv)
         // What the writer thread does with each batch: one synced transaction.
         std::vector<double> addMicros;
         {
-            net::Outbox outbox(box, WallClockMs());
+            net::Outbox outbox(box, mardo::WallClockMs());
             for (long long i = 0; i < 300; ++i) {
                 const auto before = Clock::now();
                 outbox.add({frame(5'000'000 + i)});
@@ -182,6 +187,43 @@ int main(int argc, char** argv)
                     "added and synced: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
                     "", openSeconds, counts.waiting, countMicros, percentile(addMicros, 0.5) / 1000,
                     percentile(addMicros, 0.99) / 1000, percentile(addMicros, 1.0) / 1000);
+    }
+    for (const std::size_t batch : {static_cast<std::size_t>(backlog), std::size_t{500}}) { // beside
+        const std::string box = (folder / ("beside-" + std::to_string(batch))).string();
+        net::Outbox live(box, mardo::WallClockMs());
+        std::atomic<bool> fileDone{false};
+        double fileSeconds = 0;
+        std::thread file([&] {
+            net::Outbox other(box, mardo::WallClockMs()); // another program's connection
+            const auto start = Clock::now();
+            std::vector<net::QueuedBeacon> frames;
+            for (long long i = 0; i < backlog; ++i) {
+                frames.push_back(frame(10'000'000 + i));
+                if (frames.size() == batch || i + 1 == backlog) {
+                    other.add(frames);
+                    frames.clear();
+                }
+            }
+            fileSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+            fileDone = true;
+        });
+        std::vector<double> waits;
+        long long failed = 0;
+        for (long long i = 0; !fileDone; ++i) {
+            const auto before = Clock::now();
+            try {
+                live.add({frame(20'000'000 + i)});
+            } catch (const std::exception&) {
+                ++failed; // the busy timeout ran out
+            }
+            waits.push_back(micros(Clock::now() - before));
+            std::this_thread::sleep_until(before + std::chrono::microseconds(1'000'000 / rate));
+        }
+        file.join();
+        std::printf("beside: %lld file frames in transactions of %zu, queued in %.2f s; %zu live writes meanwhile: "
+                    "median %.2f ms, p99 %.2f ms, longest %.2f ms, %lld failed\n",
+                    backlog, batch, fileSeconds, waits.size(), percentile(waits, 0.5) / 1000,
+                    percentile(waits, 0.99) / 1000, percentile(waits, 1.0) / 1000, failed);
     }
     std::filesystem::remove_all(folder);
     return 0;

@@ -166,9 +166,14 @@ public:
         }
         printSummary();
         if (forwarding_) {
-            const std::string forwarded = forwarding_->finish();
+            const net::ForwardCounts forwarded = forwarding_->finish();
             if (!options_.quiet)
-                std::fprintf(stderr, "mardo-decode: %s\n", forwarded.c_str());
+                std::fprintf(stderr, "mardo-decode: %s\n", net::ForwardSummary(forwarded).c_str());
+            if (forwarded.notQueued > 0) {
+                std::fprintf(stderr, "mardo-decode: %lld beacons not queued: the outbox did not take them\n",
+                             forwarded.notQueued);
+                status = 1;
+            }
         }
         return status;
     }

@@ -32,10 +32,10 @@ void LiveForwarding::segmentEnded()
         next_->segmentEnded();
 }
 
-std::string LiveForwarding::finish()
+net::ForwardCounts LiveForwarding::finish()
 {
     forwarder_->stop();
-    return net::ForwardSummary(forwarder_->counts());
+    return forwarder_->counts();
 }
 
 } // namespace mardo::cli

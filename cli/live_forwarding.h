@@ -25,8 +25,9 @@ public:
     // The observer that gets every frame after this one (none: nullptr).
     void setNext(KissFrameObserver* next) { next_ = next; }
 
-    // Stops sending (what was received is in the outbox) and gives the summary.
-    std::string finish();
+    // Stops sending (what was received is in the outbox, or counted as not
+    // queued) and gives the counts.
+    net::ForwardCounts finish();
 
 private:
     KissFrameObserver* next_;

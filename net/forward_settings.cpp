@@ -22,14 +22,34 @@ std::string upper(std::string text)
     return text;
 }
 
-std::optional<double> degrees(const std::string& text, double limit)
+// Degrees as a signed decimal number ("+" allowed), or what is wrong with
+// the text in fault.
+std::optional<double> degrees(const std::string& key, const std::string& text, double limit, char positive,
+                              char negative, std::string& fault)
 {
+    fault.clear();
+    const std::string number = !text.empty() && text[0] == '+' ? text.substr(1) : text;
     double value = 0;
-    const char* const end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    if (text.empty() || result.ec != std::errc{} || result.ptr != end || !(std::abs(value) <= limit))
-        return std::nullopt;
-    return value;
+    const char* const end = number.data() + number.size();
+    const auto result = std::from_chars(number.data(), end, value);
+    const std::string said = key + " = " + text + " in conf.ini";
+    const std::string limits =
+        "from -" + std::to_string(static_cast<int>(limit)) + " to " + std::to_string(static_cast<int>(limit));
+    if (!number.empty() && result.ec == std::errc{} && result.ptr == end && std::isfinite(value)) {
+        if (std::abs(value) <= limit)
+            return value;
+        fault = said + " is out of range: give degrees " + limits;
+    } else if (text.find(',') != std::string::npos) {
+        fault = said + " is not a number: write the decimal point as \".\"";
+    } else if (text.size() >= 2 && std::isdigit(static_cast<unsigned char>(text[text.size() - 2])) &&
+               (std::toupper(static_cast<unsigned char>(text.back())) == positive ||
+                std::toupper(static_cast<unsigned char>(text.back())) == negative)) {
+        fault = said + " is not a number: give degrees " + limits + ", " + positive + " positive (13.4" + negative +
+                " is -13.4)";
+    } else {
+        fault = said + " is not a number of degrees " + limits;
+    }
+    return std::nullopt;
 }
 
 std::optional<long long> wholeNumber(const std::string& text)
@@ -72,9 +92,9 @@ ForwardSettings ReadForwardSettings(const std::string& path)
         if (key == "STATION_CALLSIGN")
             settings.callsign = value;
         else if (key == "STATION_LONGITUDE")
-            settings.longitude = degrees(value, 180);
+            settings.longitude = degrees(key, value, 180, 'E', 'W', settings.longitudeFault);
         else if (key == "STATION_LATITUDE")
-            settings.latitude = degrees(value, 90);
+            settings.latitude = degrees(key, value, 90, 'N', 'S', settings.latitudeFault);
         else if (key == "SIDS_URL")
             settings.sidsUrl = value;
         else if (key == "CA_FILE")
@@ -119,11 +139,15 @@ std::string MissingForForwarding(const ForwardSettings& settings)
     const auto add = [&](const char* key) { missing += (missing.empty() ? "" : ", ") + std::string(key); };
     if (settings.callsign.empty())
         add("STATION_CALLSIGN");
-    if (!settings.longitude)
+    if (!settings.longitude && settings.longitudeFault.empty())
         add("STATION_LONGITUDE");
-    if (!settings.latitude)
+    if (!settings.latitude && settings.latitudeFault.empty())
         add("STATION_LATITUDE");
-    return missing.empty() ? std::string() : "no " + missing + " in conf.ini";
+    std::string said = missing.empty() ? std::string() : "no " + missing + " in conf.ini";
+    for (const std::string* fault : {&settings.longitudeFault, &settings.latitudeFault})
+        if (!fault->empty())
+            said += (said.empty() ? "" : "; ") + *fault;
+    return said;
 }
 
 std::string DefaultOutboxFolder()

@@ -15,6 +15,9 @@ struct ForwardSettings {
     std::string callsign;
     std::optional<double> longitude; // east positive
     std::optional<double> latitude;  // north positive
+    // What is wrong with a position value that is there but cannot be read.
+    std::string longitudeFault;
+    std::string latitudeFault;
     std::string sidsUrl = DefaultSidsUrl;
     std::string caFile;
     bool forward = false;                   // the window's choice
@@ -36,7 +39,8 @@ ForwardSettings ReadForwardSettings(const std::string& path);
 // std::runtime_error naming the file, when it cannot).
 void WriteSettingsKey(const std::string& path, const std::string& key, const std::string& value);
 
-// What forwarding lacks ("no STATION_CALLSIGN in conf.ini"), empty when nothing.
+// What forwarding lacks ("no STATION_CALLSIGN in conf.ini"), and what is
+// wrong with a position value that cannot be read; empty when nothing.
 std::string MissingForForwarding(const ForwardSettings& settings);
 
 // $XDG_DATA_HOME/mardo-telemetry/outbox (by default ~/.local/share/...).

@@ -4,6 +4,9 @@
 
 #include "send_turn.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace mardo::net {
 
 namespace {
@@ -48,7 +51,16 @@ ForwardCounts SendWaitingFrames(Outbox& outbox, const ForwardSettings& settings,
             result = sender.send(frame->beacon);
             if (result.verdict != Verdict::Retry) {
                 after = frame->id;
-                outbox.settle(frame->id, result.verdict == Verdict::Accepted, now());
+                try {
+                    outbox.settle(frame->id, result.verdict == Verdict::Accepted, now());
+                } catch (const std::exception& error) {
+                    // Sent, but still waiting in the outbox: sending more
+                    // would only send it again later.
+                    ++(result.verdict == Verdict::Accepted ? counts.forwarded : counts.refused);
+                    if (tuning.say)
+                        tuning.say(std::string("cannot note a sent frame, sending stops: ") + error.what());
+                    break;
+                }
             }
         }
         if (result.verdict == Verdict::Retry) {
@@ -71,7 +83,7 @@ ForwardCounts SendWaitingFrames(Outbox& outbox, const ForwardSettings& settings,
 }
 
 LiveForwarder::LiveForwarder(const ForwardSettings& settings, const std::string& outboxFolder, ForwardTuning tuning)
-    : settings_(settings), tuning_(std::move(tuning)), outbox_(outboxFolder, now())
+    : settings_(settings), tuning_(std::move(tuning)), outbox_(outboxFolder, now(), tuning_.outboxBusyTimeout)
 {
     // A transfer under way when forwarding stops may finish for a moment, so
     // that an answer on its way is noted rather than the frame sent again.
@@ -105,10 +117,20 @@ ForwardCounts LiveForwarder::counts() const
         std::lock_guard lock(mutex_);
         counts.forwarded = forwarded_;
         counts.refused = refused_;
-        inMemory = static_cast<long long>(incoming_.size());
+        counts.notQueued = notQueued_;
+        inMemory = static_cast<long long>(incoming_.size() + unqueuedCount_);
     }
-    std::lock_guard lock(outboxMutex_);
-    counts.waiting = outbox_.waiting() + inMemory;
+    // The outbox is counted when no thread is at it: the window asks often,
+    // and a write may wait for another program's lock.
+    std::unique_lock lock(outboxMutex_, std::try_to_lock);
+    if (lock) {
+        try {
+            lastWaiting_ = outbox_.waiting();
+        } catch (const std::exception&) {
+            // the count of the last time it could be read
+        }
+    }
+    counts.waiting = lastWaiting_ + inMemory;
     return counts;
 }
 
@@ -123,6 +145,7 @@ void LiveForwarder::stop()
     cancelSince_ = SteadyMs();
     offered_.notify_all();
     written_.notify_all();
+    stopped_.notify_all();
     if (writer_.joinable())
         writer_.join();
     if (sender_.joinable())
@@ -131,27 +154,98 @@ void LiveForwarder::stop()
 
 void LiveForwarder::writeLoop()
 {
+    std::vector<QueuedBeacon> unqueued; // offered, not yet taken by the outbox
+    bool failing = false;
     std::unique_lock lock(mutex_);
     for (;;) {
-        offered_.wait(lock, [this] { return stopping_ || !incoming_.empty(); });
-        if (incoming_.empty())
+        if (unqueued.empty())
+            offered_.wait(lock, [this] { return stopping_ || !incoming_.empty(); });
+        std::move(incoming_.begin(), incoming_.end(), std::back_inserter(unqueued));
+        incoming_.clear();
+        if (unqueued.size() > tuning_.maxUnqueued) { // the oldest go
+            const auto excess = unqueued.size() - tuning_.maxUnqueued;
+            unqueued.erase(unqueued.begin(), unqueued.begin() + static_cast<std::ptrdiff_t>(excess));
+            notQueued_ += static_cast<long long>(excess);
+        }
+        unqueuedCount_ = unqueued.size();
+        if (unqueued.empty())
             return; // stopping, and everything is written
-        std::vector<QueuedBeacon> batch;
-        batch.swap(incoming_);
         lock.unlock();
+        bool queued = false;
         try {
             std::lock_guard outboxLock(outboxMutex_);
-            outbox_.add(batch);
+            outbox_.add(unqueued);
+            queued = true;
         } catch (const std::exception& error) {
-            say(std::string("cannot queue frames: ") + error.what());
+            if (!failing)
+                say(std::string("cannot queue frames, they wait in memory: ") + error.what());
+            failing = true;
         }
         lock.lock();
-        ++writes_;
-        written_.notify_all();
+        if (queued) {
+            if (failing)
+                say("the outbox takes frames again");
+            failing = false;
+            unqueued.clear();
+            unqueuedCount_ = 0;
+            ++writes_;
+            written_.notify_all();
+        } else if (stopping_) { // no more tries once stopping: what is left is lost
+            notQueued_ += static_cast<long long>(unqueued.size());
+            unqueuedCount_ = 0;
+            return;
+        } else {
+            pauseUnlessStopping(lock); // then the next try, one more when the stop comes meanwhile
+        }
     }
 }
 
 void LiveForwarder::sendLoop()
+{
+    std::string said;
+    for (;;) {
+        try {
+            sendFrames();
+            return;
+        } catch (const std::exception& error) {
+            const std::string text = std::string("forwarding pauses: ") + error.what();
+            if (text != said) // once, not at every attempt
+                say(text);
+            said = text;
+        }
+        std::unique_lock lock(mutex_);
+        if (!pauseUnlessStopping(lock))
+            return;
+    }
+}
+
+bool LiveForwarder::noteAnswer(long long id, bool accepted)
+{
+    bool told = false;
+    for (;;) {
+        try {
+            std::lock_guard outboxLock(outboxMutex_);
+            outbox_.settle(id, accepted, now());
+            if (told)
+                say("the answer is noted, sending goes on");
+            return true;
+        } catch (const std::exception& error) {
+            if (!told)
+                say(std::string("cannot note a sent frame, sending waits until it can: ") + error.what());
+            told = true;
+        }
+        std::unique_lock lock(mutex_);
+        if (!pauseUnlessStopping(lock))
+            return false;
+    }
+}
+
+bool LiveForwarder::pauseUnlessStopping(std::unique_lock<std::mutex>& lock)
+{
+    return !stopped_.wait_for(lock, tuning_.pauseUnit, [this] { return stopping_; });
+}
+
+void LiveForwarder::sendFrames()
 {
     SidsSender sender(settings_, tuning_.http);
     SendTurn turn(outbox_.folder());
@@ -184,12 +278,14 @@ void LiveForwarder::sendLoop()
         }
         const SidsSender::Result result = sender.send(frame->beacon);
         if (result.verdict != Verdict::Retry) {
-            try {
-                std::lock_guard outboxLock(outboxMutex_);
-                outbox_.settle(frame->id, result.verdict == Verdict::Accepted, now());
-            } catch (const std::exception& error) {
-                say(std::string("cannot note a sent frame: ") + error.what());
+            {
+                std::lock_guard counted(mutex_);
+                ++(result.verdict == Verdict::Accepted ? forwarded_ : refused_); // sent, noted or not
             }
+            // Nothing else goes out before its answer is noted: it would
+            // be sent again and again.
+            if (!noteAnswer(frame->id, result.verdict == Verdict::Accepted))
+                return; // stopping: it waits in the outbox, sent once more next time
         }
         turn.give();
         lock.lock();
@@ -210,7 +306,6 @@ void LiveForwarder::sendLoop()
         failures = 0;
         attempts = 0;
         after = frame->id;
-        ++(result.verdict == Verdict::Accepted ? forwarded_ : refused_);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -25,6 +26,10 @@ struct ForwardTuning {
     std::function<void(const std::string&)> say; // diagnostics; may be empty
     // Waits out a pause between attempts of a run from files; default: sleeps.
     std::function<void(std::chrono::milliseconds)> pause;
+    // How long a write waits for another program's lock on the outbox.
+    std::chrono::milliseconds outboxBusyTimeout{10000};
+    // Live beacons kept in memory while the outbox does not take them.
+    std::size_t maxUnqueued = 100000;
 };
 
 // Sends what the outbox holds, oldest first, until every frame is accepted
@@ -37,6 +42,13 @@ ForwardCounts SendWaitingFrames(Outbox& outbox, const ForwardSettings& settings,
 // what waits, with pauses after failures, so that neither a slow disk nor a
 // slow server holds up decoding. Frames that wait at the start (an earlier
 // run) are sent too.
+//
+// Beacons the outbox does not take (a full disk, another program holding its
+// lock) stay in memory and are queued when it takes them again; past
+// maxUnqueued the oldest are dropped and counted as not queued, as are those
+// still in memory at stop(). A sent frame whose answer cannot be noted holds
+// up sending until it can. No fault of the threads ends the program: it is
+// said, and the thread tries again after a pause.
 class LiveForwarder {
 public:
     LiveForwarder(const ForwardSettings& settings, const std::string& outboxFolder, ForwardTuning tuning);
@@ -53,6 +65,11 @@ public:
 private:
     void writeLoop();
     void sendLoop();
+    void sendFrames();
+    // Notes the answer of a sent frame, again after each pause until it can; false when stopping first.
+    bool noteAnswer(long long id, bool accepted);
+    // One pause of the tuning's "second"; false when stopping.
+    bool pauseUnlessStopping(std::unique_lock<std::mutex>& lock);
     std::int64_t now() const;
     void say(const std::string& text) const;
 
@@ -64,7 +81,12 @@ private:
     mutable std::mutex mutex_; // what follows
     std::condition_variable offered_;
     std::condition_variable written_;
+    std::condition_variable stopped_; // pauses end at stop()
     std::vector<QueuedBeacon> incoming_;
+    std::deque<QueuedBeacon> unqueued_; // offered, not taken by the outbox yet (the writer's)
+    std::size_t unqueuedCount_ = 0;     // its size, for counts()
+    long long notQueued_ = 0;
+    mutable long long lastWaiting_ = 0; // in the outbox when it was last counted
     bool stopping_ = false;
     long long writes_ = 0; // batches written, so that the sender misses none
     long long forwarded_ = 0;

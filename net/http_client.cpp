@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -38,23 +41,6 @@ std::string fileText(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-struct Collected {
-    HttpAnswer* answer;
-    std::size_t largest;
-};
-
-size_t collectBody(char* data, size_t size, size_t count, void* into)
-{
-    auto* const collected = static_cast<Collected*>(into);
-    HttpAnswer& answer = *collected->answer;
-    if (collected->largest != 0 && answer.body.size() + size * count > collected->largest) {
-        answer.tooLarge = true;
-        return 0; // ends the transfer
-    }
-    answer.body.append(data, size * count);
-    return size * count;
 }
 
 // Why the server's certificate was refused, in words the user can act on.
@@ -92,14 +78,46 @@ bool lastingFault(CURLcode code)
     }
 }
 
-size_t collectHeader(char* data, size_t size, size_t count, void* answer)
+// An answer as it comes in.
+struct Transfer {
+    HttpAnswer* answer;
+    std::size_t bodyLimit;   // kept of the body; the rest is not needed
+    std::size_t largestBody; // past it the answer is refused as too large
+    long status = 0;         // of the status line read last
+    long wholeHeaders = 0;   // that status, once the headers after it ended
+};
+
+size_t collectBody(char* data, size_t size, size_t count, void* transfer)
 {
-    auto* const into = static_cast<HttpAnswer*>(answer);
+    auto* const into = static_cast<Transfer*>(transfer);
+    std::string& body = into->answer->body;
+    const std::size_t bytes = size * count;
+    if (into->largestBody != 0 && body.size() + bytes > into->largestBody) {
+        into->answer->tooLarge = true;
+        return 0; // ends the transfer
+    }
+    if (into->bodyLimit > 0 && body.size() + bytes > into->bodyLimit) {
+        body.append(data, into->bodyLimit - body.size());
+        return 0; // ends the transfer
+    }
+    body.append(data, bytes);
+    return bytes;
+}
+
+size_t collectHeader(char* data, size_t size, size_t count, void* transfer)
+{
+    auto* const into = static_cast<Transfer*>(transfer);
     const std::string line(data, size * count);
-    if (line.rfind("HTTP/", 0) == 0) // a new answer (after a redirect or 100 Continue)
-        into->headers.clear();
-    else if (const auto colon = line.find(':'); colon != std::string::npos)
-        into->headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    if (line.rfind("HTTP/", 0) == 0) { // a new answer (after a redirect or 100 Continue)
+        into->answer->headers.clear();
+        const auto space = line.find(' ');
+        into->status = space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1);
+    } else if (line == "\r\n" || line == "\n") {
+        if (into->status >= 200) // not 100 Continue
+            into->wholeHeaders = into->status;
+    } else if (const auto colon = line.find(':'); colon != std::string::npos) {
+        into->answer->headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    }
     return size * count;
 }
 
@@ -208,13 +226,13 @@ HttpAnswer HttpClient::perform(const std::string& url, const std::vector<std::st
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.requestTimeout.count()));
     curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    Transfer transfer{&answer, settings_.bodyLimit, settings_.largestBody};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
-    Collected collected{&answer, settings_.largestBody};
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &collected);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     if (settings_.largestBody != 0)
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.largestBody));
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     if (settings_.cancelled) {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
@@ -230,6 +248,10 @@ HttpAnswer HttpClient::perform(const std::string& url, const std::vector<std::st
 
     const CURLcode result = curl_easy_perform(curl);
     curl_slist_free_all(list);
+    if (result != CURLE_OK && settings_.statusDecides && transfer.wholeHeaders != 0) {
+        answer.status = transfer.wholeHeaders; // the body was never needed
+        return answer;
+    }
     if (result != CURLE_OK) {
         // Half an answer is no answer: whatever came is dropped.
         const bool tooLarge = answer.tooLarge || result == CURLE_FILESIZE_EXCEEDED;

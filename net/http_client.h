@@ -23,6 +23,12 @@ struct HttpSettings {
     std::size_t largestBody = 0;
     // Asked while a transfer runs: true ends it at once, as no answer.
     std::function<bool()> cancelled;
+    // At most this many bytes of an answer's body are kept; past them the
+    // transfer ends. 0: no limit.
+    std::size_t bodyLimit = 0;
+    // An answer counts once its status line and headers have come whole,
+    // whatever then becomes of its body (slow, cut, over bodyLimit).
+    bool statusDecides = false;
 };
 
 // What came back. status 0: no answer at all (error says why).

@@ -25,8 +25,11 @@ std::chrono::seconds RetryPause(int failures, std::optional<long long> retryAfte
 
 std::string ForwardSummary(const ForwardCounts& counts)
 {
-    return "forwarded " + std::to_string(counts.forwarded) + ", " + std::to_string(counts.waiting) + " waiting, " +
-           std::to_string(counts.refused) + " refused by the server";
+    std::string summary = "forwarded " + std::to_string(counts.forwarded) + ", " + std::to_string(counts.waiting) +
+                          " waiting, " + std::to_string(counts.refused) + " refused by the server";
+    if (counts.notQueued > 0)
+        summary += ", " + std::to_string(counts.notQueued) + " not queued";
+    return summary;
 }
 
 namespace {
@@ -37,6 +40,10 @@ HttpSettings withStationAuthority(HttpSettings http, const ForwardSettings& sett
 {
     if (http.caFile.empty())
         http.caFile = settings.caFile;
+    // The status line says whether the frame was taken; the body is never
+    // needed, and a slow or huge one must not make a taken frame go again.
+    http.statusDecides = true;
+    http.bodyLimit = SidsAnswerBodyLimit;
     return http;
 }
 

@@ -5,6 +5,7 @@
 #include "outbox.h"
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -22,13 +23,18 @@ Verdict VerdictOf(long status);
 // 1, 2, 4 ... 300 s, or what Retry-After asked for.
 std::chrono::seconds RetryPause(int failures, std::optional<long long> retryAfterSeconds);
 
-// Counts of a forwarding run: "forwarded 42, 3 waiting, 1 refused by the server".
+// Counts of a forwarding run: "forwarded 42, 3 waiting, 1 refused by the server",
+// and ", 5 not queued" when beacons were lost because the outbox did not take them.
 struct ForwardCounts {
     long long forwarded = 0;
     long long waiting = 0;
     long long refused = 0;
+    long long notQueued = 0;
 };
 std::string ForwardSummary(const ForwardCounts& counts);
+
+// The bytes of a SiDS answer's body that are read at most.
+inline constexpr std::size_t SidsAnswerBodyLimit = 4096;
 
 // Posts one frame at a time to the SiDS URL, as the station of the settings.
 class SidsSender {

@@ -8,6 +8,7 @@
 
 #include "core/beacon_decoder.h"
 #include "core/file_error.h"
+#include "core/frame_tap.h"
 #include "core/text_helpers.h"
 #include "core/vector_registers.h"
 
@@ -19,6 +20,7 @@
 #include <new>
 #include <optional>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace mardo {
@@ -116,19 +118,45 @@ struct AheadLine {
     std::array<std::uint8_t, BeaconLength150 + 1> bytes{};
 };
 
+// The same for a frame tap: also the whole frame (from index 1) and the observer.
+struct TappedAheadLine : AheadLine {
+    bool tapped = false;
+    std::vector<std::uint8_t> allBytes;
+    std::string observer;
+};
+
+// The fourth column (the observer), after the frame's "|" and the third
+// column; empty when the line has fewer columns.
+std::string_view observerColumn(std::string_view text)
+{
+    std::size_t at = FirstHexDigit;
+    for (int bar = 0; bar < 2; ++bar) { // past the frame, then past the third column
+        at = text.find('|', at);
+        if (at == std::string_view::npos)
+            return {};
+        ++at;
+    }
+    const std::string_view rest = text.substr(at);
+    return rest.substr(0, rest.find('|'));
+}
+
 // The lines from the last to the first, a few ahead of the one handed over,
 // so that the digest set's slot of each beacon is fetched before it is
 // needed: with many beacons the set is far larger than the caches, and
 // waiting for each slot in turn took longer than all the rest.
-class LinesAhead {
+// Without a tap the lines carry nothing for one, so reading is as fast as
+// it was without taps.
+template <bool Tapped = false> class LinesAhead {
 public:
+    using Line = std::conditional_t<Tapped, TappedAheadLine, AheadLine>;
+
     LinesAhead(ByteSource& source, std::size_t pieceSize, const FrameDigestSet& digests)
         : reader_(source, pieceSize), digests_(digests)
     {
     }
 
     // The next line towards the start; it lasts until the next call.
-    const AheadLine* next()
+    const Line* next()
     {
         while (count_ < Ahead && !ended_) {
             SourceLine line;
@@ -141,7 +169,7 @@ public:
         }
         if (count_ == 0)
             return nullptr;
-        const AheadLine* line = &ring_[first_];
+        const Line* line = &ring_[first_];
         first_ = (first_ + 1) % Ahead;
         --count_;
         return line;
@@ -150,7 +178,7 @@ public:
 private:
     static constexpr std::size_t Ahead = 16;
 
-    void prepare(const SourceLine& line, AheadLine& ahead) const
+    void prepare(const SourceLine& line, Line& ahead) const
     {
         const EntryFrame frame = entryFrame(line.text, line.length);
         ahead.timeLength = std::min(line.text.size(), ReceiveTimeLength);
@@ -158,6 +186,8 @@ private:
         ahead.length = frame.length;
         ahead.stored = frame.stored;
         ahead.beacon = frame.length == BeaconLength112 || frame.length == BeaconLength150;
+        if constexpr (Tapped)
+            prepareForTap(line, frame, ahead);
         if (!ahead.beacon)
             return;
         putBytes(frame, 1, frame.length, ahead.bytes.data());
@@ -165,9 +195,20 @@ private:
         digests_.prefetch(ahead.digest);
     }
 
+    // Every line with a frame held whole is tapped, of any length.
+    static void prepareForTap(const SourceLine& line, const EntryFrame& frame, TappedAheadLine& ahead)
+    {
+        ahead.tapped = frame.length > 0 && frame.whole;
+        if (!ahead.tapped)
+            return;
+        ahead.allBytes.resize(frame.length + 1);
+        putBytes(frame, 1, frame.length, ahead.allBytes.data());
+        ahead.observer.assign(observerColumn(line.text));
+    }
+
     BackwardLineReader reader_;
     const FrameDigestSet& digests_;
-    std::array<AheadLine, Ahead> ring_;
+    std::array<Line, Ahead> ring_;
     std::size_t first_ = 0;
     std::size_t count_ = 0;
     bool ended_ = false;
@@ -188,6 +229,16 @@ FrameDigestSet digestsFor(ByteSource& source)
 bool isCopy(const AheadLine& line, FrameDigestSet& digests)
 {
     return line.beacon && !digests.insert(line.digest);
+}
+
+void tapLine(const TappedAheadLine& line, FrameTap& tap)
+{
+    TappedFrame tapped;
+    tapped.bytes = std::span<const std::uint8_t>(line.allBytes).subspan(1);
+    tapped.time = BeaconTime::ofText({line.time.data(), line.timeLength});
+    tapped.hasTime = true;
+    tapped.observer = line.observer;
+    tap.frame(tapped);
 }
 
 // Every entry sets the receive time; only beacons of the selected satellite
@@ -225,7 +276,7 @@ std::pair<long long, long long> countEntries(ByteSource& source, std::size_t pie
     long long lines = 0;
     long long entries = 0;
     FrameDigestSet digests = digestsFor(source);
-    LinesAhead reader(source, pieceSize, digests);
+    LinesAhead<> reader(source, pieceSize, digests);
     while (const AheadLine* line = reader.next()) {
         if (++lines % ProgressStep == 0)
             host.showProgress(std::to_string(lines));
@@ -233,6 +284,38 @@ std::pair<long long, long long> countEntries(ByteSource& source, std::size_t pie
             ++entries;
     }
     return {lines, entries};
+}
+
+// The entries from the last to the first; remaining counts them down when
+// the log counted them first (else it is 0).
+template <bool Tapped>
+void decodeEntries(ByteSource& source, std::size_t pieceSize, FrameDigestSet& digests, SourceCounts& counts,
+                   long long remaining, std::string_view satellite, TelemetryState& state, DecoderHost& host,
+                   FrameTap* tap)
+{
+    const bool counted = host.wantsLog();
+    LinesAhead<Tapped> reader(source, pieceSize, digests);
+    long long visited = 0;
+    while (const auto* line = reader.next()) {
+        ++counts.frames;
+        // Copies too: each line is a station's reception of its own.
+        if constexpr (Tapped)
+            if (line->tapped)
+                tapLine(*line, *tap);
+        if (isCopy(*line, digests)) {
+            ++counts.copies;
+            continue;
+        }
+        // Entries are numbered from the first: the last one is number remaining.
+        const bool pause = counted ? remaining-- % ProgressStep == 0 : ++visited % ProgressStep == 0;
+        if (pause) {
+            if (counted)
+                host.showProgress(std::to_string(remaining + 1));
+            host.letEventsRun();
+            ClearUpperVectorRegisters(); // the events may have used them
+        }
+        decodeEntry(*line, satellite, state, host);
+    }
 }
 
 void decodeSatnogsSource(ByteSource& source, std::size_t pieceSize, TelemetryState& state, DecoderHost& host)
@@ -253,25 +336,11 @@ void decodeSatnogsSource(ByteSource& source, std::size_t pieceSize, TelemetrySta
     // the satellite stays the same for the whole file.
     const std::string satellite = host.satelliteText();
     FrameDigestSet digests = digestsFor(source);
-    LinesAhead reader(source, pieceSize, digests);
     SourceCounts counts;
-    long long visited = 0;
-    while (const AheadLine* line = reader.next()) {
-        ++counts.frames;
-        if (isCopy(*line, digests)) {
-            ++counts.copies;
-            continue;
-        }
-        // Entries are numbered from the first: the last one is number remaining.
-        const bool pause = counted ? remaining-- % ProgressStep == 0 : ++visited % ProgressStep == 0;
-        if (pause) {
-            if (counted)
-                host.showProgress(std::to_string(remaining + 1));
-            host.letEventsRun();
-            ClearUpperVectorRegisters(); // the events may have used them
-        }
-        decodeEntry(*line, satellite, state, host);
-    }
+    if (FrameTap* const tap = state.allFrames) [[unlikely]]
+        decodeEntries<true>(source, pieceSize, digests, counts, remaining, satellite, state, host, tap);
+    else
+        decodeEntries<false>(source, pieceSize, digests, counts, remaining, satellite, state, host, nullptr);
     host.reportSourceCounts(counts);
 }
 

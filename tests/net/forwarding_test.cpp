@@ -4,17 +4,21 @@
 #include "sids_server.h"
 
 #include "core/wall_clock.h"
-
+#include "net/beacon_files.h"
 #include "net/forwarding.h"
 #include "net/outbox.h"
 #include "net/sids_form.h"
 #include "tests/support/beacon_builder.h"
+#include "tests/support/kiss_bytes.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -57,6 +61,181 @@ TEST(Outbox, KnowsAFrameByNoradBytesAndTimeForAMonth)
     Outbox later(dir.file("outbox"), now + 32 * Day);
     EXPECT_EQ(later.waiting(), 2);
     EXPECT_EQ(later.add({beacon(1)}), 1);
+}
+
+// Two programs on one outbox: each counts what the database holds.
+TEST(Outbox, CountsWhatItHoldsWhoeverSentIt)
+{
+    TempDir dir;
+    Outbox one(dir.file("outbox"), mardo::WallClockMs());
+    Outbox other(dir.file("outbox"), mardo::WallClockMs());
+    one.add({beacon(1), beacon(2)});
+    EXPECT_EQ(other.waiting(), 2);
+    other.settle(other.nextWaiting()->id, true, mardo::WallClockMs());
+    other.settle(other.nextWaiting()->id, true, mardo::WallClockMs());
+    EXPECT_EQ(one.waiting(), 0);
+    EXPECT_EQ(other.waiting(), 0);
+}
+
+// SQL on an outbox database of the test's own making.
+void runSql(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+const std::string FirstTable = "CREATE TABLE IF NOT EXISTS frames ( id INTEGER PRIMARY KEY, norad INTEGER NOT NULL,"
+                               " frame BLOB NOT NULL, received_ms INTEGER NOT NULL, settled INTEGER NOT NULL DEFAULT 0,"
+                               " settled_ms INTEGER, UNIQUE (norad, frame, received_ms))";
+
+TEST(Outbox, TakesOnlyTheFormsItKnows)
+{
+    // The table of the first version, written as it was; a frame waits in it.
+    const std::string first = "CREATE TABLE IF NOT EXISTS frames ( id INTEGER PRIMARY KEY,"
+                              " norad INTEGER NOT NULL, frame BLOB NOT NULL, received_ms INTEGER NOT NULL,"
+                              " settled INTEGER NOT NULL DEFAULT 0, settled_ms INTEGER,"
+                              " UNIQUE (norad, frame, received_ms))";
+    const std::string waits = "; INSERT INTO frames (norad, frame, received_ms) VALUES (1, x'01', 5)";
+    struct Case {
+        const char* name;
+        std::string sql; // run on the database first; empty: no database
+        bool taken;
+    };
+    const Case cases[] = {
+        {"none yet", "", true},
+        {"unversioned, today's table", FirstTable + waits, true},
+        {"version 1", FirstTable + waits + "; PRAGMA user_version = 1", true},
+        {"an extra NOT NULL column",
+         "CREATE TABLE frames (id INTEGER PRIMARY KEY, norad INTEGER NOT NULL, frame BLOB NOT NULL,"
+         " received_ms INTEGER NOT NULL, settled INTEGER NOT NULL DEFAULT 0, settled_ms INTEGER,"
+         " station TEXT NOT NULL, UNIQUE (norad, frame, received_ms))",
+         false},
+        {"no UNIQUE key",
+         "CREATE TABLE frames (id INTEGER PRIMARY KEY, norad INTEGER NOT NULL, frame BLOB NOT NULL,"
+         " received_ms INTEGER NOT NULL, settled INTEGER NOT NULL DEFAULT 0, settled_ms INTEGER)",
+         false},
+        {"a later version", FirstTable + "; PRAGMA user_version = 2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("outbox/outbox.sqlite");
+        std::filesystem::create_directories(dir.file("outbox"));
+        if (!c.sql.empty())
+            runSql(path, c.sql);
+        if (c.taken) {
+            Outbox outbox(dir.file("outbox"), mardo::WallClockMs());
+            EXPECT_EQ(outbox.waiting(), c.sql.empty() ? 0 : 1); // its frames go out
+            EXPECT_EQ(outbox.add({beacon(1), beacon(1)}), 1);
+            continue;
+        }
+        try {
+            Outbox outbox(dir.file("outbox"), mardo::WallClockMs());
+            ADD_FAILURE() << "taken";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("another version"), std::string::npos) << error.what();
+        }
+    }
+    // A file that is no database at all is named too.
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("outbox"));
+    const std::string junk = dir.write("outbox/outbox.sqlite", std::string(4096, 'x'));
+    try {
+        Outbox outbox(dir.file("outbox"), mardo::WallClockMs());
+        ADD_FAILURE() << "taken";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(junk), std::string::npos) << error.what();
+    }
+}
+
+// Another program's write lock on an outbox, held until release().
+class OutboxWriteLock {
+public:
+    explicit OutboxWriteLock(const std::string& folder)
+    {
+        const std::string path = folder + "/outbox.sqlite";
+        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK ||
+            sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error("cannot lock the outbox");
+    }
+    ~OutboxWriteLock() { release(); }
+    void release()
+    {
+        if (db_)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// What the forwarder said, from its threads.
+class Said {
+public:
+    std::function<void(const std::string&)> sink()
+    {
+        return [this](const std::string& text) {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(text);
+        };
+    }
+    bool contains(const std::string& part) const
+    {
+        std::lock_guard lock(mutex_);
+        return std::any_of(lines_.begin(), lines_.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+// Until what a peer would see holds; false after a minute.
+template <class Condition> bool eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A file's beacons the outbox does not take are counted, with the reason,
+// and the batches after them are tried all the same.
+TEST(QueueFileBeacons, CountsWhatTheOutboxDoesNotTake)
+{
+    TempDir dir;
+    std::string log;
+    for (std::uint16_t value = 1; value <= 5; ++value)
+        log += KissStream(
+            {KissBinaryTimeStamp(1797217200000 + value), KissDataFrame(BeaconBuilder(112).put16(25, value).bytes())});
+    const std::string path = dir.write("pass.kss", log);
+    ForwardSettings station;
+    station.callsign = "DL0ABC";
+    station.norad["T1OFK"] = 12345;
+    BeaconSelector selector(station, {});
+    Outbox outbox(dir.file("outbox"), mardo::WallClockMs(), std::chrono::milliseconds(1));
+    {
+        OutboxWriteLock other(dir.file("outbox"));
+        const FileQueueing locked =
+            QueueFileBeacons(path, mardo::InputFormat::Kiss, selector, "DL0ABC", false, outbox, 2);
+        EXPECT_EQ(locked.counts.beacons, 5);
+        EXPECT_EQ(locked.notQueued, 5);
+        EXPECT_NE(locked.queueError.find(outbox.path()), std::string::npos) << locked.queueError;
+    }
+    const FileQueueing queued = QueueFileBeacons(path, mardo::InputFormat::Kiss, selector, "DL0ABC", false, outbox, 2);
+    EXPECT_EQ(queued.notQueued, 0);
+    EXPECT_EQ(outbox.waiting(), 5);
 }
 
 class Forwarding : public ::testing::TestWithParam<bool> {
@@ -153,6 +332,15 @@ TEST_P(Forwarding, FaultTable)
         {"connection dropped mid-answer", {{Kind::DropMidAnswer, 201, "", {}}}, 1, 0, 0, 2, {1}},
         {"no answer in time", {{Kind::Hold, 201, "", {}}}, 1, 0, 0, 2, {1}, std::chrono::milliseconds(1500)},
         {"slow answer, in time", {{Kind::Answer, 201, "", std::chrono::milliseconds(100)}}, 1, 0, 0, 1, {}},
+        {"201, its body too slow: the status decides",
+         {{Kind::SlowBody, 201, "", {}, std::string(100, ' ')}},
+         1,
+         0,
+         0,
+         1,
+         {},
+         std::chrono::milliseconds(2000)},
+        {"201 with a body past the limit", {{Kind::Answer, 201, "", {}, std::string(1 << 20, ' ')}}, 1, 0, 0, 1, {}},
     };
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -282,6 +470,127 @@ TEST_P(Forwarding, SendersOnOneOutboxAtOnceSendEachFrameOnce)
     std::sort(accepted.begin(), accepted.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(accepted, expected);
+}
+
+// What an answer's body may be: only its first bytes are kept.
+TEST_P(Forwarding, AnAnswerBodyIsReadUpToTheLimit)
+{
+    auto sids = server([](const SidsRequest&, int) {
+        return SidsAnswer{Kind::Answer, 201, "", {}, std::string(65536, 'x')};
+    });
+    HttpSettings http;
+    http.caFile = certificates_ ? certificates_->ca : "";
+    http.bodyLimit = 4096;
+    http.statusDecides = true;
+    HttpClient client(http);
+    const HttpAnswer answer = client.post(sids->url(), "text/plain", "frame");
+    EXPECT_EQ(answer.status, 201) << answer.error;
+    EXPECT_EQ(answer.body.size(), 4096u);
+}
+
+// The outbox does not take beacons for a while (another program holds its
+// lock): they wait in memory, the newest maxUnqueued of them, and go out
+// once it takes them again.
+TEST_P(Forwarding, BeaconsTheOutboxDoesNotTakeWaitInMemory)
+{
+    auto sids = server([](const SidsRequest&, int) { return SidsAnswer{}; });
+    const ForwardSettings station = settings(*sids);
+    Said said;
+    ForwardTuning limited = tuning();
+    limited.say = said.sink();
+    limited.outboxBusyTimeout = std::chrono::milliseconds(1);
+    limited.maxUnqueued = 3;
+    LiveForwarder forwarder(station, dir_.file("outbox"), limited);
+    OutboxWriteLock other(dir_.file("outbox"));
+    for (std::uint16_t value = 1; value <= 5; ++value)
+        forwarder.offer(beacon(value));
+    ASSERT_TRUE(eventually([&] { return said.contains("cannot queue frames, they wait in memory"); }));
+    other.release();
+    ASSERT_TRUE(eventually([&] { return forwarder.counts().forwarded == 3; }));
+    forwarder.stop();
+    EXPECT_EQ(ForwardSummary(forwarder.counts()), "forwarded 3, 0 waiting, 0 refused by the server, 2 not queued");
+    std::vector<std::string> accepted = sids->acceptedFrames();
+    std::sort(accepted.begin(), accepted.end());
+    std::vector<std::string> newest = {UpperHex(beacon(3).frame), UpperHex(beacon(4).frame), UpperHex(beacon(5).frame)};
+    std::sort(newest.begin(), newest.end());
+    EXPECT_EQ(accepted, newest);
+    EXPECT_TRUE(said.contains("the outbox takes frames again"));
+}
+
+// Beacons still in memory when forwarding stops are counted as not queued.
+TEST_P(Forwarding, BeaconsLeftInMemoryAtTheStopAreCounted)
+{
+    auto sids = server([](const SidsRequest&, int) { return SidsAnswer{}; });
+    const ForwardSettings station = settings(*sids);
+    Said said;
+    ForwardTuning locked = tuning();
+    locked.say = said.sink();
+    locked.outboxBusyTimeout = std::chrono::milliseconds(1);
+    LiveForwarder forwarder(station, dir_.file("outbox"), locked);
+    OutboxWriteLock other(dir_.file("outbox"));
+    forwarder.offer(beacon(1));
+    forwarder.offer(beacon(2));
+    ASSERT_TRUE(eventually([&] { return said.contains("cannot queue frames"); }));
+    forwarder.stop();
+    const ForwardCounts counts = forwarder.counts();
+    EXPECT_EQ(counts.notQueued, 2);
+    EXPECT_EQ(counts.forwarded, 0);
+}
+
+// A frame the server took but the outbox cannot note as sent: nothing else
+// goes out until it is noted, and nothing goes out twice.
+TEST_P(Forwarding, ASentFrameThatCannotBeNotedHoldsUpSending)
+{
+    std::mutex lockMutex;
+    std::optional<OutboxWriteLock> other;
+    const std::string folder = dir_.file("outbox");
+    auto sids = server([&](const SidsRequest&, int number) {
+        if (number == 1) { // the outbox is locked before the answer comes
+            std::lock_guard lock(lockMutex);
+            other.emplace(folder);
+        }
+        return SidsAnswer{};
+    });
+    {
+        Outbox earlier(folder, mardo::WallClockMs());
+        earlier.add({beacon(1), beacon(2), beacon(3)});
+    }
+    Said said;
+    ForwardTuning locked = tuning();
+    locked.say = said.sink();
+    locked.outboxBusyTimeout = std::chrono::milliseconds(1);
+    const ForwardSettings station = settings(*sids);
+    LiveForwarder forwarder(station, folder, locked);
+    ASSERT_TRUE(eventually([&] { return said.contains("cannot note a sent frame, sending waits until it can"); }));
+    EXPECT_EQ(sids->requests().size(), 1u);
+    {
+        std::lock_guard lock(lockMutex);
+        other.reset();
+    }
+    ASSERT_TRUE(eventually([&] { return forwarder.counts().forwarded == 3 && forwarder.counts().waiting == 0; }));
+    forwarder.stop();
+    EXPECT_EQ(sids->requests().size(), 3u);
+    EXPECT_EQ(ForwardSummary(forwarder.counts()), "forwarded 3, 0 waiting, 0 refused by the server");
+}
+
+// A fault of the sending thread (its lock file cannot be opened) is said,
+// and sending starts once it can; the program goes on.
+TEST_P(Forwarding, AFaultOfTheSendingThreadIsSaidAndSendingStartsLater)
+{
+    auto sids = server([](const SidsRequest&, int) { return SidsAnswer{}; });
+    const std::string folder = dir_.file("outbox");
+    std::filesystem::create_directories(folder + "/send.lock"); // a folder where the lock file goes
+    Said said;
+    ForwardTuning saying = tuning();
+    saying.say = said.sink();
+    const ForwardSettings station = settings(*sids);
+    LiveForwarder forwarder(station, folder, saying);
+    forwarder.offer(beacon(1));
+    ASSERT_TRUE(eventually([&] { return said.contains("forwarding pauses: cannot open"); }));
+    std::filesystem::remove(folder + "/send.lock");
+    ASSERT_TRUE(eventually([&] { return forwarder.counts().forwarded == 1; }));
+    forwarder.stop();
+    EXPECT_EQ(sids->requests().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scheme, Forwarding, ::testing::Values(false, true),

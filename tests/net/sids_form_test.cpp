@@ -104,8 +104,28 @@ TEST(ForwardSettingsFile, SaysWhatForwardingLacks)
               "no STATION_CALLSIGN, STATION_LONGITUDE, STATION_LATITUDE in conf.ini");
     const auto settings =
         ReadForwardSettings(dir.write("c.ini", "STATION_CALLSIGN=X\nSTATION_LONGITUDE=200\nSTATION_LATITUDE=1,5\n"));
-    EXPECT_EQ(MissingForForwarding(settings), "no STATION_LONGITUDE, STATION_LATITUDE in conf.ini");
+    EXPECT_EQ(MissingForForwarding(settings),
+              "STATION_LONGITUDE = 200 in conf.ini is out of range: give degrees from -180 to 180; "
+              "STATION_LATITUDE = 1,5 in conf.ini is not a number: write the decimal point as \".\"");
     EXPECT_EQ(ReadForwardSettings(dir.file("none.ini")).sidsUrl, "https://db.satnogs.org/api/telemetry/");
+    // A value that is there but cannot be read is named with what is wrong with it.
+    const std::pair<std::string, std::string> values[] = {
+        {"STATION_LONGITUDE = +13.4", ""},
+        {"STATION_LONGITUDE = 13,4",
+         "STATION_LONGITUDE = 13,4 in conf.ini is not a number: write the decimal point as \".\""},
+        {"STATION_LONGITUDE = 13.4E", "STATION_LONGITUDE = 13.4E in conf.ini is not a number: give degrees from -180 "
+                                      "to 180, E positive (13.4W is -13.4)"},
+        {"STATION_LATITUDE = 52.5S", "STATION_LATITUDE = 52.5S in conf.ini is not a number: give degrees from -90 to "
+                                     "90, N positive (13.4S is -13.4)"},
+        {"STATION_LATITUDE = 91", "STATION_LATITUDE = 91 in conf.ini is out of range: give degrees from -90 to 90"},
+        {"STATION_LONGITUDE = east",
+         "STATION_LONGITUDE = east in conf.ini is not a number of degrees from -180 to 180"},
+        {"STATION_LONGITUDE = nan", "STATION_LONGITUDE = nan in conf.ini is not a number of degrees from -180 to 180"},
+    };
+    for (const auto& [line, said] : values) {
+        const std::string text = "STATION_CALLSIGN=X\nSTATION_LONGITUDE=1\nSTATION_LATITUDE=2\n" + line + "\n";
+        EXPECT_EQ(MissingForForwarding(ReadForwardSettings(dir.write("d.ini", text))), said) << line;
+    }
 }
 
 TEST(ForwardSettingsFile, WritingOneKeyKeepsEveryOtherLine)

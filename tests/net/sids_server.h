@@ -41,7 +41,7 @@ struct SidsRequest {
 };
 
 struct SidsAnswer {
-    enum class Kind { Answer, Hold, DropMidAnswer };
+    enum class Kind { Answer, Hold, DropMidAnswer, SlowBody };
     Kind kind = Kind::Answer;
     int status = 201;
     std::string headers; // extra lines, each ending in CR LF
@@ -227,6 +227,13 @@ private:
             if (answer.status / 100 == 2) {
                 std::lock_guard lock(mutex_);
                 accepted_.push_back(request.form["frame"]);
+            }
+            if (answer.kind == SidsAnswer::Kind::SlowBody) {
+                // The headers whole, half of the body, and then nothing until the client goes.
+                connection.write(reply.substr(0, reply.size() - body.size() / 2));
+                while (readable(connection.fd) && connection.read(chunk, sizeof chunk) > 0) {
+                }
+                return;
             }
             connection.write(reply);
             // One connection at a time: a client that waits for its turn
