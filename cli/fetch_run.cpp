@@ -1,5 +1,6 @@
 #include "fetch_run.h"
 
+#include "archive_run.h"
 #include "decode_input.h"
 #include "fetch_options.h"
 #include "forward_setup.h"
@@ -89,15 +90,18 @@ int RunFetch(const CliOptions& options)
     if (!options.quiet)
         std::fprintf(stderr, "%s: %s frames fetched -> %s\n", call.c_str(), WithThousands(result.frames).c_str(),
                      target.c_str());
+    int archived = 0;
+    if (options.toArchive)
+        archived = AddFetchToArchive(options, target);
     if (options.noDecode)
-        return 0;
+        return archived;
 
     CliOptions decode = options;
     decode.satellite = call;
     decode.format = InputFormat::Satnogs;
     decode.inputs = {target};
     OutputClaims claims;
-    return DecodeInput(decode, target, claims);
+    return std::max(archived, DecodeInput(decode, target, claims));
 }
 
 } // namespace mardo::cli

@@ -20,6 +20,7 @@
 namespace mardo {
 
 class DecoderHost;
+class FrameTap;
 
 // One decoded beacon.
 struct TelemetryRecord {
@@ -166,6 +167,9 @@ struct TelemetryState {
     TelemetryRecord streamedRecord;
     // When set, every beacon of any satellite goes here too.
     BeaconTap* allBeacons = nullptr;
+    // When set, every data frame of the input goes here, as the reader has
+    // it: beacons or not, decoded or not (see core/frame_tap.h).
+    FrameTap* allFrames = nullptr;
 
     // Starts a new file: no records yet, no beacon ignored.
     void beginFile()
