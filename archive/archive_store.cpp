@@ -77,14 +77,15 @@ constexpr const char* Schema = "CREATE TABLE sources ("
                                " name TEXT NOT NULL UNIQUE);"
                                "CREATE TABLE frames ("
                                " id INTEGER PRIMARY KEY,"
-                               " key INTEGER NOT NULL," // FrameKey of the bytes
+                               // FrameKey of the bytes; of two frames with one key, the
+                               // later takes the next free number.
+                               " key INTEGER NOT NULL UNIQUE,"
                                " satellite TEXT NOT NULL,"
                                " received_ms INTEGER,"                             // since 1970 UTC; NULL: not known
                                " source INTEGER NOT NULL REFERENCES sources (id)," // the first to bring it
                                " observer TEXT,"
                                " copies INTEGER NOT NULL DEFAULT 0," // other sources that brought it
                                " bytes BLOB NOT NULL);"
-                               "CREATE INDEX frames_by_key ON frames (key);"
                                "CREATE INDEX frames_by_time ON frames (satellite, received_ms);"
                                // The sources after the first that brought a frame.
                                "CREATE TABLE sightings ("
@@ -96,6 +97,10 @@ constexpr const char* Schema = "CREATE TABLE sources ("
 
 Archive::Archive(const std::string& path, Access access) : path_(path)
 {
+    // No count of SQLite's memory: its lock was a tenth of the time of an
+    // add. Only before SQLite's first use in the process; later it changes nothing.
+    static const bool configured = (sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0), true);
+    (void)configured;
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         if (access == Access::ReadOnly)
@@ -189,13 +194,18 @@ void Archive::openChecked(Access access)
         left("is damaged: its tables are missing");
     // The last leaves of the tables and the time index: a file cut short ends there.
     number("SELECT max(id) FROM frames");
-    number("SELECT max(received_ms) FROM frames");
+    number("SELECT received_ms FROM frames ORDER BY satellite DESC, received_ms DESC LIMIT 1");
     number("SELECT count(*) FROM sources");
     if (access == Access::ReadOnly)
         return;
     openAs(SQLITE_OPEN_READWRITE);
     execute("PRAGMA synchronous=NORMAL"); // with the log: a program killed loses no committed frame
     execute("PRAGMA cache_size=-65536");
+    // The log copied into the file every 40 MB rather than 4: an index page
+    // that many transactions change is written once per copy. The log's
+    // file is cut back to 64 MB after.
+    execute("PRAGMA wal_autocheckpoint=10000");
+    execute("PRAGMA journal_size_limit=67108864");
     // An earlier archive gets what later versions add here, step by step,
     // each in a transaction of its own; version 1 is the first.
 }
@@ -209,11 +219,11 @@ long long Archive::add(std::string_view source, std::span<const ArchiveFrame> fr
     try {
         const long long sid = sourceId(source);
         const auto failed = [this](const std::string& what) { fail(what); };
-        Statement find(db_, "SELECT id, received_ms, source, bytes FROM frames WHERE key = ?", failed);
         Statement insert(db_,
                          "INSERT INTO frames (key, satellite, received_ms, source, observer, bytes) "
-                         "VALUES (?, ?, ?, ?, ?, ?)",
+                         "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (key) DO NOTHING",
                          failed);
+        Statement find(db_, "SELECT id, received_ms, source, bytes FROM frames WHERE key = ?", failed);
         Statement earlier(db_, "UPDATE frames SET received_ms = ? WHERE id = ?", failed);
         Statement sighting(db_, "INSERT OR IGNORE INTO sightings (frame, source) VALUES (?, ?)", failed);
         Statement copy(db_, "UPDATE frames SET copies = copies + 1 WHERE id = ?", failed);
@@ -223,47 +233,72 @@ long long Archive::add(std::string_view source, std::span<const ArchiveFrame> fr
             if (code != SQLITE_DONE)
                 fail("cannot add a frame");
         };
+        sqlite3_bind_int64(insert, 4, sid);
+        bool copiesLikely = false;
         for (const ArchiveFrame& frame : frames) {
             const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(frame.bytes.data()),
                                                       frame.bytes.size());
             const auto call = MardoFrameCall(bytes);
             if (!call)
                 continue;
-            const auto key = static_cast<sqlite3_int64>(FrameKey(bytes));
-            sqlite3_bind_int64(find, 1, key);
+            sqlite3_bind_text(insert, 2, call->data(), static_cast<int>(call->size()), SQLITE_STATIC);
+            if (frame.receivedMs)
+                sqlite3_bind_int64(insert, 3, *frame.receivedMs);
+            else
+                sqlite3_bind_null(insert, 3);
+            if (frame.observer.empty())
+                sqlite3_bind_null(insert, 5);
+            else
+                sqlite3_bind_text(insert, 5, frame.observer.data(), static_cast<int>(frame.observer.size()),
+                                  SQLITE_STATIC);
+            sqlite3_bind_blob(insert, 6, frame.bytes.data(), static_cast<int>(frame.bytes.size()), SQLITE_STATIC);
+            // A new frame goes in at once, unless the frames before were
+            // copies (a file added again): then it is looked up first. A key
+            // that is taken is this frame's, or another's whose bytes share
+            // it: then the next key.
             std::optional<long long> id;
             std::optional<std::int64_t> storedMs;
             long long storedSource = 0;
-            int code;
-            while ((code = sqlite3_step(find)) == SQLITE_ROW) {
-                if (blobColumn(find, 3) == frame.bytes) {
+            enum class Found { Free, Same, Other };
+            const auto lookUp = [&](std::uint64_t key) {
+                sqlite3_bind_int64(find, 1, static_cast<sqlite3_int64>(key));
+                const int code = sqlite3_step(find);
+                Found found = Found::Free;
+                if (code == SQLITE_ROW && blobColumn(find, 3) == frame.bytes) {
+                    found = Found::Same;
                     id = sqlite3_column_int64(find, 0);
                     storedMs = optionalColumn(find, 1);
                     storedSource = sqlite3_column_int64(find, 2);
+                } else if (code == SQLITE_ROW) {
+                    found = Found::Other;
+                }
+                sqlite3_reset(find);
+                if (code != SQLITE_ROW && code != SQLITE_DONE)
+                    fail("cannot look a frame up");
+                return found;
+            };
+            const auto tryInsert = [&](std::uint64_t key) {
+                sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(key));
+                step(insert);
+                const bool inserted = sqlite3_changes(db_) > 0;
+                added += inserted;
+                return inserted;
+            };
+            for (std::uint64_t key = FrameKey(bytes);; ++key) {
+                if (copiesLikely) {
+                    const Found found = lookUp(key);
+                    if (found == Found::Other)
+                        continue;
+                    if (found == Found::Free && !tryInsert(key))
+                        fail("cannot add a frame");
                     break;
                 }
+                if (tryInsert(key) || lookUp(key) == Found::Same)
+                    break;
             }
-            sqlite3_reset(find);
-            if (code != SQLITE_ROW && code != SQLITE_DONE)
-                fail("cannot look a frame up");
-            if (!id) {
-                sqlite3_bind_int64(insert, 1, key);
-                sqlite3_bind_text(insert, 2, call->data(), static_cast<int>(call->size()), SQLITE_TRANSIENT);
-                if (frame.receivedMs)
-                    sqlite3_bind_int64(insert, 3, *frame.receivedMs);
-                else
-                    sqlite3_bind_null(insert, 3);
-                sqlite3_bind_int64(insert, 4, sid);
-                if (frame.observer.empty())
-                    sqlite3_bind_null(insert, 5);
-                else
-                    sqlite3_bind_text(insert, 5, frame.observer.data(), static_cast<int>(frame.observer.size()),
-                                      SQLITE_STATIC);
-                sqlite3_bind_blob(insert, 6, frame.bytes.data(), static_cast<int>(frame.bytes.size()), SQLITE_STATIC);
-                step(insert);
-                ++added;
+            copiesLikely = id.has_value();
+            if (!id)
                 continue;
-            }
             if (frame.receivedMs && (!storedMs || *frame.receivedMs < *storedMs)) {
                 sqlite3_bind_int64(earlier, 1, *frame.receivedMs);
                 sqlite3_bind_int64(earlier, 2, *id);

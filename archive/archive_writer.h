@@ -25,7 +25,9 @@ std::optional<std::int64_t> ReceiveMilliseconds(const BeaconTime& time, ReceiveT
 // arrived together live). Throws ArchiveError.
 class ArchiveWriter : public FrameTap {
 public:
-    static constexpr std::size_t DefaultBatch = 20000;
+    // About 10 MB of frames: each transaction rewrites most pages of the
+    // index of frame keys, so fewer and larger ones add faster.
+    static constexpr std::size_t DefaultBatch = 50000;
 
     ArchiveWriter(Archive& archive, std::string source, std::size_t batchSize = DefaultBatch);
 

@@ -68,6 +68,33 @@ TEST(ArchiveStore, KeepsEachFrameOnceWithTheEarliestTimeAndCountsOtherSources)
     EXPECT_EQ(facts[0].copies, 4); // each frame: SatNOGS DB and live, once each
 }
 
+TEST(ArchiveStore, TwoFramesWithOneKeyAreBothKept)
+{
+    TempDir dir;
+    const std::string path = dir.file("archive.sqlite");
+    const std::string first = ArchiveBeacon("T1OFK", 1);
+    const std::string second = ArchiveBeacon("T1OFK", 2);
+    Archive store(path);
+    store.add("a.kss", std::vector<ArchiveFrame>{Received(first, 1000)});
+    // The first frame made to hold the second one's key, as a collision would.
+    const auto keyOf = [](const std::string& bytes) {
+        return static_cast<sqlite3_int64>(archive::FrameKey(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
+    };
+    const std::string collide = "UPDATE frames SET key = " + std::to_string(keyOf(second));
+    ASSERT_EQ(sqlite3_exec(store.connection(), collide.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+
+    for (const bool copies : {false, true}) { // the second is looked up first after a copy
+        std::vector<ArchiveFrame> frames;
+        if (copies)
+            frames.push_back(Received(second, 2000));
+        frames.push_back(Received(second, 2000));
+        EXPECT_EQ(store.add("b.kss", frames), copies ? 0 : 1);
+        EXPECT_EQ(store.add("b.kss", frames), 0);
+    }
+    EXPECT_EQ(rangeOf(store, {}).size(), 2u);
+}
+
 TEST(ArchiveStore, KeepsEveryFrameOfTheConstellationAndNoOther)
 {
     TempDir dir;
