@@ -39,6 +39,8 @@ public:
     // Decodes CurrentInputPath again, for the satellite now in Combo1, with
     // the reader that decoded it last. Nothing without an input file.
     void changeSatellite();
+    // The reader that decoded CurrentInputPath last.
+    InputFormat lastFormat() const { return lastFormat_; }
 
     // A KISS log that is being written (a live recording) becomes the input:
     // a satellite change decodes it again with the KISS reader.

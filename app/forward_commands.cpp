@@ -2,6 +2,7 @@
 
 #include "live_session.h"
 #include "main_window.h"
+#include "window_commands.h"
 
 #include "net/beacon_files.h"
 #include "net/forward_settings.h"
@@ -24,12 +25,6 @@ constexpr auto CountsInterval = std::chrono::milliseconds(500);
 QString text(const std::string& s)
 {
     return QString::fromStdString(s);
-}
-
-bool endsWith(const std::string& text, const char* ending)
-{
-    const std::string e(ending);
-    return text.size() >= e.size() && text.compare(text.size() - e.size(), e.size(), e) == 0;
 }
 
 } // namespace
@@ -208,21 +203,27 @@ void ForwardCommands::forwardFile()
             while (!closing_ && std::chrono::steady_clock::now() < end)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         };
-    fileRun_ = std::thread([this, input, tuning] {
+    const InputFormat format = window_.commands().files().lastFormat(); // the reader that decoded it
+    fileRun_ = std::thread([this, input, format, tuning] {
         QString status;
         try {
             QString said;
             net::BeaconSelector selector(*fileSettings_,
                                          [&](const std::string& text) { said = QString::fromStdString(text); });
-            const bool export_ = endsWith(input, ".csv") || endsWith(input, ".CSV");
-            const net::FileBeacons found =
-                export_ ? net::SatnogsExportBeacons(input, selector) : net::KissLogBeacons(input, selector);
             net::Outbox outbox(outboxFolder_, tuning.nowMs ? tuning.nowMs() : net::SystemNowMs());
-            outbox.add(found.beacons); // on the disk before anything is sent
+            // Other stations' frames of an export are theirs to send.
+            const net::FileQueueing queued =
+                net::QueueFileBeacons(input, format, selector, fileSettings_->callsign, false, outbox);
             status =
                 QString::fromStdString(net::ForwardSummary(net::SendWaitingFrames(outbox, *fileSettings_, tuning)));
-            if (found.withoutTime > 0)
-                status += QString("; %1 beacons not sent: no readable receive time").arg(found.withoutTime);
+            if (queued.notQueued > 0)
+                status += QString("; %1 beacons not queued: %2")
+                              .arg(queued.notQueued)
+                              .arg(QString::fromStdString(queued.queueError));
+            if (queued.counts.withoutTime > 0)
+                status += QString("; %1 beacons not sent: no readable receive time").arg(queued.counts.withoutTime);
+            if (queued.counts.otherStations > 0)
+                status += QString("; %1 beacons of other stations not sent").arg(queued.counts.otherStations);
             if (!said.isEmpty())
                 status += "; " + said;
         } catch (const std::exception& error) {

@@ -72,6 +72,7 @@ constexpr Option Options[] = {
     {"--record", true, [](CliOptions& o, const std::string& v) { o.recordOut = v; }},
     {"--reconnect", false, [](CliOptions& o, const std::string&) { o.reconnect = true; }},
     {"--forward", false, [](CliOptions& o, const std::string&) { o.forward = true; }},
+    {"--forward-others", false, [](CliOptions& o, const std::string&) { o.forwardOthers = true; }},
     {"--config", true, [](CliOptions& o, const std::string& v) { o.config = v; }},
     {"--fetch", true, [](CliOptions& o, const std::string& v) { o.fetch = v; }},
     {"--since", true, [](CliOptions& o, const std::string& v) { o.since = v; }},
@@ -284,6 +285,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
     }
     if (options.since || options.until || options.out || options.noDecode)
         throw UsageError("--since, --until, --out and --no-decode need --fetch CALL (or --from-archive)");
+    if (options.forwardOthers && !options.forward)
+        throw UsageError("--forward-others needs --forward");
     if (options.kissTcp) {
         checkLive(options);
         return options;
@@ -304,7 +307,7 @@ std::string HelpText()
 {
     return R"(Usage: mardo-decode [OPTIONS] INPUT...
        mardo-decode --kiss-tcp HOST:PORT [--csv OUT] [--record FILE.kss] [--reconnect] [--forward]
-       mardo-decode --forward [--csv OUT] INPUT...
+       mardo-decode --forward [--forward-others] [--csv OUT] INPUT...
        mardo-decode --fetch CALL --since WHEN [--until WHEN] --out FILE.csv [--no-decode]
        mardo-decode --to-archive INPUT...
        mardo-decode --from-archive [--satellite CALL] [--since WHEN] [--until WHEN] [--csv OUT] [--tlm N]
@@ -343,6 +346,9 @@ Options:
                       inputs with their receive times (no CSV unless --csv);
                       what the server has not taken waits in the outbox for
                       the next run
+  --forward-others    with --forward, also send the frames of a SatNOGS
+                      export that other stations heard (its fourth column
+                      names another station than STATION_CALLSIGN)
   --fetch CALL        fetch the frames of satellite CALL from SatNOGS DB
                       (SATNOGS_DB_URL, SATNOGS_API_KEY and NORAD_CALL in
                       conf.ini) received from --since to --until (default:

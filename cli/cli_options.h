@@ -32,6 +32,7 @@ struct CliOptions {
     bool reconnect = false;               // retry a refused or dropped connection
     // Beacons to SatNOGS DB: live ones with --kiss-tcp, else those of the inputs.
     bool forward = false;
+    bool forwardOthers = false;        // also the frames of a SatNOGS export that other stations heard
     std::optional<std::string> config; // conf.ini to read instead of the usual one
     // Limits: the file (else limits.ini where conf.ini would be found), one
     // line per value out of them on standard output, exit status 3 for them.

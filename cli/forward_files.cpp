@@ -4,6 +4,7 @@
 #include "forward_setup.h"
 #include "output_claims.h"
 
+#include "core/file_error.h"
 #include "net/beacon_files.h"
 #include "net/forwarding.h"
 #include "net/outbox.h"
@@ -13,6 +14,15 @@
 
 namespace mardo::cli {
 
+namespace {
+
+void say(const std::string& text)
+{
+    std::fprintf(stderr, "mardo-decode: %s\n", text.c_str());
+}
+
+} // namespace
+
 int ForwardFiles(const CliOptions& options)
 {
     int status = 0;
@@ -20,41 +30,52 @@ int ForwardFiles(const CliOptions& options)
         const net::ForwardSettings settings = LoadForwardSettings(options);
         const net::ForwardTuning tuning = CliForwardTuning(options.quiet);
         // Said once per run, whatever the option --quiet.
-        net::BeaconSelector selector(
-            settings, [](const std::string& text) { std::fprintf(stderr, "mardo-decode: %s\n", text.c_str()); });
+        net::BeaconSelector selector(settings, say);
         net::Outbox outbox(net::DefaultOutboxFolder(), net::SystemNowMs());
-        long long withoutTime = 0;
+        net::FileBeaconCounts found;
+        long long notQueued = 0;
         OutputClaims claims;
         for (const std::string& input : options.inputs) {
             try {
+                // As decoding chooses the reader: --format, else the name, else the first bytes.
                 const std::optional<InputFormat> format = options.format ? options.format : FormatOfFile(input);
                 if (!format)
                     throw std::runtime_error(UnknownFormatText(input));
-                const net::FileBeacons found = *format == InputFormat::Kiss
-                                                   ? net::KissLogBeacons(input, selector)
-                                                   : net::SatnogsExportBeacons(input, selector);
-                outbox.add(found.beacons); // on the disk before anything is sent
-                withoutTime += found.withoutTime;
+                const net::FileQueueing queued =
+                    net::QueueFileBeacons(input, *format, selector, settings.callsign, options.forwardOthers, outbox);
+                found.withoutTime += queued.counts.withoutTime;
+                found.otherStations += queued.counts.otherStations;
+                if (queued.notQueued > 0) {
+                    notQueued += queued.notQueued;
+                    say("cannot queue frames: " + queued.queueError);
+                }
             } catch (const std::runtime_error& error) {
-                std::fprintf(stderr, "mardo-decode: %s\n", error.what());
+                say(error.what());
                 status = 1;
             }
             if (options.csvOut && DecodeInput(options, input, claims) != 0)
                 status = 1;
         }
-        if (withoutTime > 0)
-            std::fprintf(stderr, "mardo-decode: %lld beacons not sent: no readable receive time\n", withoutTime);
+        if (found.withoutTime > 0)
+            say(std::to_string(found.withoutTime) + " beacons not sent: no readable receive time");
+        if (found.otherStations > 0)
+            say(std::to_string(found.otherStations) +
+                " beacons of other stations not sent (--forward-others sends them)");
+        if (notQueued > 0) {
+            say(std::to_string(notQueued) + " beacons not queued: the outbox did not take them");
+            status = 1;
+        }
         const net::ForwardCounts counts = net::SendWaitingFrames(outbox, settings, tuning);
-        std::fprintf(stderr, "mardo-decode: %s\n", net::ForwardSummary(counts).c_str());
+        say(net::ForwardSummary(counts));
         if (counts.waiting > 0) {
-            std::fprintf(stderr, "mardo-decode: %lld frames wait in the outbox\n", counts.waiting);
+            say(std::to_string(counts.waiting) + " frames wait in the outbox");
             status = 1;
         }
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "mardo-decode: %s\n", error.what());
+        say(error.what());
         return 2;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "mardo-decode: %s\n", error.what());
+        say(error.what());
         return 1;
     }
     return status;

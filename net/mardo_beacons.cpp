@@ -2,6 +2,9 @@
 
 #include "core/beacon_decoder.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace mardo::net {
 
 std::optional<std::string> MardoBeaconCall(std::string_view ax25)
@@ -18,6 +21,17 @@ std::optional<std::string> MardoBeaconCall(std::string_view ax25)
         if (call == known)
             return call;
     return std::nullopt;
+}
+
+bool IsOtherStation(std::string_view observer, std::string_view callsign)
+{
+    if (observer.empty())
+        return false;
+    const std::string_view station = observer.substr(0, observer.find('-'));
+    return station.size() != callsign.size() ||
+           !std::equal(station.begin(), station.end(), callsign.begin(), [](char a, char b) {
+               return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+           });
 }
 
 std::optional<QueuedBeacon> BeaconSelector::select(std::string_view ax25, std::int64_t receivedMs)

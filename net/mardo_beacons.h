@@ -20,6 +20,11 @@ inline constexpr const char* MardoCallSigns[] = {"T1OFK", "T2YRC", "T3TYB", "T4A
 // beacon lengths, or nothing for any other frame.
 std::optional<std::string> MardoBeaconCall(std::string_view ax25);
 
+// True when a SatNOGS observer ("XX9TST-GF05tj") names another station
+// than callsign: its part before the first "-" differs, letter case
+// ignored. An empty observer is this station's.
+bool IsOtherStation(std::string_view observer, std::string_view callsign);
+
 // Turns received frames into beacons to queue: MARDO beacons whose satellite
 // has a NORAD number. Of a satellite without one it says once
 // "T3TYB is not forwarded: no NORAD_T3TYB in conf.ini".

@@ -5,6 +5,7 @@
 #include "core/beacon_decoder.h"
 #include "core/date_time_text.h"
 #include "core/decoder_host.h"
+#include "core/frame_tap.h"
 #include "core/telemetry_state.h"
 
 #include <array>
@@ -42,6 +43,7 @@ std::string LongFrameRemark(std::size_t recordedBytes = 0);
 //   void settle(TelemetryState&)               RxTimeText for the beacon now decoded
 //   BeaconTime beaconTime(const TelemetryState&) the same time, its text not
 //                                              written when it is a number
+//   bool hasTime(const TelemetryState&)        false while there is no time yet
 template <class Time> class KissFrameHandler {
 public:
     KissFrameHandler(TelemetryState& state, DecoderHost& host, Time time)
@@ -89,12 +91,16 @@ private:
             return;
         }
         // The frame buffer holds 256 bytes: skip the frame, keep reading.
+        if (state_.allFrames && frame.keptWhole()) [[unlikely]]
+            tapFrame(frame.kept);
         if (log_)
             LogKissFrame(host_, type, frame.length, time_.longFrameRemark(frame));
     }
 
     [[gnu::noinline]] void dataFrame(std::string_view frame)
     {
+        if (state_.allFrames) [[unlikely]]
+            tapFrame(frame);
         CopyFrameBytes(state_.frame.data(), frame.data(), frame.size());
         if (log_)
             LogKissFrame(host_, static_cast<std::uint8_t>(frame[0]), frame.size());
@@ -112,6 +118,16 @@ private:
             DecodeMatchedBeacon112(state_, host_);
         else
             DecodeMatchedBeacon150(state_, host_);
+    }
+
+    // The frame without its type byte, with the time a beacon would get.
+    [[gnu::noinline]] void tapFrame(std::string_view frame)
+    {
+        TappedFrame tapped;
+        tapped.bytes = {reinterpret_cast<const std::uint8_t*>(frame.data()) + 1, frame.size() - 1};
+        tapped.time = time_.beaconTime(state_);
+        tapped.hasTime = time_.hasTime(state_);
+        state_.allFrames->frame(tapped);
     }
 
     // IsBeaconOf, remembering the source address bytes it answered for: the

@@ -108,6 +108,9 @@ public:
         return BeaconTime::ofText(state.RxTimeText);
     }
 
+    // Each file starts without a time; a stamp's text is never empty.
+    bool hasTime(const TelemetryState& state) const { return stampPending_ || !state.RxTimeText.empty(); }
+
 private:
     [[gnu::noinline]] void textTimeStamp(std::string_view frame)
     {

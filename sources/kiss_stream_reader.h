@@ -70,6 +70,7 @@ private:
         }
         void settle(TelemetryState& state) { text_.assign(state.RxTimeText, arrival_); }
         BeaconTime beaconTime(const TelemetryState&) const { return BeaconTime::ofMilliseconds(arrival_); }
+        bool hasTime(const TelemetryState&) const { return true; }
 
     private:
         KissFrameObserver* observer_;

@@ -8,6 +8,7 @@
 
 #include "core/beacon_decoder.h"
 #include "core/file_error.h"
+#include "core/frame_tap.h"
 #include "core/text_helpers.h"
 #include "core/vector_registers.h"
 
@@ -114,7 +115,26 @@ struct AheadLine {
     bool beacon = false;
     FrameDigest digest = 0;
     std::array<std::uint8_t, BeaconLength150 + 1> bytes{};
+    // For a frame tap only: the whole frame (from index 1) and the observer.
+    bool tapped = false;
+    std::vector<std::uint8_t> allBytes;
+    std::string observer;
 };
+
+// The fourth column (the observer), after the frame's "|" and the third
+// column; empty when the line has fewer columns.
+std::string_view observerColumn(std::string_view text)
+{
+    std::size_t at = FirstHexDigit;
+    for (int bar = 0; bar < 2; ++bar) { // past the frame, then past the third column
+        at = text.find('|', at);
+        if (at == std::string_view::npos)
+            return {};
+        ++at;
+    }
+    const std::string_view rest = text.substr(at);
+    return rest.substr(0, rest.find('|'));
+}
 
 // The lines from the last to the first, a few ahead of the one handed over,
 // so that the digest set's slot of each beacon is fetched before it is
@@ -122,8 +142,8 @@ struct AheadLine {
 // waiting for each slot in turn took longer than all the rest.
 class LinesAhead {
 public:
-    LinesAhead(ByteSource& source, std::size_t pieceSize, const FrameDigestSet& digests)
-        : reader_(source, pieceSize), digests_(digests)
+    LinesAhead(ByteSource& source, std::size_t pieceSize, const FrameDigestSet& digests, bool forTap = false)
+        : reader_(source, pieceSize), digests_(digests), forTap_(forTap)
     {
     }
 
@@ -158,6 +178,8 @@ private:
         ahead.length = frame.length;
         ahead.stored = frame.stored;
         ahead.beacon = frame.length == BeaconLength112 || frame.length == BeaconLength150;
+        if (forTap_) [[unlikely]]
+            prepareForTap(line, frame, ahead);
         if (!ahead.beacon)
             return;
         putBytes(frame, 1, frame.length, ahead.bytes.data());
@@ -165,8 +187,20 @@ private:
         digests_.prefetch(ahead.digest);
     }
 
+    // Every line with a frame held whole is tapped, of any length.
+    [[gnu::noinline]] static void prepareForTap(const SourceLine& line, const EntryFrame& frame, AheadLine& ahead)
+    {
+        ahead.tapped = frame.length > 0 && frame.whole;
+        if (!ahead.tapped)
+            return;
+        ahead.allBytes.resize(frame.length + 1);
+        putBytes(frame, 1, frame.length, ahead.allBytes.data());
+        ahead.observer.assign(observerColumn(line.text));
+    }
+
     BackwardLineReader reader_;
     const FrameDigestSet& digests_;
+    bool forTap_;
     std::array<AheadLine, Ahead> ring_;
     std::size_t first_ = 0;
     std::size_t count_ = 0;
@@ -188,6 +222,16 @@ FrameDigestSet digestsFor(ByteSource& source)
 bool isCopy(const AheadLine& line, FrameDigestSet& digests)
 {
     return line.beacon && !digests.insert(line.digest);
+}
+
+void tapLine(const AheadLine& line, FrameTap& tap)
+{
+    TappedFrame tapped;
+    tapped.bytes = std::span<const std::uint8_t>(line.allBytes).subspan(1);
+    tapped.time = BeaconTime::ofText({line.time.data(), line.timeLength});
+    tapped.hasTime = true;
+    tapped.observer = line.observer;
+    tap.frame(tapped);
 }
 
 // Every entry sets the receive time; only beacons of the selected satellite
@@ -253,11 +297,15 @@ void decodeSatnogsSource(ByteSource& source, std::size_t pieceSize, TelemetrySta
     // the satellite stays the same for the whole file.
     const std::string satellite = host.satelliteText();
     FrameDigestSet digests = digestsFor(source);
-    LinesAhead reader(source, pieceSize, digests);
+    FrameTap* const tap = state.allFrames;
+    LinesAhead reader(source, pieceSize, digests, tap != nullptr);
     SourceCounts counts;
     long long visited = 0;
     while (const AheadLine* line = reader.next()) {
         ++counts.frames;
+        // Copies too: each line is a station's reception of its own.
+        if (tap && line->tapped) [[unlikely]]
+            tapLine(*line, *tap);
         if (isCopy(*line, digests)) {
             ++counts.copies;
             continue;

@@ -157,6 +157,47 @@ private slots:
         QCOMPARE(w.sids.requests().size(), std::size_t{3});
     }
 
+    // The shown file is read by the reader that decoded it, whatever its
+    // name; an export's frames heard by other stations are not sent.
+    void forwardThisFileReadsWithTheReaderThatDecoded_data()
+    {
+        const auto hex = [](int n) {
+            const auto frame = BeaconOf(n).bytes();
+            return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()))
+                .toHex()
+                .toUpper()
+                .toStdString();
+        };
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("kiss");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a KISS log named .csv")
+            << "pass.csv"
+            << QByteArray::fromStdString(
+                   KissStream({KissBinaryTimeStamp(1797217200001), KissDataFrame(BeaconOf(1).bytes())}))
+            << true << "forwarded 1, 0 waiting, 0 refused by the server";
+        QTest::newRow("an export named .kss")
+            << "export.kss"
+            << QByteArray::fromStdString("2026-12-14 03:00:01|" + hex(1) + "|7|DL0ABC-GF05tj\n" +
+                                         "2026-12-14 03:00:02|" + hex(2) + "|8|OBS0-x\n")
+            << false << "forwarded 1, 0 waiting, 0 refused by the server; 1 beacons of other stations not sent";
+    }
+    void forwardThisFileReadsWithTheReaderThatDecoded()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, kiss);
+        QFETCH(QString, said);
+        ForwardWindow w(Station);
+        const std::string path = w.folder.write(name.toStdString(), bytes.toStdString());
+        ScriptTheOpenDialog(w.window()).answers.push_back(Chosen({QString::fromStdString(path)}));
+        (kiss ? w.window().actions().MenuFileOpen : w.window().actions().MnuOpenServerlog)->trigger();
+        w.forward->forwardThisFile()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(w.status(), said, 60'000);
+        QCOMPARE(w.sids.acceptedFrames().size(), std::size_t{1});
+    }
+
     // A beacon before the log's first time stamp has no receive time: it is
     // not sent, and the status says so rather than leaving it out unseen.
     void beaconsWithoutAReceiveTimeAreCountedNotSent()

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -162,6 +163,85 @@ TEST_F(ForwardCli, LiveBeaconsReachTheServerOnceBesideTheCsv)
     EXPECT_NE(err.find("T3TYB is not forwarded: no NORAD_T3TYB in conf.ini"), std::string::npos) << err;
     EXPECT_NE(err.find("T2YRC is not forwarded"), std::string::npos);
     EXPECT_NE(err.find("forwarded 2, 0 waiting, 0 refused by the server"), std::string::npos) << err;
+}
+
+// Files are read by the readers that decode them, chosen as decoding
+// chooses: the times are decoding's, an export's observer names the station.
+TEST_F(ForwardCli, FilesAreReadAsDecodingReadsThem)
+{
+    const std::string stamped = KissBinaryTimeStamp(1797217200005);
+    const std::string line1 = "2026-12-14 03:00:01|" + hex(ax25(1)) + "|1|dl0abc-GF05tj\n";
+    const std::string line2 = "2026-12-14 03:00:02|" + hex(ax25(2)) + "|2|OBS0-1\n";
+    const std::string line3 = "2026-12-14 03:00:03|" + hex(ax25(3)) + "\n";
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string bytes;
+        std::vector<std::string> options;
+        std::vector<std::string> timestamps; // of the posts, sorted
+        const char* said;                    // a line standard error holds
+    };
+    const Case cases[] = {
+        {"an empty stamp frame keeps the time",
+         "keeps.kss",
+         KissStream({stamped, "\x09", KissDataFrame(ax25(1))}),
+         {},
+         {"2026-12-14T03:00:00.005Z"},
+         "forwarded 1, 0 waiting"},
+        {"a binary stamp over 8 bytes keeps the time",
+         "long.kss",
+         KissStream({stamped, KissBinaryTimeStamp(1797217299000, 10), KissDataFrame(ax25(1))}),
+         {},
+         {"2026-12-14T03:00:00.005Z"},
+         "forwarded 1, 0 waiting"},
+        {"a text stamp over 256 bytes is honoured",
+         "text.kss",
+         KissStream({KissTextTimeStamp("2026-12-14 03:00:07.250 UTC" + std::string(300, ' ')), KissDataFrame(ax25(1))}),
+         {},
+         {"2026-12-14T03:00:07.250Z"},
+         "forwarded 1, 0 waiting"},
+        {"no stamp yet", "none.kss", KissStream({KissDataFrame(ax25(1))}), {}, {}, "1 beacons not sent: no readable"},
+        {"a KISS log by its first bytes",
+         "log.bin",
+         KissStream({stamped, KissDataFrame(ax25(1))}),
+         {},
+         {"2026-12-14T03:00:00.005Z"},
+         "forwarded 1, 0 waiting"},
+        {"an export: other stations' frames stay",
+         "export.csv",
+         line1 + line2 + line3,
+         {},
+         {"2026-12-14T03:00:01.000Z", "2026-12-14T03:00:03.000Z"},
+         "1 beacons of other stations not sent (--forward-others sends them)"},
+        {"an export with --forward-others",
+         "export.csv",
+         line1 + line2 + line3,
+         {"--forward-others"},
+         {"2026-12-14T03:00:01.000Z", "2026-12-14T03:00:02.000Z", "2026-12-14T03:00:03.000Z"},
+         "forwarded 3, 0 waiting"},
+        {"an export named otherwise, --format satnogs",
+         "export.txt",
+         line3,
+         {"--format", "satnogs"},
+         {"2026-12-14T03:00:03.000Z"},
+         "forwarded 1, 0 waiting"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir data;
+        ::setenv("XDG_DATA_HOME", data.path().c_str(), 1); // a new outbox each time
+        SidsServer server([](const SidsRequest&, int) { return SidsAnswer{}; });
+        std::vector<std::string> arguments = {"--config", config(server), "--forward"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back(dir_.write(c.file, c.bytes));
+        const DecoderRun run = RunDecoder(dir_.path(), arguments);
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        std::vector<std::string> timestamps;
+        for (const SidsRequest& request : server.requests())
+            timestamps.push_back(request.form.at("timestamp"));
+        std::sort(timestamps.begin(), timestamps.end());
+        EXPECT_EQ(timestamps, c.timestamps);
+    }
 }
 
 TEST_F(ForwardCli, SaysWhatIsMissingInsteadOfSending)
