@@ -5,7 +5,6 @@
 #include "fetch_run.h"
 #include "program_directory.h"
 
-#include "cli_host.h"
 #include "summary_line.h"
 
 #include "archive/archive_log_source.h"
@@ -15,7 +14,7 @@
 #include "core/config_location.h"
 #include "core/file_error.h"
 #include "sources/input_format.h"
-#include "sources/read_input.h"
+#include "sources/tap_input.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -70,13 +69,7 @@ void AddFileToArchive(archive::Archive& store, const std::string& file, InputFor
                       const CliOptions& options)
 {
     archive::ArchiveWriter writer(store, source);
-    TelemetryState state;
-    state.CurrentInputPath = file;
-    state.recordLimit = 0;
-    state.sink = [](int, const TelemetryRecord&) {};
-    state.allFrames = &writer;
-    CliHost host("", options.log); // no satellite: frames are only kept, not decoded
-    ReadInput(format, file, state, host);
+    TapInput(format, file, writer);
     writer.flush();
     if (!options.quiet)
         std::fprintf(stderr, "%s: %s frames, %s new -> archive\n", OneLineName(file).c_str(),
