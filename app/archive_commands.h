@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+class QAction;
+
+namespace mardo {
+
+class MainWindow;
+
+// "Add to Archive" (File menu): the input files of the last run (every file
+// of the list, or the live recording) join the station's archive, the file
+// ARCHIVE_FILE in conf.ini names or else the one in the user's data folder.
+// The files are read on a thread of their own; the status line then sums
+// them up: "pass.kss: 1,240 frames, 1,180 new -> archive". Ends before the
+// window it serves.
+class ArchiveCommands : public QObject {
+    Q_OBJECT
+public:
+    ArchiveCommands(MainWindow& window, std::string settingsFile);
+    ~ArchiveCommands() override;
+
+    QAction* addToArchive() const { return addToArchive_; }
+    bool running() const { return run_.joinable() && !done_; }
+
+private:
+    void add();
+    void ended(const QString& status);
+
+    MainWindow& window_;
+    std::string settingsFile_;
+    QAction* addToArchive_ = nullptr;
+    std::thread run_;
+    std::atomic<bool> done_{true};
+};
+
+} // namespace mardo
