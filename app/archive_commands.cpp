@@ -1,5 +1,6 @@
 #include "archive_commands.h"
 
+#include "fetch_command.h"
 #include "file_commands.h"
 #include "main_window.h"
 #include "sorted_path_list.h"
@@ -41,6 +42,11 @@ ArchiveCommands::ArchiveCommands(MainWindow& window, std::string settingsFile)
     if (auto* file = window_.menuBar()->findChild<QMenu*>("MnuFile"))
         file->insertAction(window_.actions().MenuFileExit, addToArchive_);
     connect(addToArchive_, &QAction::triggered, this, &ArchiveCommands::add);
+    if (auto* fetch = window_.findChild<FetchCommand*>())
+        connect(fetch, &FetchCommand::finished, this, [this](const QString& error) {
+            if (error.isEmpty())
+                addFetched();
+        });
 }
 
 ArchiveCommands::~ArchiveCommands()
@@ -56,54 +62,77 @@ void ArchiveCommands::add()
         return;
     }
     // The list's files, or the live recording that is the input.
-    std::vector<std::string> inputs;
+    Job job;
     for (const QString& path : window_.fileList()->paths())
-        inputs.push_back(path.toStdString());
-    if (inputs.empty() && !window_.state().CurrentInputPath.empty())
-        inputs.push_back(window_.state().CurrentInputPath);
-    if (inputs.empty()) {
+        job.inputs.push_back(path.toStdString());
+    if (job.inputs.empty() && !window_.state().CurrentInputPath.empty())
+        job.inputs.push_back(window_.state().CurrentInputPath);
+    if (job.inputs.empty()) {
         window_.showStatus("no input file");
         return;
     }
+    window_.showStatus("adding to the archive");
+    waiting_.push_back(std::move(job));
+    startNext();
+}
+
+// The fetch's export is the input now.
+void ArchiveCommands::addFetched()
+{
+    if (!archive::ReadArchiveSettings(settingsFile_).enabled || window_.state().CurrentInputPath.empty())
+        return;
+    waiting_.push_back({{window_.state().CurrentInputPath}, "SatNOGS DB", true});
+    startNext();
+}
+
+void ArchiveCommands::startNext()
+{
+    if (running() || waiting_.empty())
+        return;
     if (run_.joinable())
         run_.join();
+    Job job = std::move(waiting_.front());
+    waiting_.pop_front();
     const std::string archivePath = archive::ArchivePath(std::nullopt, archive::ReadArchiveSettings(settingsFile_));
     const InputFormat lastFormat = window_.commands().files().lastFormat();
-    window_.showStatus("adding to the archive");
     done_ = false;
-    run_ = std::thread([this, inputs, archivePath, lastFormat] {
+    run_ = std::thread([this, job, archivePath, lastFormat] {
         QString status;
         try {
             archive::Archive store(archivePath);
             long long frames = 0;
             long long added = 0;
-            for (const std::string& input : inputs) {
+            for (const std::string& input : job.inputs) {
                 const InputFormat format = FormatOfName(input).value_or(SniffFormat(input).value_or(lastFormat));
-                archive::ArchiveWriter writer(store, input);
+                archive::ArchiveWriter writer(store, job.source.empty() ? input : job.source);
                 TapInput(format, input, writer);
                 writer.flush();
                 frames += writer.frames();
                 added += writer.added();
             }
-            const QString name = inputs.size() == 1 ? QFileInfo(QString::fromStdString(inputs.front())).fileName()
-                                                    : QString("%1 files").arg(inputs.size());
+            const QString name = job.inputs.size() == 1
+                                     ? QFileInfo(QString::fromStdString(job.inputs.front())).fileName()
+                                     : QString("%1 files").arg(job.inputs.size());
             status = QString("%1: %2 frames, %3 new -> archive").arg(name, withThousands(frames), withThousands(added));
         } catch (const archive::ArchiveError& error) {
             status = QString::fromStdString(error.what());
         } catch (const FileError& error) {
             status = QString::fromStdString(error.what());
         }
+        const bool quiet = job.quiet && status.endsWith(" -> archive");
         done_ = true;
         QMetaObject::invokeMethod(
-            this, [this, status] { ended(status); }, Qt::QueuedConnection);
+            this, [this, status, quiet] { ended(status, quiet); }, Qt::QueuedConnection);
     });
 }
 
-void ArchiveCommands::ended(const QString& status)
+void ArchiveCommands::ended(const QString& status, bool quiet)
 {
-    window_.showStatus(status);
+    if (!quiet)
+        window_.showStatus(status);
     if (run_.joinable())
         run_.join();
+    startNext();
 }
 
 } // namespace mardo

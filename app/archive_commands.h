@@ -4,8 +4,10 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
 #include <string>
 #include <thread>
+#include <vector>
 
 class QAction;
 
@@ -17,8 +19,10 @@ class MainWindow;
 // of the list, or the live recording) join the station's archive, the file
 // ARCHIVE_FILE in conf.ini names or else the one in the user's data folder.
 // The files are read on a thread of their own; the status line then sums
-// them up: "pass.kss: 1,240 frames, 1,180 new -> archive". Ends before the
-// window it serves.
+// them up: "pass.kss: 1,240 frames, 1,180 new -> archive". The export of
+// every fetch joins it too, from "SatNOGS DB", unless conf.ini says
+// ARCHIVE = NO; only a failure of that is shown. Ends before the window it
+// serves.
 class ArchiveCommands : public QObject {
     Q_OBJECT
 public:
@@ -29,12 +33,23 @@ public:
     bool running() const { return run_.joinable() && !done_; }
 
 private:
+    // Files to add: from one source, or each file its own; said when done
+    // or only when failed.
+    struct Job {
+        std::vector<std::string> inputs;
+        std::string source;
+        bool quiet = false;
+    };
+
     void add();
-    void ended(const QString& status);
+    void addFetched();
+    void startNext();
+    void ended(const QString& status, bool quiet);
 
     MainWindow& window_;
     std::string settingsFile_;
     QAction* addToArchive_ = nullptr;
+    std::deque<Job> waiting_;
     std::thread run_;
     std::atomic<bool> done_{true};
 };

@@ -5,6 +5,9 @@
 #include "gui_suite.h"
 
 #include "app/archive_commands.h"
+#include "app/fetch_command.h"
+#include "archive/archive_store.h"
+#include "tests/net/telemetry_pages.h"
 #include "tests/support/temp_dir.h"
 #include "view/bottom_line.h"
 #include "view/status_line.h"
@@ -12,7 +15,10 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QtTest>
+
+#include <filesystem>
 
 #include <memory>
 
@@ -26,9 +32,10 @@ struct ArchiveWindow {
     std::unique_ptr<StartedWindow> started;
     std::unique_ptr<ArchiveCommands> archive;
 
-    explicit ArchiveWindow(const std::string& archiveFile)
+    explicit ArchiveWindow(const std::string& archiveFile, const std::string& more = {})
     {
-        started = std::make_unique<StartedWindow>(QByteArray::fromStdString("ARCHIVE_FILE = " + archiveFile + "\r\n"));
+        started =
+            std::make_unique<StartedWindow>(QByteArray::fromStdString("ARCHIVE_FILE = " + archiveFile + "\r\n" + more));
         archive =
             std::make_unique<ArchiveCommands>(window(), started->programDirectory.filePath("conf.ini").toStdString());
     }
@@ -44,6 +51,15 @@ struct ArchiveWindow {
         window().commands().openFiles(list);
     }
 };
+
+long long storedFrames(const std::string& path)
+{
+    long long frames = 0;
+    archive::Archive store(path, archive::Archive::Access::ReadOnly);
+    for (const auto& satellite : store.facts())
+        frames += satellite.frames;
+    return frames;
+}
 
 } // namespace
 
@@ -83,6 +99,49 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.status().startsWith(QString::fromStdString(notes + " is damaged or is no archive")),
                                  60'000);
         QCOMPARE(QString::fromStdString(ReadBytes(notes)), QString(3000, 'x'));
+    }
+
+    void aFetchJoinsUnlessConfIniSaysNo_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("joins");
+        QTest::newRow("by default") << QString() << true;
+        QTest::newRow("ARCHIVE = yes") << QString("ARCHIVE = yes\r\n") << true;
+        QTest::newRow("ARCHIVE = No") << QString("ARCHIVE = No\r\n") << false;
+    }
+    void aFetchJoinsUnlessConfIniSaysNo()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, joins);
+        TempDir data;
+        const auto frames = SampleTelemetry(30, MARDO_SAMPLES);
+        TelemetryPages pages(frames, "key");
+        SidsServer server([&](const SidsRequest& request, int) { return pages.answer(request, server.url()); });
+        const std::string archiveFile = data.file("archive.sqlite");
+        ArchiveWindow w(archiveFile, setting.toStdString());
+        FetchCommand* fetch = w.window().findChild<FetchCommand*>();
+        QVERIFY(fetch);
+        const std::string url = server.url().substr(0, server.url().find("/api/"));
+        fetch->setSettingsFile(QString::fromStdString(data.write(
+            "fetch.ini", "SATNOGS_DB_URL = " + url + "\r\nSATNOGS_API_KEY = key\r\nNORAD_T1OFK = 12345\r\n")));
+        fetch->setDocumentsFolder(QString::fromStdString(data.file("documents")));
+        QSignalSpy finished(fetch, &FetchCommand::finished);
+        fetch->start("T1OFK", QDateTime(QDate(2026, 12, 13), QTime(0, 0), Qt::UTC),
+                     QDateTime(QDate(2026, 12, 14), QTime(6, 0), Qt::UTC));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60'000);
+        QCOMPARE(finished.at(0).at(0).toString(), QString());
+        if (!joins) {
+            QVERIFY(!w.archive->running());
+            QVERIFY(!std::filesystem::exists(archiveFile));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!w.archive->running(), 60'000);
+        QVERIFY(storedFrames(archiveFile) > 0);
+        // Quietly: the status line still tells of the fetch's export.
+        QVERIFY(!w.status().endsWith(" -> archive"));
+        // Added again by hand: every frame a copy.
+        w.archive->addToArchive()->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(w.status().endsWith(" 0 new -> archive"), 60'000);
     }
 };
 
