@@ -2,6 +2,8 @@
 
 #include "fetch_command.h"
 #include "file_commands.h"
+#include "live_archive_tap.h"
+#include "live_session.h"
 #include "main_window.h"
 #include "sorted_path_list.h"
 #include "window_commands.h"
@@ -42,6 +44,13 @@ ArchiveCommands::ArchiveCommands(MainWindow& window, std::string settingsFile)
     if (auto* file = window_.menuBar()->findChild<QMenu*>("MnuFile"))
         file->insertAction(window_.actions().MenuFileExit, addToArchive_);
     connect(addToArchive_, &QAction::triggered, this, &ArchiveCommands::add);
+    // Before whatever saw the live frames so far (forwarding).
+    liveTap_ = std::make_unique<LiveArchiveTap>(window_.live().frameTap());
+    liveTap_->failed = [this](const std::string& reason) {
+        window_.showStatus(QString::fromStdString(reason) + "; the session goes on without the archive");
+    };
+    window_.live().setFrameTap(liveTap_.get());
+    connect(&window_.live(), &LiveSession::liveChanged, this, &ArchiveCommands::liveChanged);
     if (auto* fetch = window_.findChild<FetchCommand*>())
         connect(fetch, &FetchCommand::finished, this, [this](const QString& error) {
             if (error.isEmpty())
@@ -51,6 +60,9 @@ ArchiveCommands::ArchiveCommands(MainWindow& window, std::string settingsFile)
 
 ArchiveCommands::~ArchiveCommands()
 {
+    liveTap_->end();
+    if (window_.live().frameTap() == liveTap_.get())
+        window_.live().setFrameTap(liveTap_->next());
     if (run_.joinable())
         run_.join();
 }
@@ -74,6 +86,20 @@ void ArchiveCommands::add()
     window_.showStatus("adding to the archive");
     waiting_.push_back(std::move(job));
     startNext();
+}
+
+// conf.ini read as each session begins.
+void ArchiveCommands::liveChanged(bool live)
+{
+    if (!live) {
+        liveTap_->end();
+        return;
+    }
+    const archive::ArchiveSettings settings = archive::ReadArchiveSettings(settingsFile_);
+    std::string error;
+    if (!liveTap_->begin(settings.enabled ? std::optional(archive::ArchivePath(std::nullopt, settings)) : std::nullopt,
+                         "live " + window_.live().address().text(), error))
+        liveTap_->failed(error);
 }
 
 // The fetch's export is the input now.

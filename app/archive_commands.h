@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,15 +14,17 @@ class QAction;
 
 namespace mardo {
 
+class LiveArchiveTap;
 class MainWindow;
 
 // "Add to Archive" (File menu): the input files of the last run (every file
 // of the list, or the live recording) join the station's archive, the file
 // ARCHIVE_FILE in conf.ini names or else the one in the user's data folder.
 // The files are read on a thread of their own; the status line then sums
-// them up: "pass.kss: 1,240 frames, 1,180 new -> archive". The export of
-// every fetch joins it too, from "SatNOGS DB", unless conf.ini says
-// ARCHIVE = NO; only a failure of that is shown. Ends before the window it
+// them up: "pass.kss: 1,240 frames, 1,180 new -> archive". The frames of
+// every live session join it as they arrive ("live HOST:PORT"), and the
+// export of every fetch ("SatNOGS DB"), unless conf.ini says ARCHIVE = NO;
+// only a failure of those is shown. Ends before the window it
 // serves.
 class ArchiveCommands : public QObject {
     Q_OBJECT
@@ -43,12 +46,14 @@ private:
 
     void add();
     void addFetched();
+    void liveChanged(bool live);
     void startNext();
     void ended(const QString& status, bool quiet);
 
     MainWindow& window_;
     std::string settingsFile_;
     QAction* addToArchive_ = nullptr;
+    std::unique_ptr<LiveArchiveTap> liveTap_;
     std::deque<Job> waiting_;
     std::thread run_;
     std::atomic<bool> done_{true};

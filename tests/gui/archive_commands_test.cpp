@@ -3,9 +3,11 @@
 
 #include "command_fixture.h"
 #include "gui_suite.h"
+#include "wait_for_client.h"
 
 #include "app/archive_commands.h"
 #include "app/fetch_command.h"
+#include "app/live_session.h"
 #include "archive/archive_store.h"
 #include "tests/net/telemetry_pages.h"
 #include "tests/support/temp_dir.h"
@@ -142,6 +144,29 @@ private slots:
         // Added again by hand: every frame a copy.
         w.archive->addToArchive()->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(w.status().endsWith(" 0 new -> archive"), 60'000);
+    }
+
+    void aLiveSessionJoinsAsItArrives()
+    {
+        TempDir data;
+        const std::string archiveFile = data.file("archive.sqlite");
+        ArchiveWindow w(archiveFile);
+        KissServer kiss;
+        auto dialog = std::make_unique<ScriptedConnectDialog>();
+        dialog->answer = KissServerAddress{"127.0.0.1", kiss.port()};
+        w.window().live().setConnectDialog(std::move(dialog));
+        w.window().actions().MnuLiveConnect->trigger();
+        QVERIFY(WaitForClient(kiss));
+        // Beacons, a time stamp of the peer and another station's frame.
+        QVERIFY(kiss.send(
+            KissStream({KissDataFrame(BeaconOf(1).bytes()), KissBinaryTimeStamp(1797217200000),
+                        KissDataFrame(BeaconOf(2, "T2YRC").bytes()), KissDataFrame(BeaconOf(3, "DL1ABC").bytes())})));
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(archiveFile) && storedFrames(archiveFile) == 2, 60'000);
+        QVERIFY(kiss.send(KissStream({KissDataFrame(BeaconOf(1).bytes()), KissDataFrame(BeaconOf(4).bytes())})));
+        QTRY_COMPARE_WITH_TIMEOUT(storedFrames(archiveFile), 3LL, 60'000);
+        w.window().actions().MnuLiveDisconnect->trigger();
+        archive::Archive store(archiveFile, archive::Archive::Access::ReadOnly);
+        QCOMPARE(store.facts().front().copies, 0LL); // the same session brought the first beacon twice
     }
 };
 
