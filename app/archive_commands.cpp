@@ -41,8 +41,16 @@ ArchiveCommands::ArchiveCommands(MainWindow& window, std::string settingsFile)
 {
     addToArchive_ = new QAction("Add to &Archive", this);
     addToArchive_->setObjectName("MnuFileAddToArchive");
-    if (auto* file = window_.menuBar()->findChild<QMenu*>("MnuFile"))
-        file->insertAction(window_.actions().MenuFileExit, addToArchive_);
+    // In the File menu after the commands that open inputs (the last of them
+    // the fetch); the entries above Exit stay where they are.
+    if (auto* file = window_.menuBar()->findChild<QMenu*>("MnuFile")) {
+        const QList<QAction*> items = file->actions();
+        qsizetype after = items.indexOf(window_.actions().MnuOpenServerlog);
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (items[i]->objectName() == "MnuFetchSatnogs")
+                after = i;
+        file->insertAction(after >= 0 && after + 1 < items.size() ? items[after + 1] : nullptr, addToArchive_);
+    }
     connect(addToArchive_, &QAction::triggered, this, &ArchiveCommands::add);
     // Before whatever saw the live frames so far (forwarding).
     liveTap_ = std::make_unique<LiveArchiveTap>(window_.live().frameTap());

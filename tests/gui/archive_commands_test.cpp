@@ -73,7 +73,13 @@ private slots:
         TempDir data;
         ArchiveWindow w(data.file("archive.sqlite"));
         const auto* file = w.window().menuBar()->findChild<QMenu*>("MnuFile");
-        QVERIFY(file && file->actions().contains(w.archive->addToArchive()));
+        QVERIFY(file);
+        // After the commands that open inputs, the fetch the last of them.
+        const QList<QAction*> items = file->actions();
+        const auto at = items.indexOf(w.archive->addToArchive());
+        QVERIFY(at > 0);
+        QCOMPARE(items[at - 1]->objectName(), QString("MnuFetchSatnogs"));
+        QCOMPARE(items.back(), w.window().actions().MenuFileExit);
 
         w.archive->addToArchive()->trigger();
         QCOMPARE(w.status(), QString("no input file"));
