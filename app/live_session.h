@@ -101,6 +101,7 @@ public:
 
     // Sees every frame after the recording, from the next session on (forwarding).
     void setFrameTap(KissFrameObserver* tap) { frameTap_ = tap; }
+    KissFrameObserver* frameTap() const { return frameTap_; }
     // Added to the status line while connected; asked at each refresh.
     void setStatusAddition(std::function<QString()> addition) { statusAddition_ = std::move(addition); }
 

@@ -1,3 +1,4 @@
+#include "archive_commands.h"
 #include "command_line.h"
 #include "file_path_text.h"
 #include "forward_commands.h"
@@ -37,6 +38,8 @@ int main(int argc, char* argv[])
     mardo::ForwardCommands forwarding(
         window, mardo::FilePathBytes(mardo::SettingsFilePath(QCoreApplication::applicationDirPath())),
         mardo::net::DefaultOutboxFolder());
+    mardo::ArchiveCommands archiving(
+        window, mardo::FilePathBytes(mardo::SettingsFilePath(QCoreApplication::applicationDirPath())));
     window.show();
     forwarding.start(); // with FORWARD = YES, what waits in the outbox goes out
 

@@ -4,7 +4,7 @@
 # export benchmarks and mardo-decode on those inputs, and prints the figures.
 #
 #   bench/run.sh                  # everything, 5 repetitions
-#   bench/run.sh readers cli      # some parts: readers, exports, cli, limits, limits-file
+#   bench/run.sh readers cli      # some parts: readers, exports, cli, limits, limits-file, archive
 #   REPETITIONS=3 bench/run.sh
 #
 # The inputs (made by samples/make_samples.py, seeded, so always the same bytes):
@@ -149,6 +149,16 @@ for mode, times in runs.items():
     cpu = statistics.median(c for _, c in times)
     print(f"{mode:7} median {wall:.2f} s ({100 * (wall / plain - 1):+.0f} %), processor {cpu:.2f} s")
 SUMMARY
+fi
+
+# The station's archive against decoding to CSV on t1ofk.kss: adding, adding
+# again, decoding back all of it and a fiftieth, two adds at once, the size.
+if wanted archive; then
+    echo "== archive"
+    : >"$data/load-archive.txt"
+    load archive
+    bench/archive_bench.sh "$bin/mardo-decode" "$data/t1ofk.kss" "$repetitions" | tee "$data/archive.txt"
+    load archive
 fi
 
 echo

@@ -59,6 +59,7 @@ constexpr Option Options[] = {
          if (!limit)
              throw UsageError("--max-records needs a number from 0 up (0: no limit), not '" + v + "'");
          o.maxRecords = *limit;
+         o.maxRecordsGiven = true;
      }},
     {"--decimal-comma", false, [](CliOptions& o, const std::string&) { o.decimalSeparator = ','; }},
     {"--log", false, [](CliOptions& o, const std::string&) { o.log = true; }},
@@ -80,6 +81,10 @@ constexpr Option Options[] = {
     {"--no-decode", false, [](CliOptions& o, const std::string&) { o.noDecode = true; }},
     {"--overview", false, [](CliOptions& o, const std::string&) { o.overview = true; }},
     {"--overview-csv", true, [](CliOptions& o, const std::string& v) { o.overviewCsv = v; }},
+    {"--archive", true, [](CliOptions& o, const std::string& v) { o.archive = v; }},
+    {"--to-archive", false, [](CliOptions& o, const std::string&) { o.toArchive = true; }},
+    {"--from-archive", false, [](CliOptions& o, const std::string&) { o.fromArchive = true; }},
+    {"--archive-info", false, [](CliOptions& o, const std::string&) { o.archiveInfo = true; }},
     {"--quiet", false, [](CliOptions& o, const std::string&) { o.quiet = true; }},
     {"--limits", true, [](CliOptions& o, const std::string& v) { o.limitsFile = v; }},
     {"--alarms", false, [](CliOptions& o, const std::string&) { o.alarms = true; }},
@@ -222,6 +227,54 @@ void checkFiles(const CliOptions& options)
     }
 }
 
+// Reading the archive: no inputs, a range of WHEN as for --fetch. The CSV
+// goes to standard output unless --csv names a file, the TLM report too, and
+// no record limit unless --max-records gives one.
+void checkFromArchive(CliOptions& options)
+{
+    if (options.toArchive || options.archiveInfo)
+        throw UsageError("--from-archive, --to-archive and --archive-info go one at a time");
+    if (!options.inputs.empty())
+        throw UsageError("--from-archive reads the archive: no input file too");
+    if (options.kissTcp || options.fetch || options.forward || options.recordOut || options.out || options.noDecode)
+        throw UsageError("--from-archive takes no --kiss-tcp, --fetch, --forward, --record, --out or --no-decode");
+    std::optional<std::time_t> since;
+    if (options.since && !(since = ParseUtcTime(*options.since)))
+        throw UsageError("--since needs YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS (UTC), not '" + *options.since + "'");
+    if (options.until) {
+        const auto until = ParseUtcTime(*options.until);
+        if (!until)
+            throw UsageError("--until needs YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS (UTC), not '" + *options.until + "'");
+        if (since && *until <= *since)
+            throw UsageError("--until must come after --since");
+    }
+    if (options.wantsCsv() && !options.csvOut)
+        options.csvOut = "-";
+    if (options.tlmRecord && !options.tlmOut)
+        options.tlmOut = "-";
+    if (options.csvOut == "-" && options.tlmOut == "-")
+        throw UsageError("--csv and --tlm-out cannot both be standard output");
+    if (!options.maxRecordsGiven)
+        options.maxRecords = 0;
+}
+
+// Adding files only: nothing decoded, nothing written beside them.
+void checkToArchive(const CliOptions& options)
+{
+    if (options.inputs.empty())
+        throw UsageError("--to-archive needs input files, --kiss-tcp HOST:PORT or --fetch CALL");
+    if (options.forward || options.csvOut || options.tlmRecord || options.recordOut || options.wantsOverview())
+        throw UsageError("--to-archive with input files takes no --forward, --csv, --tlm, --record or --overview");
+    if (std::count(options.inputs.begin(), options.inputs.end(), StandardInput) > 0)
+        throw UsageError("--to-archive reads files, not standard input (-)");
+}
+
+void checkArchiveInfo(const CliOptions& options)
+{
+    if (options.toArchive || !options.inputs.empty() || options.kissTcp || options.fetch)
+        throw UsageError("--archive-info reads the archive only");
+}
+
 } // namespace
 
 CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
@@ -233,18 +286,29 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
     if (options.alarms && (options.csvOut == "-" || options.tlmOut == "-" || (options.kissTcp && !options.csvOut)))
         throw UsageError("--alarms writes to standard output: give --csv and --tlm-out a file");
     checkLimitsUse(options);
+    if (options.fromArchive) {
+        checkFromArchive(options);
+        return options;
+    }
+    if (options.archiveInfo) {
+        checkArchiveInfo(options);
+        return options;
+    }
     if (options.fetch) {
         CheckFetchOptions(options);
         return options;
     }
     if (options.since || options.until || options.out || options.noDecode)
-        throw UsageError("--since, --until, --out and --no-decode need --fetch CALL");
+        throw UsageError("--since, --until, --out and --no-decode need --fetch CALL (or --from-archive)");
     if (options.forwardOthers && !options.forward)
         throw UsageError("--forward-others needs --forward");
-    if (options.kissTcp)
+    if (options.kissTcp) {
         checkLive(options);
-    else
-        checkFiles(options);
+        return options;
+    }
+    if (options.toArchive)
+        checkToArchive(options);
+    checkFiles(options);
     return options;
 }
 
@@ -260,6 +324,9 @@ std::string HelpText()
        mardo-decode --kiss-tcp HOST:PORT [--csv OUT] [--record FILE.kss] [--reconnect] [--forward]
        mardo-decode --forward [--forward-others] [--csv OUT] INPUT...
        mardo-decode --fetch CALL --since WHEN [--until WHEN] --out FILE.csv [--no-decode]
+       mardo-decode --to-archive INPUT...
+       mardo-decode --from-archive [--satellite CALL] [--since WHEN] [--until WHEN] [--csv OUT] [--tlm N]
+       mardo-decode --archive-info
 
 Decodes the telemetry beacons of one MARDO satellite from KISS logs (.kss,
 .kiss) and SatNOGS CSV exports (.csv) and writes the CSV export of each input,
@@ -305,6 +372,21 @@ Options:
                       YYYY-MM-DD (midnight) or YYYY-MM-DDTHH:MM:SS, UTC. A
                       fetch that fails or is stopped keeps what came in
                       FILE.csv.partial (exit status 1)
+  --to-archive        add every frame of the MARDO satellites in the inputs
+                      to the station's archive, each frame once (one line
+                      each: frames read, new ones); with --kiss-tcp the live
+                      frames as they arrive, with --fetch the fetched ones
+  --from-archive      decode the beacons of --satellite received from
+                      --since (included) to --until (left out) from the
+                      archive, in receive-time order, as a KISS log of them
+                      would be decoded; without --since and --until all of
+                      them, those without a receive time first. The CSV goes
+                      to standard output unless --csv names a file; no record
+                      limit unless --max-records gives one
+  --archive-info      one line per satellite in the archive: frames, beacons,
+                      first and last receive time, copies seen
+  --archive FILE      the archive to use (default: ARCHIVE_FILE in conf.ini,
+                      else $XDG_DATA_HOME/mardo-telemetry/archive.sqlite)
   --config FILE       read FILE instead of conf.ini
   --limits FILE       check every value against the limits in FILE (default:
                       limits.ini beside the program when conf.ini is there, else

@@ -19,6 +19,7 @@ struct CliOptions {
     std::optional<int> tlmRecord;      // 1-based record number
     std::optional<std::string> tlmOut; // "-" is standard output
     int maxRecords = 1000;             // 0: no limit
+    bool maxRecordsGiven = false;
     char decimalSeparator = '.';
     bool log = false;   // the readers' diagnostic log to standard error
     bool quiet = false; // no summary line per input
@@ -48,12 +49,30 @@ struct CliOptions {
     // its CSV to a file.
     bool overview = false;
     std::optional<std::string> overviewCsv;
+    // The station's archive: the file (else conf.ini's ARCHIVE_FILE, else
+    // the user's data folder), inputs or a live run or a fetch added to it,
+    // a satellite's range decoded from it, or what it holds.
+    std::optional<std::string> archive;
+    bool toArchive = false;
+    bool fromArchive = false;
+    bool archiveInfo = false;
 
     bool wantsOverview() const { return overview || overviewCsv.has_value(); }
 
     // Whether the run decodes records, which the limits are checked on: a
     // fetch unless --no-decode, forwarding from files only with --csv.
-    bool decodes() const { return fetch ? !noDecode : !forward || kissTcp || csvOut; }
+    bool decodes() const
+    {
+        if (archiveInfo)
+            return false;
+        if (fromArchive)
+            return true;
+        if (fetch)
+            return !noDecode;
+        if (toArchive && !kissTcp) // files added to the archive are not decoded
+            return false;
+        return !forward || kissTcp || csvOut;
+    }
 
     // The CSV is written unless only a TLM report was asked for.
     // With an overview, only when asked for.

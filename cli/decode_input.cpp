@@ -60,9 +60,9 @@ std::string recordsText(int count)
 class InputRun {
 public:
     InputRun(const CliOptions& options, const std::string& input, OutputClaims& claims, AlarmWatch* alarms,
-             BeaconTap* overview)
+             BeaconTap* overview, ByteSource* opened = nullptr)
         : options_(options), input_(input), name_(input == StandardInput ? StandardInputName : input),
-          paths_(outputPaths(options, input)), claims_(claims), alarms_(alarms), overview_(overview)
+          paths_(outputPaths(options, input)), claims_(claims), alarms_(alarms), overview_(overview), opened_(opened)
     {
     }
 
@@ -111,6 +111,10 @@ private:
     // said, when nothing tells the format.
     bool openInput()
     {
+        if (opened_) {
+            format_ = InputFormat::Kiss;
+            return true;
+        }
         std::optional<InputFormat> format = options_.format;
         if (!format && input_ != StandardInput)
             format = FormatOfName(input_);
@@ -154,7 +158,7 @@ private:
         };
         CliHost host(options_.satellite, options_.log);
         // The name is the one the user gave, where the readers show one.
-        ReadInput(format_, *source_, name_, state, host);
+        ReadInput(format_, opened_ ? *opened_ : *source_, name_, state, host);
 
         ignoredBeacons_ = host.ignoredBeacons();
         summary_ = InputSummary{name_, format_, state.RecordCount, options_.satellite, host.sourceCounts(),
@@ -217,6 +221,7 @@ private:
     OutputClaims& claims_;
     AlarmWatch* alarms_;
     BeaconTap* overview_;
+    ByteSource* opened_;
     std::optional<InputSummary> summary_;
     std::optional<TelemetryRecord> reported_;
     int ignoredBeacons_ = 0;
@@ -228,6 +233,12 @@ int DecodeInput(const CliOptions& options, const std::string& input, OutputClaim
                 BeaconTap* overview)
 {
     return InputRun(options, input, claims, alarms, overview).run();
+}
+
+int DecodeKissSource(const CliOptions& options, const std::string& name, ByteSource& source, OutputClaims& claims,
+                     AlarmWatch* alarms, BeaconTap* overview)
+{
+    return InputRun(options, name, claims, alarms, overview, &source).run();
 }
 
 } // namespace mardo::cli

@@ -5,6 +5,7 @@
 #include "output_claims.h"
 
 #include "core/telemetry_state.h"
+#include "sources/byte_source.h"
 
 #include <string>
 
@@ -19,5 +20,10 @@ namespace mardo::cli {
 // every record is checked against the limits.
 int DecodeInput(const CliOptions& options, const std::string& input, OutputClaims& claims, AlarmWatch* alarms = nullptr,
                 BeaconTap* overview = nullptr);
+
+// The same for bytes of a KISS log that are open already (a range of the
+// archive), named name; its outputs need names (options.csvOut, tlmOut).
+int DecodeKissSource(const CliOptions& options, const std::string& name, ByteSource& source, OutputClaims& claims,
+                     AlarmWatch* alarms = nullptr, BeaconTap* overview = nullptr);
 
 } // namespace mardo::cli

@@ -1,5 +1,6 @@
 #include "fetch_run.h"
 
+#include "archive_run.h"
 #include "decode_input.h"
 #include "fetch_options.h"
 #include "forward_setup.h"
@@ -100,8 +101,11 @@ int RunFetch(const CliOptions& options, const LimitsTable* limits)
     // A FIFO or a device cannot be read back for decoding.
     if (fetch.stream)
         return 0;
+    int archived = 0;
+    if (options.toArchive)
+        archived = AddFetchToArchive(options, target);
     if (options.noDecode)
-        return 0;
+        return archived;
 
     CliOptions decode = options;
     decode.satellite = call;
@@ -111,7 +115,7 @@ int RunFetch(const CliOptions& options, const LimitsTable* limits)
     if (limits)
         alarms.emplace(*limits, decode);
     OutputClaims claims;
-    const int status = DecodeInput(decode, target, claims, alarms ? &*alarms : nullptr);
+    const int status = std::max(archived, DecodeInput(decode, target, claims, alarms ? &*alarms : nullptr));
     return status == 0 && alarms && alarms->failed() ? 3 : status;
 }
 

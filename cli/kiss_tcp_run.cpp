@@ -3,6 +3,7 @@
 #include "core/wall_clock.h"
 
 #include "cli_host.h"
+#include "live_archive.h"
 #include "live_forwarding.h"
 #include "open_input.h"
 #include "stop_signal.h"
@@ -108,6 +109,10 @@ public:
         };
         if (options.forward) // throws when the station is not set up: before any connection
             forwarding_ = std::make_unique<LiveForwarding>(options, nullptr);
+        if (options.toArchive) {
+            archive_.emplace(options);
+            state_.allFrames = archive_->tap();
+        }
     }
 
     // Returns the exit status.
@@ -213,6 +218,10 @@ private:
         openOutputs();
         const long long framesBefore = reader_->counts().frames;
         reader_->feed(bytes.data(), bytes.size(), static_cast<std::uint64_t>(WallClockMs()));
+        if (archive_) {
+            archive_->arrived();
+            state_.allFrames = archive_->tap(); // none after a failure
+        }
         if (reader_->counts().frames > framesBefore)
             pauses_.frameReceived();
         if (recording_)
@@ -302,6 +311,8 @@ private:
         if (standardOutput_.rowsLeft() > 0)
             line += ", " + rowsText(standardOutput_.rowsLeft()) + " not written: standard output blocked";
         std::fprintf(stderr, "%s\n", line.c_str());
+        if (archive_)
+            std::fprintf(stderr, "%s\n", archive_->summary().c_str());
     }
 
     const CliOptions& options_;
@@ -316,6 +327,7 @@ private:
     std::unique_ptr<KissRecording> recording_;
     std::uint64_t recordingWhole_ = 0;           // bytes of whole frames in the recording
     std::unique_ptr<LiveForwarding> forwarding_; // hands beacons on, frames to the recording
+    std::optional<LiveArchive> archive_;
     TelemetryState state_;
     std::optional<KissStreamReader> reader_; // made with the first bytes
     std::string lines_;                      // rows of the piece being decoded

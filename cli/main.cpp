@@ -1,5 +1,6 @@
 // mardo-decode: the command-line decoder over the same decoding library as the window.
 
+#include "archive_run.h"
 #include "cli_options.h"
 #include "decode_input.h"
 #include "fetch_run.h"
@@ -97,6 +98,10 @@ int main(int argc, char** argv)
     // After every output is written: the records out of limits of --fail-on.
     const auto withLimits = [&](int status) { return status == 0 && alarms && alarms->failed() ? 3 : status; };
 
+    if (options.archiveInfo)
+        return PrintArchiveInfo(options);
+    if (options.toArchive && !options.kissTcp && !options.fetch)
+        return AddFilesToArchive(options);
     if (options.kissTcp)
         return withLimits(RunKissTcp(options, alarms ? &*alarms : nullptr));
     if (options.forward)
@@ -119,6 +124,8 @@ int main(int argc, char** argv)
     }
     int status = 0;
     OutputClaims claims;
+    if (options.fromArchive)
+        status = DecodeFromArchive(options, claims, alarms ? &*alarms : nullptr, overview ? &*overview : nullptr);
     for (const std::string& input : options.inputs)
         status = std::max(
             status, DecodeInput(options, input, claims, alarms ? &*alarms : nullptr, overview ? &*overview : nullptr));
