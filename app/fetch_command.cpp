@@ -46,11 +46,19 @@ FetchCommand::FetchCommand(MainWindow& window) : QObject(&window), window_(windo
     connect(action_, &QAction::triggered, this, &FetchCommand::showDialog);
     connect(this, &FetchCommand::pageFetched, this, &FetchCommand::onPage, Qt::QueuedConnection);
     connect(this, &FetchCommand::fetchEnded, this, &FetchCommand::onEnded, Qt::QueuedConnection);
+    connect(
+        this, &FetchCommand::waitSaid, this,
+        [this](const QString& text) {
+            if (progress_)
+                progress_->setLabelText(text);
+        },
+        Qt::QueuedConnection);
 }
 
 FetchCommand::~FetchCommand()
 {
     cancel_ = true;
+    wait_.cancel();
     if (worker_.joinable())
         worker_.join();
 }
@@ -91,7 +99,9 @@ QString FetchCommand::start(const QString& call, const QDateTime& from, const QD
     net::FetchTuning tuning;
     tuning.http.caFile = settings.caFile;
     tuning.http.cancelled = [this] { return cancel_.load(); };
+    tuning.pause = [this](std::chrono::milliseconds wait) { return wait_.waitFor(wait); };
     tuning.progress = [this](int page, long long frames) { emit pageFetched(page, frames); };
+    tuning.say = [this](const std::string& text) { emit waitSaid(QString::fromStdString(text)); };
 
     progress_ =
         new QProgressDialog("Fetching the frames of " + call + " from SatNOGS DB\u2026", "Cancel", 0, 0, &window_);
@@ -100,21 +110,18 @@ QString FetchCommand::start(const QString& call, const QDateTime& from, const QD
     progress_->setMinimumDuration(0);
     progress_->setAutoClose(false);
     progress_->setAutoReset(false);
-    connect(progress_, &QProgressDialog::canceled, this, [this] { cancel_ = true; });
+    connect(progress_, &QProgressDialog::canceled, this, [this] {
+        cancel_ = true;
+        wait_.cancel();
+    });
     progress_->show();
     action_->setEnabled(false);
 
     cancel_ = false;
+    wait_.reset();
     worker_ = std::thread([this, request, tuning, target = FilePathBytes(target_)] {
         const net::FetchFileResult fetch = net::FetchTelemetryToFile(request, target, tuning);
-        std::string reason;
-        if (fetch.failure == net::FetchFileFailure::Fetch)
-            reason = fetch.fetched.error;
-        else if (fetch.failure == net::FetchFileFailure::Open || fetch.failure == net::FetchFileFailure::Write)
-            reason = "cannot write " + fetch.partial;
-        else if (fetch.failure == net::FetchFileFailure::Place)
-            reason = "cannot write " + target;
-        emit fetchEnded(FilePathText(reason), fetch.fetched.frames);
+        emit fetchEnded(FilePathText(fetch.reason()), fetch.fetched.frames);
     });
     return target_;
 }

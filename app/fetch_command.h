@@ -2,6 +2,8 @@
 
 #include "fetch_dialog.h"
 
+#include "net/cancellable_wait.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -51,6 +53,7 @@ signals:
 
     // From the worker thread (queued to this object's thread).
     void pageFetched(int page, qlonglong frames);
+    void waitSaid(const QString& text); // "SatNOGS DB asks to wait 60 s"
     void fetchEnded(const QString& error, qlonglong frames);
 
 private:
@@ -66,6 +69,7 @@ private:
     QString call_;
     QString target_;
     std::atomic<bool> cancel_{false};
+    net::CancellableWait wait_; // the pause between attempts, cut short by Cancel
     std::thread worker_;
 };
 

@@ -3,7 +3,6 @@
 #include "net/mardo_beacons.h"
 
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QPushButton>
@@ -12,18 +11,52 @@ namespace mardo {
 
 namespace {
 
-QDateTimeEdit* utcEdit(const QDateTime& when, const QString& name, QWidget* parent)
+constexpr const char* ShownForm = "yyyy-MM-dd HH:mm:ss";
+
+UtcTimeField* utcEdit(const QDateTime& when, const QString& name, QWidget* parent)
 {
-    auto* edit = new QDateTimeEdit(parent);
+    auto* edit = new UtcTimeField(parent);
     edit->setObjectName(name);
-    edit->setTimeSpec(Qt::UTC);
-    edit->setDisplayFormat("yyyy-MM-dd HH:mm:ss 'UTC'");
-    edit->setCalendarPopup(true);
     edit->setDateTime(when);
     return edit;
 }
 
 } // namespace
+
+UtcTimeField::UtcTimeField(QWidget* parent) : QLineEdit(parent)
+{
+    setPlaceholderText("YYYY-MM-DD HH:MM:SS");
+    setMinimumWidth(fontMetrics().horizontalAdvance("0000-00-00 00:00:00 UTC") + 4 * fontMetrics().averageCharWidth());
+    setToolTip("UTC; a date alone is its midnight");
+    // Typed as a whole, not field by field: a date typed over the text is
+    // taken as it reads.
+    connect(this, &QLineEdit::textChanged, this, [this] { emit dateTimeChanged(dateTime()); });
+}
+
+void UtcTimeField::setDateTime(const QDateTime& when)
+{
+    setText(when.toUTC().toString(ShownForm));
+}
+
+QDateTime UtcTimeField::ParseUtcTime(const QString& text)
+{
+    QString typed = text.simplified();
+    if (typed.endsWith("UTC", Qt::CaseInsensitive))
+        typed.chop(3);
+    else if (typed.endsWith('Z', Qt::CaseInsensitive))
+        typed.chop(1);
+    typed = typed.trimmed();
+    if (typed.size() > 10 && (typed[10] == 'T' || typed[10] == 't'))
+        typed[10] = ' ';
+    for (const char* form : {ShownForm, "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
+        QDateTime when = QDateTime::fromString(typed, form);
+        if (when.isValid()) {
+            when.setTimeSpec(Qt::UTC);
+            return when;
+        }
+    }
+    return {};
+}
 
 FetchDialog::FetchDialog(const QString& satellite, QWidget* parent) : QDialog(parent)
 {
@@ -37,7 +70,8 @@ FetchDialog::FetchDialog(const QString& satellite, QWidget* parent) : QDialog(pa
     satellite_->setCurrentText(satellite.trimmed().toUpper());
 
     // By default the last day up to now.
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     from_ = utcEdit(now.addDays(-1), "FetchFrom", this);
     to_ = utcEdit(now, "FetchTo", this);
 
@@ -48,10 +82,11 @@ FetchDialog::FetchDialog(const QString& satellite, QWidget* parent) : QDialog(pa
     // An empty time range asks for nothing.
     const auto check = [this, buttons] {
         buttons->button(QDialogButtonBox::Ok)
-            ->setEnabled(from_->dateTime() < to_->dateTime() && !satellite_->currentText().trimmed().isEmpty());
+            ->setEnabled(from_->dateTime().isValid() && to_->dateTime().isValid() &&
+                         from_->dateTime() < to_->dateTime() && !satellite_->currentText().trimmed().isEmpty());
     };
-    connect(from_, &QDateTimeEdit::dateTimeChanged, this, check);
-    connect(to_, &QDateTimeEdit::dateTimeChanged, this, check);
+    connect(from_, &UtcTimeField::dateTimeChanged, this, check);
+    connect(to_, &UtcTimeField::dateTimeChanged, this, check);
     connect(satellite_, &QComboBox::currentTextChanged, this, check);
 
     auto* form = new QFormLayout(this);

@@ -1,5 +1,7 @@
 #include "forward_commands.h"
 
+#include "core/wall_clock.h"
+
 #include "live_session.h"
 #include "main_window.h"
 #include "window_commands.h"
@@ -55,6 +57,7 @@ ForwardCommands::ForwardCommands(MainWindow& window, std::string settingsFile, s
 ForwardCommands::~ForwardCommands()
 {
     closing_ = true;
+    closingWait_.cancel();
     window_.live().setFrameTap(nullptr);
     window_.live().setStatusAddition({});
     joinFileRun();
@@ -198,11 +201,7 @@ void ForwardCommands::forwardFile()
     net::ForwardTuning tuning = tuning_;
     tuning.http.cancelled = [this] { return closing_.load(); };
     if (!tuning.pause)
-        tuning.pause = [this](std::chrono::milliseconds pause) {
-            const auto end = std::chrono::steady_clock::now() + pause;
-            while (!closing_ && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        };
+        tuning.pause = [this](std::chrono::milliseconds pause) { closingWait_.waitFor(pause); };
     const InputFormat format = window_.commands().files().lastFormat(); // the reader that decoded it
     fileRun_ = std::thread([this, input, format, tuning] {
         QString status;
@@ -210,7 +209,7 @@ void ForwardCommands::forwardFile()
             QString said;
             net::BeaconSelector selector(*fileSettings_,
                                          [&](const std::string& text) { said = QString::fromStdString(text); });
-            net::Outbox outbox(outboxFolder_, tuning.nowMs ? tuning.nowMs() : net::SystemNowMs());
+            net::Outbox outbox(outboxFolder_, tuning.nowMs ? tuning.nowMs() : WallClockMs());
             // Other stations' frames of an export are theirs to send.
             const net::FileQueueing queued =
                 net::QueueFileBeacons(input, format, selector, fileSettings_->callsign, false, outbox);

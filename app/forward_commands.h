@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/cancellable_wait.h"
 #include "net/forwarding.h"
 #include "net/mardo_beacons.h"
 #include "sources/kiss_stream_reader.h"
@@ -80,6 +81,7 @@ private:
     std::thread fileRun_;
     std::atomic<bool> fileDone_{false};
     std::atomic<bool> closing_{false};
+    net::CancellableWait closingWait_; // the pauses between attempts, cut short on closing
 };
 
 } // namespace mardo

@@ -15,6 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace mardo {
 
 namespace {
@@ -45,6 +49,7 @@ void LimitsCommands::load(const QString& path)
 {
     path_ = path;
     file_.reset();
+    fileWarning_.clear();
     tally_.reset();
     if (!QFileInfo::exists(path)) {
         // Nothing to read: a first "Set Limits…" makes the user's own file.
@@ -58,12 +63,15 @@ void LimitsCommands::load(const QString& path)
         return;
     }
     file_ = ParseLimits(*text, QFileInfo(path).fileName().toStdString());
-    if (!file_->warnings.empty()) {
-        QString status = QString::fromStdString(file_->warnings.front());
-        if (file_->warnings.size() > 1)
-            status += QString(" (and %1 more)").arg(file_->warnings.size() - 1);
-        window_.showStatus(status);
-    }
+    QStringList lines;
+    for (const std::string& warning : file_->warnings)
+        lines << QString::fromStdString(warning);
+    fileWarning_ = lines.join("; ");
+    // Past the first hundred the file's lines are only counted.
+    if (file_->moreWarnings > 0)
+        fileWarning_ += QString(" (and %1 more)").arg(file_->moreWarnings);
+    if (!fileWarning_.isEmpty())
+        window_.showStatus(fileWarning_);
 }
 
 void LimitsCommands::applyToView()
@@ -76,20 +84,34 @@ QString LimitsCommands::recordsOutText()
 {
     if (!file_)
         return {};
-    return QString::fromStdString(
+    QString text = QString::fromStdString(
         RecordsOutOfLimitsText(tally_.update(window_.state(), file_->table.forSatellite(window_.satelliteText()))));
+    // The file's status replaces the one of the limits file read at start:
+    // its bad lines come with the first count.
+    if (!fileWarning_.isEmpty())
+        text += "; " + std::exchange(fileWarning_, {});
+    return text;
 }
 
 LimitsDialog* LimitsCommands::setLimitsCommand()
 {
-    const int channel = window_.view().SelectedChannel();
+    const int selected = window_.view().SelectedChannel();
     const std::string satellite = window_.satelliteText();
     const LimitsTable table = file_ ? file_->table : LimitsTable();
-    auto* dialog = new LimitsDialog(channel, table.forSatellite(satellite)[static_cast<std::size_t>(channel)],
-                                    QString::fromStdString(satellite), table.sectionSets(satellite, channel), &window_);
+    // A group chart offers each of its channels, the one clicked first.
+    std::vector<int> channels{selected};
+    if (const auto& group = window_.view().chartedGroup())
+        channels.assign(group->begin(), group->end());
+    std::vector<LimitsChoice> choices;
+    for (int channel : channels)
+        choices.push_back({channel, table.forSatellite(satellite)[static_cast<std::size_t>(channel)],
+                           table.sectionSets(satellite, channel)});
+    const auto chosen = std::find(channels.begin(), channels.end(), selected) - channels.begin();
+    auto* dialog =
+        new LimitsDialog(std::move(choices), static_cast<int>(chosen), QString::fromStdString(satellite), &window_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this,
-            [this, dialog, channel] { saveLimits(channel, dialog->bounds(), dialog->forAllSatellites()); });
+            [this, dialog] { saveLimits(dialog->channel(), dialog->bounds(), dialog->forAllSatellites()); });
     dialog->open();
     return dialog;
 }

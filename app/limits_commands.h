@@ -26,7 +26,9 @@ public:
     explicit LimitsCommands(MainWindow& window);
 
     // Reads the file at path when it is there: path is also where "Set
-    // Limits…" writes. Its malformed lines are named in the status line.
+    // Limits…" writes. Its malformed lines are named in the status line,
+    // each of them, and again after the first count of records out of
+    // limits (a file decoded at start replaces the status line at once).
     void load(const QString& path);
     bool inForce() const { return file_.has_value(); }
     // The limits of every satellite; nullptr when none are in force.
@@ -35,7 +37,8 @@ public:
 
     // The bounds of the satellite shown, into the grid and the chart.
     void applyToView();
-    // ", 12 records out of limits (3 red)" for records 1 to RecordCount;
+    // ", 12 records out of limits (3 red)" for records 1 to RecordCount,
+    // the first time after a load followed by the file's malformed lines;
     // empty without a limits file. After a decode and during a pass alike:
     // records counted before are not checked again.
     QString recordsOutText();
@@ -56,6 +59,7 @@ private:
     QString path_;
     std::optional<LimitsFile> file_;
     std::string satellite_; // whose bounds the view shows
+    QString fileWarning_;   // the file's malformed lines, until the first count
     RecordLimitTally tally_;
     QAction* action_ = nullptr;
 };

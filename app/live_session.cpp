@@ -1,5 +1,7 @@
 #include "live_session.h"
 
+#include "core/wall_clock.h"
+
 #include "file_path_text.h"
 #include "settings_file.h"
 #include "window_commands.h"
@@ -185,7 +187,7 @@ bool LiveSession::stop(const QString& status)
     QString shown = status;
     if (connected()) // what is already here belongs to the recording
         if (const QByteArray bytes = socket_.readAll(); !bytes.isEmpty() && (recording_ || makeRecording(shown)))
-            waiting_.push_back({bytes, NowMilliseconds(), false});
+            waiting_.push_back({bytes, static_cast<std::uint64_t>(WallClockMs()), false});
     abortQuietly();
     statusHold_.stop();
     for (; !waiting_.empty(); waiting_.pop_front())
@@ -267,7 +269,7 @@ void LiveSession::bytesArrived()
     const QByteArray bytes = socket_.readAll();
     if (bytes.isEmpty() || !live() || !haveRecording())
         return;
-    const std::uint64_t arrival = NowMilliseconds();
+    const std::uint64_t arrival = static_cast<std::uint64_t>(WallClockMs());
     // A decode run lets events through: what arrives then waits for its end,
     // so the records stay in order and none comes twice.
     if (w_.commands.commandRunning() || !waiting_.empty())

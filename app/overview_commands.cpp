@@ -60,6 +60,7 @@ void OverviewCommands::showOverview()
         listedSatellites(*window_.recordLine()->satelliteList()),
         OverviewChannels(chosen.empty() ? DefaultOverviewChannels : std::string_view(chosen)));
     shown_ = new OverviewWindow(overview_->channels(), &window_);
+    shown_->setNote(UnknownOverviewChannelsText(chosen));
     shown_->setAttribute(Qt::WA_DeleteOnClose);
     connect(shown_, &QDialog::finished, this, &OverviewCommands::closed);
     connect(shown_, &OverviewWindow::satelliteChosen, this, &OverviewCommands::chooseSatellite);

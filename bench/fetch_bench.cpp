@@ -2,11 +2,13 @@
 // 127.0.0.1 (the tests' own) into an export file, over one kept-alive
 // connection. Goal: under 2 s. The peak of what the fetching thread holds
 // through operator new (the answers' bodies, the export lines, the JSON),
-// for 50 and for 500 pages, shows that memory does not grow with the number
-// of pages; libcurl's own buffers (malloc) are of fixed size.
+// for 50 and for 500 pages, shows that memory grows with the number of pages
+// only by the hash of each page asked for (never asked twice); libcurl's own
+// buffers (malloc) are of fixed size.
 
 #include "tests/net/telemetry_pages.h"
 
+#include "net/page_links.h"
 #include "net/satnogs_fetch.h"
 
 #include <benchmark/benchmark.h>
@@ -63,14 +65,18 @@ void fetchPages(benchmark::State& state)
         return known != answers.end() ? known->second : served.answer(request, server.url());
     });
     const std::string dbUrl = server.url().substr(0, server.url().find("/api/"));
-    mardo::net::FetchRequest request{dbUrl, "bench-key", 12345, "2026-12-13T00:00:00Z", "2026-12-14T06:00:00Z"};
+    // Wide enough for 500 pages of frames 30 s apart.
+    mardo::net::FetchRequest request{dbUrl, "bench-key", 12345, "2026-12-01T00:00:00Z", "2026-12-14T06:00:00Z"};
     {
         std::string target = mardo::net::TelemetryUrl(request).substr(dbUrl.size());
         for (int page = 1; page <= pages; ++page) {
             SidsRequest asked{"GET", target, "", {}, "", "Token bench-key"};
             answers[target] = served.answer(asked, server.url());
-            if (page < pages)
-                target = mardo::net::NextPageUrl(answers[target].headers, server.url()).substr(dbUrl.size());
+            if (page < pages) {
+                const std::string& headers = answers[target].headers; // "Link: <next>; rel=\"next\", ...\r\n"
+                const std::string link = headers.substr(6, headers.find("\r\n") - 6);
+                target = mardo::net::NextLinkOf({link}).substr(dbUrl.size());
+            }
         }
     }
     const std::string path = (std::filesystem::temp_directory_path() / "fetch_bench.csv").string();

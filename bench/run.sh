@@ -4,7 +4,7 @@
 # export benchmarks and mardo-decode on those inputs, and prints the figures.
 #
 #   bench/run.sh                  # everything, 5 repetitions
-#   bench/run.sh readers cli      # some parts: readers, exports, cli, limits
+#   bench/run.sh readers cli      # some parts: readers, exports, cli, limits, limits-file
 #   REPETITIONS=3 bench/run.sh
 #
 # The inputs (made by samples/make_samples.py, seeded, so always the same bytes):
@@ -19,7 +19,7 @@ set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$top"
 repetitions="${REPETITIONS:-5}"
-parts=" ${*:-readers exports cli} "
+parts=" ${*:-readers exports cli limits-file} "
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
 scripts/setup.sh bench
@@ -72,6 +72,16 @@ if wanted exports; then
     load exports
     "$bin/export_bench" "${aggregates[@]}" --benchmark_out="$data/exports.json" --benchmark_out_format=json
     load exports
+fi
+
+# Reading limits files of 5,000 to 40,000 sections and of bad lines by the
+# million: the time per line stays the same as the file grows.
+if wanted limits-file; then
+    echo "== limits files"
+    : >"$data/load-limits-file.txt"
+    load limits-file
+    "$bin/limits_bench" "${aggregates[@]}" --benchmark_out="$data/limits-file.json" --benchmark_out_format=json
+    load limits-file
 fi
 
 # mardo-decode --max-records 0: every beacon of the satellite to CSV, once to a

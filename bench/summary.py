@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Prints the figures of bench/run.sh from the files it leaves in DATA:
-readers.json and exports.json (Google Benchmark, medians of the repetitions)
+readers.json, exports.json and limits-file.json (Google Benchmark, medians of the repetitions)
 and cli.txt (one line per mardo-decode run).
 
     bench/summary.py build-bench/data"""
@@ -71,6 +71,14 @@ def exports(results):
         print(line)
 
 
+def limits_file(results):
+    print("Limits files: median real time; the time per thousand sections or lines stays flat as the file grows")
+    for name, r in results.items():
+        kind, count = name.rsplit("/", 1)
+        per = seconds(r, "real_time") * 1e3 / (int(count) / 1000)
+        print(f"  {kind:36} {int(count):>9,} {seconds(r, 'real_time') * 1e3:9.2f} ms  {per:7.3f} ms per 1000")
+
+
 def cli(data, reader_results):
     runs = {}
     with open(os.path.join(data, "cli.txt")) as f:
@@ -121,6 +129,9 @@ def main():
     if os.path.exists(os.path.join(data, "exports.json")):
         exports(medians(os.path.join(data, "exports.json")))
         loads(data, "exports")
+    if os.path.exists(os.path.join(data, "limits-file.json")):
+        limits_file(medians(os.path.join(data, "limits-file.json")))
+        loads(data, "limits-file")
     if os.path.exists(os.path.join(data, "cli.txt")):
         cli(data, reader_results)
         loads(data, "cli")

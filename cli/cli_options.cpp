@@ -136,6 +136,20 @@ void readWords(const std::vector<std::string>& arguments, CliOptions& options)
     }
 }
 
+// Limits are checked on decoded records: a run that decodes none does not take them.
+void checkLimitsUse(const CliOptions& options)
+{
+    if (options.decodes())
+        return;
+    const char* const option = options.limitsFile                            ? "--limits"
+                               : options.alarms                              ? "--alarms"
+                               : options.failOn != CliOptions::FailOn::Never ? "--fail-on"
+                                                                             : nullptr;
+    if (option)
+        throw UsageError(std::string(option) + " checks decoded records: " +
+                         (options.fetch ? "not with --no-decode" : "--forward decodes its inputs only with --csv OUT"));
+}
+
 void checkLive(const CliOptions& options)
 {
     if (options.wantsOverview())
@@ -218,6 +232,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments)
         return options;
     if (options.alarms && (options.csvOut == "-" || options.tlmOut == "-" || (options.kissTcp && !options.csvOut)))
         throw UsageError("--alarms writes to standard output: give --csv and --tlm-out a file");
+    checkLimitsUse(options);
     if (options.fetch) {
         CheckFetchOptions(options);
         return options;
@@ -294,7 +309,9 @@ Options:
   --limits FILE       check every value against the limits in FILE (default:
                       limits.ini beside the program when conf.ini is there, else
                       $XDG_CONFIG_HOME/mardo-telemetry/limits.ini, when it exists);
-                      the summary line counts the records out of limits
+                      the summary line counts the records out of limits. Every
+                      run that decodes checks them: files, --kiss-tcp, --fetch,
+                      --forward with --csv
   --alarms            one line on standard output per record and channel out of
                       its yellow or red band, as the records are decoded
   --fail-on LEVEL     red or yellow: end with exit status 3 when a record is out

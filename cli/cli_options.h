@@ -51,6 +51,10 @@ struct CliOptions {
 
     bool wantsOverview() const { return overview || overviewCsv.has_value(); }
 
+    // Whether the run decodes records, which the limits are checked on: a
+    // fetch unless --no-decode, forwarding from files only with --csv.
+    bool decodes() const { return fetch ? !noDecode : !forward || kissTcp || csvOut; }
+
     // The CSV is written unless only a TLM report was asked for.
     // With an overview, only when asked for.
     bool wantsCsv() const { return csvOut.has_value() || (!tlmRecord.has_value() && !wantsOverview()); }

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 namespace mardo::cli {
 
@@ -27,7 +28,7 @@ std::string WithThousands(long long number)
     return text;
 }
 
-int RunFetch(const CliOptions& options)
+int RunFetch(const CliOptions& options, const LimitsTable* limits)
 {
     std::string call = *options.fetch;
     std::transform(call.begin(), call.end(), call.begin(),
@@ -63,32 +64,42 @@ int RunFetch(const CliOptions& options)
             std::fprintf(stderr, "page %d: %s frames\n", page, WithThousands(frames).c_str());
         };
 
+    tuning.say = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
+
     const std::string& target = *options.out;
     const net::FetchFileResult fetch = net::FetchTelemetryToFile(request, target, tuning);
     const net::FetchResult& result = fetch.fetched;
     const std::string& partial = fetch.partial;
+    const std::string skipped = result.skipped > 0 ? "; " + net::SkippedText(result.skipped) : "";
     switch (fetch.failure) {
     case net::FetchFileFailure::None:
         break;
+    case net::FetchFileFailure::Kept:
     case net::FetchFileFailure::Open:
-        std::fprintf(stderr, "mardo-decode: cannot write '%s'\n", partial.c_str());
+        std::fprintf(stderr, "mardo-decode: %s\n", fetch.reason().c_str());
         return 1;
     case net::FetchFileFailure::Fetch:
     case net::FetchFileFailure::Write: {
-        const std::string reason = !result.ok() ? result.error : "cannot write '" + partial + "'";
-        std::fprintf(stderr, "mardo-decode: %s: %s; the %s frames fetched are kept in %s\n", call.c_str(),
+        const std::string reason = fetch.reason();
+        const std::string kept = fetch.stream ? "" : " are kept in " + partial;
+        std::fprintf(stderr, "mardo-decode: %s: %s; the %s frames fetched%s%s\n", call.c_str(),
                      reason == "stopped" ? "the fetch was stopped" : reason.c_str(),
-                     WithThousands(result.frames).c_str(), partial.c_str());
+                     WithThousands(result.frames).c_str(), kept.c_str(), skipped.c_str());
         return 1;
     }
     case net::FetchFileFailure::Place:
-        std::fprintf(stderr, "mardo-decode: cannot write '%s'; the frames fetched are kept in %s\n", target.c_str(),
+        std::fprintf(stderr, "mardo-decode: %s; the frames fetched are kept in %s\n", fetch.reason().c_str(),
                      partial.c_str());
         return 1;
     }
     if (!options.quiet)
-        std::fprintf(stderr, "%s: %s frames fetched -> %s\n", call.c_str(), WithThousands(result.frames).c_str(),
-                     target.c_str());
+        std::fprintf(stderr, "%s: %s frames fetched -> %s%s\n", call.c_str(), WithThousands(result.frames).c_str(),
+                     target.c_str(), skipped.c_str());
+    else if (result.skipped > 0)
+        std::fprintf(stderr, "%s: %s\n", call.c_str(), net::SkippedText(result.skipped).c_str());
+    // A FIFO or a device cannot be read back for decoding.
+    if (fetch.stream)
+        return 0;
     if (options.noDecode)
         return 0;
 
@@ -96,8 +107,12 @@ int RunFetch(const CliOptions& options)
     decode.satellite = call;
     decode.format = InputFormat::Satnogs;
     decode.inputs = {target};
+    std::optional<AlarmWatch> alarms;
+    if (limits)
+        alarms.emplace(*limits, decode);
     OutputClaims claims;
-    return DecodeInput(decode, target, claims);
+    const int status = DecodeInput(decode, target, claims, alarms ? &*alarms : nullptr);
+    return status == 0 && alarms && alarms->failed() ? 3 : status;
 }
 
 } // namespace mardo::cli

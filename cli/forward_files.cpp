@@ -1,5 +1,7 @@
 #include "forward_files.h"
 
+#include "core/wall_clock.h"
+
 #include "decode_input.h"
 #include "forward_setup.h"
 #include "output_claims.h"
@@ -23,7 +25,7 @@ void say(const std::string& text)
 
 } // namespace
 
-int ForwardFiles(const CliOptions& options)
+int ForwardFiles(const CliOptions& options, AlarmWatch* alarms)
 {
     int status = 0;
     try {
@@ -31,7 +33,7 @@ int ForwardFiles(const CliOptions& options)
         const net::ForwardTuning tuning = CliForwardTuning(options.quiet);
         // Said once per run, whatever the option --quiet.
         net::BeaconSelector selector(settings, say);
-        net::Outbox outbox(net::DefaultOutboxFolder(), net::SystemNowMs());
+        net::Outbox outbox(net::DefaultOutboxFolder(), WallClockMs());
         net::FileBeaconCounts found;
         long long notQueued = 0;
         OutputClaims claims;
@@ -53,7 +55,7 @@ int ForwardFiles(const CliOptions& options)
                 say(error.what());
                 status = 1;
             }
-            if (options.csvOut && DecodeInput(options, input, claims) != 0)
+            if (options.csvOut && DecodeInput(options, input, claims, alarms) != 0)
                 status = 1;
         }
         if (found.withoutTime > 0)

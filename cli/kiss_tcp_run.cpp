@@ -1,5 +1,7 @@
 #include "kiss_tcp_run.h"
 
+#include "core/wall_clock.h"
+
 #include "cli_host.h"
 #include "live_forwarding.h"
 #include "open_input.h"
@@ -210,7 +212,7 @@ private:
     {
         openOutputs();
         const long long framesBefore = reader_->counts().frames;
-        reader_->feed(bytes.data(), bytes.size(), NowMilliseconds());
+        reader_->feed(bytes.data(), bytes.size(), static_cast<std::uint64_t>(WallClockMs()));
         if (reader_->counts().frames > framesBefore)
             pauses_.frameReceived();
         if (recording_)

@@ -16,17 +16,32 @@ constexpr std::size_t FlushSize = std::size_t{1} << 16;
 
 std::optional<LimitsFile> LoadRunLimits(const CliOptions& options, const std::string& programDirectory)
 {
+    if (!options.decodes())
+        return std::nullopt;
+    const bool needed = options.alarms || options.failOn != CliOptions::FailOn::Never;
+    const std::string neededBy = std::string(options.alarms ? "--alarms" : "--fail-on") + " needs limits: ";
     std::string path = options.limitsFile.value_or(LimitsFilePath(programDirectory));
     std::error_code error;
     if (!options.limitsFile && !std::filesystem::exists(path, error)) {
-        if (options.alarms || options.failOn != CliOptions::FailOn::Never)
-            throw UsageError(std::string(options.alarms ? "--alarms" : "--fail-on") + " needs limits: there is no " +
-                             path + " (give --limits FILE)");
+        if (needed)
+            throw UsageError(neededBy + "there is no " + path + " (give --limits FILE)");
         return std::nullopt;
     }
+    if (needed && std::filesystem::is_directory(path, error))
+        throw UsageError(neededBy + path + " is a folder (give --limits FILE)");
     LimitsFile file = ReadLimitsFile(path, path);
     for (const std::string& warning : file.warnings)
         std::fprintf(stderr, "mardo-decode: %s\n", warning.c_str());
+    if (file.moreWarnings > 0)
+        std::fprintf(stderr, "mardo-decode: %s: %zu more lines ignored\n", path.c_str(), file.moreWarnings);
+    if (file.table.empty()) {
+        if (needed)
+            throw UsageError(neededBy + path + " sets none");
+        // Said when the file was asked for: an empty limits.ini found by itself is no news.
+        if (options.limitsFile)
+            std::fprintf(stderr, "mardo-decode: %s sets no limits\n", path.c_str());
+        return std::nullopt;
+    }
     return file;
 }
 

@@ -14,9 +14,10 @@
 namespace mardo::cli {
 
 // The limits of the run: --limits FILE, else limits.ini where conf.ini would
-// be found when it exists; nothing without either. Malformed lines are named
-// on standard error. Throws FileError when FILE cannot be read, UsageError
-// when --alarms or --fail-on finds no limits.
+// be found when it exists; nothing without either, nor when the file sets no
+// limit or the run decodes nothing. Malformed lines are named on standard
+// error. Throws FileError when FILE cannot be read, UsageError when --alarms
+// or --fail-on finds no limits (no file, a folder, a file that sets none).
 std::optional<LimitsFile> LoadRunLimits(const CliOptions& options, const std::string& programDirectory);
 
 // Checks each record of a run against the limits of its satellite, counts

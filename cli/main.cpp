@@ -100,9 +100,9 @@ int main(int argc, char** argv)
     if (options.kissTcp)
         return withLimits(RunKissTcp(options, alarms ? &*alarms : nullptr));
     if (options.forward)
-        return ForwardFiles(options);
+        return withLimits(ForwardFiles(options, alarms ? &*alarms : nullptr));
     if (options.fetch)
-        return RunFetch(options);
+        return RunFetch(options, limits ? &limits->table : nullptr);
 
     // Each input on its own: a failing one does not stop the others.
     std::optional<mardo::ConstellationOverview> overview;

@@ -5,10 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace mardo {
@@ -150,22 +152,33 @@ private:
     const Section* find(std::string_view callSign) const;
 
     SatelliteLimits common_;
-    std::vector<Section> sections_;
+    std::deque<Section> sections_;                       // grows without moving the sections made
+    std::unordered_map<std::string, std::size_t> index_; // upper-case call sign -> its section
 };
 
-// A limits file read: the table and one message per line left out.
+// A limits file read: the table and one message per line left out, the
+// first MaxWarnings of them; a file of bad lines says no more than that.
 struct LimitsFile {
+    static constexpr std::size_t MaxWarnings = 100;
+
     LimitsTable table;
     std::vector<std::string> warnings; // limits.ini:2: "..." is not four numbers; ignored
+    std::size_t moreWarnings = 0;      // the lines left out past those
+
+    std::size_t warningCount() const { return warnings.size() + moreWarnings; }
 };
 
 // Reads the text of a limits file; fileName starts each warning. Lines are
 //   Battery Voltage = 3300, 3500, 4200, 4300   (red low, yellow low, yellow high, red high)
 // with a part left empty for no limit, "[T3TYB]" starting a satellite's
-// section, and "#" or ";" starting a comment.
+// section (one that is no MARDO satellite is named, and applies to its call
+// sign), and "#" or ";" starting a comment. A line that sets a channel its
+// part has set before replaces the earlier one, which is named. A warning
+// shows its line cut short and with control characters escaped (ShownText).
 LimitsFile ParseLimits(std::string_view text, std::string_view fileName);
 
-// The file at path, read whole; throws FileError when it cannot be read.
+// The file at path, read whole; throws FileError when it cannot be read (a
+// folder among others).
 LimitsFile ReadLimitsFile(const std::string& path, std::string_view fileName);
 
 // The channel index of a caption as the CSV header writes it (any case), or nothing.

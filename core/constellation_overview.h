@@ -3,6 +3,7 @@
 #include "beacon_decoder.h"
 #include "channel_limits.h"
 #include "decoder_host.h"
+#include "mardo_satellites.h"
 #include "receive_time.h"
 #include "telemetry_state.h"
 
@@ -15,10 +16,6 @@
 #include <vector>
 
 namespace mardo {
-
-// The MARDO satellites in the order of the satellite list.
-inline constexpr std::array<std::string_view, 8> MardoSatellites = {"T1OFK", "T2YRC", "T3TYB", "T4ATA",
-                                                                    "T5SNG", "T6NZR", "T7ADM", "T8GBS"};
 
 // The channels an overview shows unless conf.ini names others.
 inline constexpr std::string_view DefaultOverviewChannels = "Battery Voltage, Battery Temp, MCU Temp, Number of Resets";

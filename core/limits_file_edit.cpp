@@ -79,6 +79,11 @@ std::string LimitsLine(int channel, const ChannelBounds& bounds)
 
 std::string WithChannelBounds(std::string_view text, std::string_view section, int channel, const ChannelBounds& bounds)
 {
+    // A byte order mark stays where it is, in front of the file and of no line.
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(ByteOrderMark))
+        return std::string(ByteOrderMark) +
+               WithChannelBounds(text.substr(ByteOrderMark.size()), section, channel, bounds);
     const std::vector<Line> lines = linesOf(text);
     const std::string newLine = LimitsLine(channel, bounds);
     const std::string_view lineEnd = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";

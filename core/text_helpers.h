@@ -50,6 +50,13 @@ std::string HexByte(std::uint8_t value);
 // character that is no hexadecimal digit; 0 when no digit follows.
 std::int32_t ParseHexText(std::string_view text);
 
+// Text from a file made safe to show on a terminal or in a status line: each
+// byte of a control character (C0, DEL, C1, line separators, direction
+// marks), of a byte order mark or of a byte that is no UTF-8 as \xNN; at
+// most maxShown characters (an escape counts its four), then "…" when
+// cut.
+std::string ShownText(std::string_view text, std::size_t maxShown);
+
 // The text followed by spaces up to width; never shortened.
 std::string PadRight(std::string_view text, int width);
 

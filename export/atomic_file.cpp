@@ -70,14 +70,53 @@ AtomicFileWriter::AtomicFileWriter(std::string target, const std::string& protec
     }
     lock_ = std::make_unique<OutputLock>(target_, resolved_);
     openTemporaryFile();
-    if (place.exists) {
-        // The replacement is what the old file was to its owner and to others.
-        struct stat old {};
-        if (::stat(resolved_.c_str(), &old) == 0) {
-            const int fd = ::fileno(file_);
-            [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid); // root only, mostly
-            (void)::fchmod(fd, old.st_mode & 07777);
-        }
+    keepOwnerAndMode(place.exists);
+}
+
+AtomicFileWriter::AtomicFileWriter(std::string target, KeepPartial) : target_(std::move(target)), keepPartial_(true)
+{
+    const OutputPlace place = OutputPlaceOf(target_);
+    resolved_ = place.resolved;
+    if (place.kind == OutputPlace::Kind::Stream) {
+        openStream();
+        return;
+    }
+    lock_ = std::make_unique<OutputLock>(target_, resolved_);
+    openPartialFile();
+    keepOwnerAndMode(place.exists);
+}
+
+void AtomicFileWriter::keepOwnerAndMode(bool exists)
+{
+    if (!exists)
+        return;
+    // The replacement is what the old file was to its owner and to others.
+    struct stat old {};
+    if (::stat(resolved_.c_str(), &old) == 0) {
+        const int fd = ::fileno(file_);
+        [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid); // root only, mostly
+        (void)::fchmod(fd, old.st_mode & 07777);
+    }
+}
+
+void AtomicFileWriter::openPartialFile()
+{
+    // Under the output's lock: a partial file of that name is an earlier
+    // run's or someone's plant; either way it goes, and the new one is made
+    // exclusively, so no link is ever followed.
+    temporary_ = resolved_ + ".partial";
+    partial_ = temporary_;
+    errno = 0;
+    int fd = -1;
+    if (::unlink(temporary_.c_str()) == 0 || errno == ENOENT)
+        fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 || !(file_ = ::fdopen(fd, "wb"))) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        temporary_.clear();
+        lock_.reset();
+        throw FileError(FileError::Kind::Write, partial_, errorText(error, "cannot create it"));
     }
 }
 
@@ -97,6 +136,7 @@ void AtomicFileWriter::openTemporaryFile()
         lock_.reset();
         throw FileError(FileError::Kind::Write, target_, errorText(error, "cannot create a file beside it"));
     }
+    partial_ = temporary_;
     pendingPlace_ = NotePendingFile(temporary_.c_str());
 }
 
@@ -196,7 +236,7 @@ void AtomicFileWriter::discard()
         std::fclose(file_);
         file_ = nullptr;
     }
-    if (!temporary_.empty()) {
+    if (!temporary_.empty() && !keepPartial_) {
         std::error_code ignored;
         std::filesystem::remove(temporary_, ignored);
         temporary_.clear();

@@ -30,6 +30,14 @@ public:
     // another name (PathForOutput); target() tells which.
     explicit AtomicFileWriter(std::string target, const std::string& protectedInput = {},
                               std::string_view earlierMark = {});
+
+    // For an output that comes slowly and is worth keeping in part (a fetch):
+    // the temporary file is TARGET.partial beside the file written (links
+    // followed), made afresh (an earlier one, or a link of that name, is
+    // removed, never followed) and kept when commit() does not come. No
+    // other name is picked for the target.
+    struct KeepPartial {};
+    AtomicFileWriter(std::string target, KeepPartial);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -40,6 +48,10 @@ public:
 
     // The path written, as the caller named it (or the other name chosen).
     const std::string& target() const { return target_; }
+    // Where the bytes go until commit(): the temporary or partial file, or
+    // the stream itself.
+    std::string writtenPath() const { return stream_ ? resolved_ : partial_; }
+    bool isStream() const { return stream_; }
 
 private:
     // Big exports hand their bytes to the disk in steps of this size.
@@ -50,11 +62,15 @@ private:
     void startWriteback();
 
     void openTemporaryFile();
+    void openPartialFile();
     void openStream();
+    void keepOwnerAndMode(bool exists);
 
     std::string target_;
     std::string resolved_; // target_ with its links followed
     bool stream_ = false;
+    bool keepPartial_ = false;
+    std::string partial_; // the temporary file's name, kept after commit() for messages
     std::unique_ptr<OutputLock> lock_;
     std::string temporary_;
     std::FILE* file_ = nullptr;

@@ -1,5 +1,7 @@
 #include "forwarding.h"
 
+#include "core/wall_clock.h"
+
 #include "send_turn.h"
 
 #include <algorithm>
@@ -27,15 +29,9 @@ std::chrono::milliseconds scaled(std::chrono::seconds pause, std::chrono::millis
 
 } // namespace
 
-std::int64_t SystemNowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 ForwardCounts SendWaitingFrames(Outbox& outbox, const ForwardSettings& settings, const ForwardTuning& tuning)
 {
-    const auto now = tuning.nowMs ? tuning.nowMs : SystemNowMs;
+    const auto now = tuning.nowMs ? tuning.nowMs : WallClockMs;
     SidsSender sender(settings, tuning.http);
     SendTurn turn(outbox.folder());
     ForwardCounts counts;
@@ -315,7 +311,7 @@ void LiveForwarder::sendFrames()
 
 std::int64_t LiveForwarder::now() const
 {
-    return tuning_.nowMs ? tuning_.nowMs() : SystemNowMs();
+    return tuning_.nowMs ? tuning_.nowMs() : WallClockMs();
 }
 
 void LiveForwarder::say(const std::string& text) const

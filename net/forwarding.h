@@ -32,8 +32,6 @@ struct ForwardTuning {
     std::size_t maxUnqueued = 100000;
 };
 
-std::int64_t SystemNowMs();
-
 // Sends what the outbox holds, oldest first, until every frame is accepted
 // or refused, or one has failed three attempts in a row: the server is then
 // taken as unavailable and the rest waits for the next run.

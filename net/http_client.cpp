@@ -1,12 +1,14 @@
 #include "http_client.h"
 
+#include "retry_policy.h"
+
+#include "core/wall_clock.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -42,37 +44,77 @@ std::string fileText(const std::string& path)
 // An answer as it comes in.
 struct Transfer {
     HttpAnswer* answer;
-    std::size_t bodyLimit;
+    std::size_t largest;   // HttpSettings::largestBody
+    std::size_t keptBody;  // HttpSettings::keptBody
     long status = 0;       // of the status line read last
     long wholeHeaders = 0; // that status, once the headers after it ended
 };
 
-size_t collectBody(char* data, size_t size, size_t count, void* transfer)
+size_t collectBody(char* data, size_t size, size_t count, void* into)
 {
-    auto* const into = static_cast<Transfer*>(transfer);
-    std::string& body = into->answer->body;
+    auto* const transfer = static_cast<Transfer*>(into);
+    HttpAnswer& answer = *transfer->answer;
     const std::size_t bytes = size * count;
-    if (into->bodyLimit > 0 && body.size() + bytes > into->bodyLimit) {
-        body.append(data, into->bodyLimit - body.size());
+    if (transfer->largest != 0 && answer.body.size() + bytes > transfer->largest) {
+        answer.tooLarge = true;
         return 0; // ends the transfer
     }
-    body.append(data, bytes);
+    if (transfer->keptBody != 0 && answer.body.size() + bytes > transfer->keptBody) {
+        answer.body.append(data, transfer->keptBody - answer.body.size());
+        return 0; // ends the transfer: the rest is not needed
+    }
+    answer.body.append(data, bytes);
     return bytes;
 }
 
-size_t collectHeader(char* data, size_t size, size_t count, void* transfer)
+// Why the server's certificate was refused, in words the user can act on.
+// The numbers are OpenSSL's verify results, which libcurl hands on.
+std::string certificateFault(long verifyResult, const std::string& detail)
 {
-    auto* const into = static_cast<Transfer*>(transfer);
+    constexpr long Expired = 10;
+    constexpr long NotYetValid = 9;
+    constexpr long HostMismatch = 62;
+    if (verifyResult == Expired)
+        return "the server's certificate has expired (" + detail + ")";
+    if (verifyResult == NotYetValid)
+        return "the server's certificate is not valid yet (" + detail + ")";
+    if (verifyResult == HostMismatch || detail.find("host name") != std::string::npos ||
+        detail.find("hostname") != std::string::npos)
+        return "the server's certificate is for another host name (" + detail + ")";
+    return "the server's certificate is signed by no known authority (" + detail + "); name its authority in CA_FILE";
+}
+
+// Faults that another attempt will not mend: the certificate or the
+// settings stay as they are.
+bool lastingFault(CURLcode code)
+{
+    switch (code) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+size_t collectHeader(char* data, size_t size, size_t count, void* into)
+{
+    auto* const transfer = static_cast<Transfer*>(into);
     const std::string line(data, size * count);
     if (line.rfind("HTTP/", 0) == 0) { // a new answer (after a redirect or 100 Continue)
-        into->answer->headers.clear();
+        transfer->answer->headers.clear();
         const auto space = line.find(' ');
-        into->status = space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1);
+        transfer->status = space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1);
     } else if (line == "\r\n" || line == "\n") {
-        if (into->status >= 200) // not 100 Continue
-            into->wholeHeaders = into->status;
+        if (transfer->status >= 200) // not 100 Continue
+            transfer->wholeHeaders = transfer->status;
     } else if (const auto colon = line.find(':'); colon != std::string::npos) {
-        into->answer->headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+        transfer->answer->headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
     }
     return size * count;
 }
@@ -99,19 +141,19 @@ std::optional<std::string> HttpAnswer::header(const std::string& name) const
     return std::nullopt;
 }
 
+std::vector<std::string> HttpAnswer::headerValues(const std::string& name) const
+{
+    std::vector<std::string> values;
+    for (const auto& [key, value] : headers)
+        if (sameName(key, name))
+            values.push_back(value);
+    return values;
+}
+
 std::optional<long long> HttpAnswer::retryAfterSeconds() const
 {
     const auto value = header("Retry-After");
-    if (!value || value->empty())
-        return std::nullopt;
-    long long seconds = 0;
-    const char* const end = value->data() + value->size();
-    if (const auto result = std::from_chars(value->data(), end, seconds); result.ec == std::errc{} && result.ptr == end)
-        return std::max(0LL, seconds);
-    const time_t when = curl_getdate(value->c_str(), nullptr);
-    if (when < 0)
-        return std::nullopt;
-    return std::max<long long>(0, static_cast<long long>(when - std::time(nullptr)));
+    return value ? RetryAfterSeconds(*value, WallClockMs()) : std::nullopt;
 }
 
 HttpClient::HttpClient(HttpSettings settings) : settings_(std::move(settings))
@@ -162,6 +204,7 @@ HttpAnswer HttpClient::perform(const std::string& url, const std::vector<std::st
     HttpAnswer answer;
     if (!setupError_.empty()) {
         answer.error = setupError_;
+        answer.lasting = true;
         return answer;
     }
     char error[CURL_ERROR_SIZE] = "";
@@ -181,9 +224,11 @@ HttpAnswer HttpClient::perform(const std::string& url, const std::vector<std::st
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.requestTimeout.count()));
     curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    Transfer transfer{&answer, settings_.bodyLimit};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
+    Transfer transfer{&answer, settings_.largestBody, settings_.keptBody};
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    if (settings_.largestBody != 0)
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.largestBody));
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     if (settings_.cancelled) {
@@ -201,17 +246,22 @@ HttpAnswer HttpClient::perform(const std::string& url, const std::vector<std::st
 
     const CURLcode result = curl_easy_perform(curl);
     curl_slist_free_all(list);
-    if (result != CURLE_OK && settings_.statusDecides && transfer.wholeHeaders != 0) {
+    if (result != CURLE_OK && settings_.statusDecides && transfer.wholeHeaders != 0 && !answer.tooLarge) {
         answer.status = transfer.wholeHeaders; // the body was never needed
         return answer;
     }
     if (result != CURLE_OK) {
         // Half an answer is no answer: whatever came is dropped.
+        const bool tooLarge = answer.tooLarge || result == CURLE_FILESIZE_EXCEEDED;
         answer = HttpAnswer{};
+        answer.tooLarge = tooLarge;
+        answer.lasting = lastingFault(result);
         answer.error = error[0] ? error : curl_easy_strerror(result);
-        if (result == CURLE_PEER_FAILED_VERIFICATION)
-            answer.error = "the server's certificate is signed by no known authority (" + answer.error +
-                           "); name its authority in CA_FILE";
+        if (result == CURLE_PEER_FAILED_VERIFICATION) {
+            long verifyResult = 0;
+            curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+            answer.error = certificateFault(verifyResult, answer.error);
+        }
         return answer;
     }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);

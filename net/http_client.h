@@ -18,13 +18,16 @@ struct HttpSettings {
     // A request whose answer has not come whole in this time is given up.
     std::chrono::milliseconds requestTimeout{60000};
     std::string userAgent = "mardo-telemetry";
+    // The longest answer body taken; a longer one is cut off as no answer
+    // (HttpAnswer::tooLarge). 0: any length.
+    std::size_t largestBody = 0;
     // Asked while a transfer runs: true ends it at once, as no answer.
     std::function<bool()> cancelled;
     // At most this many bytes of an answer's body are kept; past them the
     // transfer ends. 0: no limit.
-    std::size_t bodyLimit = 0;
+    std::size_t keptBody = 0;
     // An answer counts once its status line and headers have come whole,
-    // whatever then becomes of its body (slow, cut, over bodyLimit).
+    // whatever then becomes of its body (slow, cut, over keptBody).
     bool statusDecides = false;
 };
 
@@ -34,9 +37,13 @@ struct HttpAnswer {
     std::string error;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers; // names as sent
+    bool lasting = false;  // no answer, for a reason that another attempt will not mend
+    bool tooLarge = false; // no answer: the body ran past HttpSettings::largestBody
 
     // The first header of this name, any case.
     std::optional<std::string> header(const std::string& name) const;
+    // Every header of this name, any case, in the order sent.
+    std::vector<std::string> headerValues(const std::string& name) const;
     // Retry-After as seconds from now (a number, or an HTTP date), when given.
     std::optional<long long> retryAfterSeconds() const;
 };

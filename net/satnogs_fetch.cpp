@@ -1,15 +1,21 @@
 #include "satnogs_fetch.h"
 
-#include <nlohmann/json.hpp>
+#include "cancellable_wait.h"
+#include "page_links.h"
+#include "retry_policy.h"
+#include "telemetry_page.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "core/file_error.h"
+#include "core/wall_clock.h"
+#include "export/atomic_file.h"
+#include "export/output_lock.h"
+#include "export/output_place.h"
 
-#include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <fstream>
-#include <thread>
+#include <memory>
+#include <stdexcept>
+#include <unordered_set>
 
 namespace mardo::net {
 
@@ -22,50 +28,45 @@ std::string withoutTrailingSlash(std::string url)
     return url;
 }
 
-// scheme://host[:port] of a URL.
-std::string origin(const std::string& url)
+std::string shownServer(const std::string& url)
 {
-    const auto scheme = url.find("://");
-    const auto path = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-    return path == std::string::npos ? url : url.substr(0, path);
+    const auto server = ServerOf(url);
+    return server ? server->shown() : url;
 }
 
-bool sleepUnlessCancelled(std::chrono::milliseconds wait, const std::function<bool()>& cancelled)
+// Why the key may not go to url, or empty when it may: over http:// it
+// could be read on the way, unless it never leaves this computer.
+std::string keyRefusal(const std::string& url)
 {
-    const auto until = std::chrono::steady_clock::now() + wait;
-    while (std::chrono::steady_clock::now() < until) {
-        if (cancelled && cancelled())
-            return false;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            std::chrono::milliseconds(50), until - std::chrono::steady_clock::now()));
-    }
-    return !(cancelled && cancelled());
+    const auto server = ServerOf(url);
+    if (!server)
+        return "SATNOGS_DB_URL is no URL: " + url;
+    if (server->scheme == "https" || (server->scheme == "http" && IsLoopbackHost(server->host)))
+        return {};
+    if (server->scheme == "http")
+        return "the API key is not sent over plain http:// to " + server->shown() +
+               ", where others could read it on the way: use https://";
+    return "SATNOGS_DB_URL must begin with https://, not " + server->scheme + "://";
 }
 
-// Reads one page's list into export lines; false when it is not a list.
-bool pageLines(const std::string& body, std::string& lines, long long& count)
+std::string thousands(long long number)
 {
-    const nlohmann::json page = nlohmann::json::parse(body, nullptr, false);
-    if (!page.is_array())
-        return false;
-    const auto text = [](const nlohmann::json& object, const char* key) {
-        const auto found = object.find(key);
-        return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-    };
-    for (const nlohmann::json& entry : page) {
-        if (!entry.is_object())
-            continue;
-        const std::string line = ExportLine(text(entry, "timestamp"), text(entry, "frame"), text(entry, "observer"));
-        if (line.empty())
-            continue;
-        lines += line;
-        lines += "\r\n";
-        ++count;
+    const std::string digits = std::to_string(number);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += ',';
+        text += digits[i];
     }
-    return true;
+    return text;
 }
 
 } // namespace
+
+std::string SkippedText(long long skipped)
+{
+    return std::to_string(skipped) + (skipped == 1 ? " item" : " items") + " without a frame skipped";
+}
 
 std::string TelemetryUrl(const FetchRequest& request)
 {
@@ -73,73 +74,38 @@ std::string TelemetryUrl(const FetchRequest& request)
            "&start=" + request.start + "&end=" + request.end;
 }
 
-std::string NextPageUrl(const std::string& linkHeader, const std::string& base)
-{
-    // <url>; rel="next", <url>; rel="prev"
-    std::size_t at = 0;
-    while ((at = linkHeader.find('<', at)) != std::string::npos) {
-        const auto close = linkHeader.find('>', at);
-        if (close == std::string::npos)
-            return {};
-        const std::string target = linkHeader.substr(at + 1, close - at - 1);
-        const auto nextLink = linkHeader.find('<', close);
-        std::string params =
-            linkHeader.substr(close + 1, nextLink == std::string::npos ? std::string::npos : nextLink - close - 1);
-        std::transform(params.begin(), params.end(), params.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        params.erase(std::remove_if(params.begin(), params.end(), [](unsigned char c) { return std::isspace(c); }),
-                     params.end());
-        if (params.find("rel=\"next\"") != std::string::npos || params.find("rel=next") != std::string::npos)
-            return target.find("://") != std::string::npos ? target
-                   : !target.empty() && target[0] == '/'   ? origin(base) + target
-                                                           : target;
-        at = close;
-    }
-    return {};
-}
-
-std::string ExportLine(const std::string& timestamp, const std::string& frameHex, const std::string& observer)
-{
-    // 2026-12-14T03:00:00Z, with or without fractions and offset, to 2026-12-14 03:00:00.
-    static constexpr const char* Form = "dddd-dd-ddTdd:dd:dd";
-    if (timestamp.size() < 19 || frameHex.empty())
-        return {};
-    for (int i = 0; i < 19; ++i) {
-        const bool digit = std::isdigit(static_cast<unsigned char>(timestamp[i])) != 0;
-        if (Form[i] == 'd'   ? !digit
-            : Form[i] == 'T' ? timestamp[i] != 'T' && timestamp[i] != ' '
-                             : timestamp[i] != Form[i])
-            return {};
-    }
-    std::string line = timestamp.substr(0, 19);
-    line[10] = ' ';
-    line += '|';
-    for (const char c : frameHex) {
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return {};
-        line += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    line += "||";
-    // The observer's name must not end the line or add a column.
-    for (const char c : observer)
-        if (c != '|' && c != '\r' && c != '\n')
-            line += c;
-    return line;
-}
-
-FetchResult FetchTelemetry(const FetchRequest& request, std::ostream& out, const FetchTuning& tuning)
+FetchResult FetchTelemetry(const FetchRequest& request, const std::function<void(std::string_view)>& write,
+                           const FetchTuning& tuning)
 {
     FetchResult result;
-    HttpClient client(tuning.http);
+    HttpSettings http = tuning.http;
+    http.largestBody = tuning.largestPage;
     const std::vector<std::string> headers = {"Authorization: Token " + request.apiKey, "Accept: application/json"};
+    CancellableWait sleep; // nobody cuts it short: for callers that give no pause
     const auto pause = [&](std::chrono::milliseconds wait) {
-        return tuning.pause ? tuning.pause(wait) : sleepUnlessCancelled(wait, tuning.http.cancelled);
+        return tuning.pause ? tuning.pause(wait) : sleep.waitFor(wait);
     };
-    const auto cancelled = [&] { return tuning.http.cancelled && tuning.http.cancelled(); };
-    const std::string server = withoutTrailingSlash(request.dbUrl);
+    const auto cancelled = [&] { return http.cancelled && http.cancelled(); };
+    const auto now = [&] { return tuning.nowMs ? tuning.nowMs() : WallClockMs(); };
+    const std::string server = shownServer(request.dbUrl);
 
     std::string url = TelemetryUrl(request);
+    if (const std::string refusal = keyRefusal(url); !refusal.empty()) {
+        result.error = refusal;
+        return result;
+    }
+    HttpClient client(http);
+    // The pages asked for, as hashes of their keys: a few bytes a page.
+    std::unordered_set<std::size_t> asked;
+    const std::hash<std::string> hash;
+    auto lastForm = TelemetryPage::Form::List;
     while (!url.empty()) {
+        if (result.pages >= tuning.mostPages) {
+            result.error =
+                "SatNOGS DB named more than " + thousands(tuning.mostPages) + " pages; the fetch stops there";
+            return result;
+        }
+        asked.insert(hash(PageKey(url)));
         int failures = 0;
         HttpAnswer answer;
         for (;;) {
@@ -148,105 +114,203 @@ FetchResult FetchTelemetry(const FetchRequest& request, std::ostream& out, const
                 return result;
             }
             answer = client.get(url, headers);
-            if (answer.status / 100 == 2 || answer.status == 404 || answer.status == 401 || answer.status == 403)
-                break;
-            if (cancelled()) { // the transfer was ended by the user, not by the server
+            if (answer.status == 0 && cancelled()) { // ended by the user, not by the server
                 result.error = "stopped";
                 return result;
             }
-            const bool tooMany = answer.status == 429;
-            if (!tooMany && answer.status != 0 && answer.status / 100 != 5) {
-                result.error = "the server answered " + std::to_string(answer.status) + " at " + server;
+            if (answer.tooLarge) {
+                result.error = "SatNOGS DB sent a page of over " + thousands(tuning.largestPage >> 20) +
+                               " MiB, far more than 25 frames take: refused";
                 return result;
             }
-            if (failures == FetchRetries) {
-                result.error = tooMany ? "too many requests" : "no answer from " + server;
-                if (!tooMany)
+            const auto retryAfterText = answer.header("Retry-After");
+            const auto retryAfter = retryAfterText ? RetryAfterSeconds(*retryAfterText, now()) : std::nullopt;
+            if (answer.status == 429 && !retryAfterText) {
+                // How SatNOGS DB throttles a flagged user: one request a day per satellite.
+                result.error = "SatNOGS DB allows one more request tomorrow (one a day for this satellite)";
+                return result;
+            }
+            if (answer.status == 404)
+                break;
+            const RetryStep step = NextRetryStep(FetchRetry, answer.status, answer.lasting, retryAfter,
+                                                 answer.status / 100 == 2 ? 0 : ++failures);
+            if (step.kind == RetryStep::Kind::Done)
+                break;
+            if (step.kind == RetryStep::Kind::Final) {
+                if (answer.status == 401 || answer.status == 403)
+                    result.error = "the server refused the API key";
+                else if (answer.status == 0)
+                    result.error = server + ": " + answer.error;
+                else
+                    result.error = "the server answered " + std::to_string(answer.status) + " at " + server;
+                return result;
+            }
+            if (step.kind == RetryStep::Kind::WaitTooLong) {
+                result.error = "SatNOGS DB asks to wait " + std::to_string(*step.asked) + " s; fetch again later";
+                return result;
+            }
+            if (step.kind == RetryStep::Kind::GiveUp) {
+                result.error = answer.status == 429 ? "too many requests" : "no answer from " + server;
+                if (answer.status != 429)
                     result.error +=
                         answer.status ? " (" + std::to_string(answer.status) + ")" : " (" + answer.error + ")";
                 return result;
             }
-            // 1, 2, 4 ... 60 s; a 429 waits as long as Retry-After says.
-            std::chrono::milliseconds wait = std::min<std::chrono::milliseconds>(
-                std::chrono::seconds(1LL << std::min(failures, 6)), FetchLongestPause);
-            if (const auto after = answer.retryAfterSeconds(); tooMany && after)
-                wait = std::chrono::seconds(*after);
-            ++failures;
-            if (!pause(wait)) {
+            if (step.asked && tuning.say)
+                tuning.say("SatNOGS DB asks to wait " + std::to_string(step.pause.count()) + " s");
+            if (!pause(step.pause)) {
                 result.error = "stopped";
                 return result;
             }
         }
-        if (answer.status == 401 || answer.status == 403) {
-            result.error = "the server refused the API key";
-            return result;
-        }
         if (answer.status == 404) {
-            // A page past the end; at the first page the address is wrong.
+            // At the first page: the satellite is unknown (SatNOGS DB looks
+            // it up before anything else). Past the end of the list form:
+            // the end.
             if (result.pages == 0)
-                result.error = "the server has no telemetry at " + server + " (404)";
+                result.error = "SatNOGS DB has no satellite with NORAD " + std::to_string(request.noradId);
+            else if (lastForm == TelemetryPage::Form::Cursor)
+                result.error = "SatNOGS DB does not know the page it named next (404)";
             return result;
         }
-        std::string lines;
-        if (!pageLines(answer.body, lines, result.frames)) {
-            result.error = "the server's answer is not a list of frames";
+        const auto page = ReadTelemetryPage(answer.body);
+        if (!page) {
+            result.error = "the server's answer is not a page of frames";
             return result;
         }
-        out << lines;
-        out.flush();
-        if (!out) {
-            result.error = "cannot write the frames";
+        lastForm = page->form;
+        try {
+            write(page->lines);
+        } catch (const std::exception& error) {
+            result.error = error.what();
+            result.writeFailed = true;
             return result;
         }
+        result.frames += page->frames;
+        result.skipped += page->skipped;
         ++result.pages;
         if (tuning.progress)
             tuning.progress(result.pages, result.frames);
-        const std::string next = NextPageUrl(answer.header("Link").value_or(""), url);
-        // The key goes with every request: never to a server other than the one asked.
-        if (!next.empty() && origin(next) != origin(url)) {
-            result.error = "the server named a next page on another server: " + origin(next);
+
+        const std::string next = page->next ? *page->next : NextLinkOf(answer.headerValues("Link"));
+        if (next.empty())
+            break;
+        const auto resolved = ResolveUrl(url, next);
+        if (!resolved) {
+            result.error = "the server named a next page that is no URL";
             return result;
         }
-        url = next;
+        // The key goes with every request: never to a server other than the one asked.
+        if (!SameServer(*resolved, url)) {
+            result.error = "the server named a next page on another server: " + shownServer(*resolved);
+            return result;
+        }
+        if (asked.count(hash(PageKey(*resolved))) != 0) {
+            result.error = "SatNOGS DB named a page already fetched as the next one; the fetch stops there";
+            return result;
+        }
+        url = *resolved;
     }
     return result;
+}
+
+FetchResult FetchTelemetry(const FetchRequest& request, std::ostream& out, const FetchTuning& tuning)
+{
+    return FetchTelemetry(
+        request,
+        [&](std::string_view lines) {
+            out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+            out.flush();
+            if (!out)
+                throw std::runtime_error("cannot write the frames");
+        },
+        tuning);
 }
 
 } // namespace mardo::net
 
 namespace mardo::net {
 
-namespace {
-
-bool syncFile(const std::string& path)
+std::string FetchFileResult::reason() const
 {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+    switch (failure) {
+    case FetchFileFailure::None:
+        return {};
+    case FetchFileFailure::Fetch:
+        return fetched.error;
+    case FetchFileFailure::Kept:
+    case FetchFileFailure::Open:
+    case FetchFileFailure::Write:
+    case FetchFileFailure::Place:
+        return fileError;
+    }
+    return {};
 }
 
-} // namespace
+bool EmptyOrSatnogsExport(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    // The first line with anything in it; a long run of empty lines is no export either.
+    for (int lines = 0; lines < 1000 && std::getline(in, line); ++lines) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        static constexpr std::string_view Form = "dddd-dd-dd dd:dd:dd|";
+        if (line.size() < Form.size())
+            return false;
+        for (std::size_t i = 0; i < Form.size(); ++i)
+            if (Form[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(line[i])) : line[i] != Form[i])
+                return false;
+        return true;
+    }
+    return line.empty();
+}
 
 FetchFileResult FetchTelemetryToFile(const FetchRequest& request, const std::string& target, const FetchTuning& tuning)
 {
     FetchFileResult result;
     result.partial = target + ".partial";
-    std::ofstream file(result.partial, std::ios::binary | std::ios::trunc);
-    if (!file) {
+    std::unique_ptr<AtomicFileWriter> writer;
+    try {
+        const OutputPlace place = OutputPlaceOf(target);
+        result.partial = place.resolved + ".partial";
+        if (place.exists && place.kind == OutputPlace::Kind::File && !EmptyOrSatnogsExport(place.resolved)) {
+            result.failure = FetchFileFailure::Kept;
+            result.fileError = target + " is not a SatNOGS export: it is kept; name another --out";
+            return result;
+        }
+        writer = std::make_unique<AtomicFileWriter>(target, AtomicFileWriter::KeepPartial{});
+        result.stream = writer->isStream();
+        if (!result.stream)
+            result.partial = writer->writtenPath();
+    } catch (const OutputBusyError& error) {
         result.failure = FetchFileFailure::Open;
+        result.fileError = error.what();
+        return result;
+    } catch (const FileError& error) {
+        result.failure = FetchFileFailure::Open;
+        result.fileError = error.what();
         return result;
     }
-    result.fetched = FetchTelemetry(request, file, tuning);
-    file.close();
-    if (!result.fetched.ok())
-        result.failure = FetchFileFailure::Fetch;
-    else if (!file)
+    result.fetched = FetchTelemetry(
+        request, [&](std::string_view lines) { writer->write(lines); }, tuning);
+    if (result.fetched.writeFailed) {
         result.failure = FetchFileFailure::Write;
-    else if (!syncFile(result.partial) || std::rename(result.partial.c_str(), target.c_str()) != 0)
+        result.fileError = result.fetched.error;
+        return result;
+    }
+    if (!result.fetched.ok()) {
+        result.failure = FetchFileFailure::Fetch;
+        return result;
+    }
+    try {
+        writer->commit();
+    } catch (const FileError& error) {
         result.failure = FetchFileFailure::Place;
+        result.fileError = error.what();
+    }
     return result;
 }
 

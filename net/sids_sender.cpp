@@ -1,5 +1,6 @@
 #include "sids_sender.h"
 
+#include "retry_policy.h"
 #include "sids_form.h"
 
 #include "mardo_version.h"
@@ -12,20 +13,14 @@ Verdict VerdictOf(long status)
 {
     if (status >= 200 && status < 300)
         return Verdict::Accepted;
-    if (status == 400)
+    if (ForwardingRetry.final(status))
         return Verdict::Refused;
     return Verdict::Retry;
 }
 
 std::chrono::seconds RetryPause(int failures, std::optional<long long> retryAfterSeconds)
 {
-    constexpr long long Longest = 300;
-    if (retryAfterSeconds)
-        return std::chrono::seconds(std::clamp(*retryAfterSeconds, 0LL, 3600LL));
-    long long pause = 1;
-    for (int i = 1; i < failures && pause < Longest; ++i)
-        pause *= 2;
-    return std::chrono::seconds(std::min(pause, Longest));
+    return NextRetryStep(ForwardingRetry, 500, false, retryAfterSeconds, failures).pause;
 }
 
 std::string ForwardSummary(const ForwardCounts& counts)
@@ -48,7 +43,7 @@ HttpSettings withStationAuthority(HttpSettings http, const ForwardSettings& sett
     // The status line says whether the frame was taken; the body is never
     // needed, and a slow or huge one must not make a taken frame go again.
     http.statusDecides = true;
-    http.bodyLimit = SidsAnswerBodyLimit;
+    http.keptBody = SidsAnswerBodyLimit;
     return http;
 }
 

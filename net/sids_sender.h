@@ -14,7 +14,7 @@ namespace mardo::net {
 // What an answer means for the frame.
 enum class Verdict {
     Accepted, // any 2xx
-    Refused,  // 400: the server will never take it; not tried again
+    Refused,  // the server will never take it (400); not tried again
     Retry,    // any other answer, or none
 };
 Verdict VerdictOf(long status);

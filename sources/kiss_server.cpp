@@ -34,11 +34,4 @@ std::chrono::seconds ReconnectPauses::next()
     return now;
 }
 
-std::uint64_t NowMilliseconds()
-{
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
-}
-
 } // namespace mardo

@@ -45,7 +45,4 @@ private:
     std::chrono::seconds upcoming_ = First;
 };
 
-// Milliseconds since 1970 UTC: the arrival time of live bytes.
-std::uint64_t NowMilliseconds();
-
 } // namespace mardo

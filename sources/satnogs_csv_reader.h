@@ -19,7 +19,7 @@ void DecodeSatnogsText(std::string_view text, TelemetryState& state, DecoderHost
 
 // Decodes one SatNOGS export: per line a 19-character receive time, one
 // separator and the AX.25 frame in hexadecimal up to the next "|" (exports
-// since 2024 add the observer and the station) or the line end. Lines are
+// add the observation and the observer) or the line end. Lines are
 // decoded from the last to the first, so record 1 is the last beacon of the
 // file; a line whose beacon frame was already decoded from a line further
 // down (the same bytes, heard by another station) is left out, which takes a

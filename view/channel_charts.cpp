@@ -125,6 +125,7 @@ bool ChannelCharts::chartChannel(int channel)
     if (state_.RecordCount == 0)
         return false;
     ChartPlot& chart = *area_.chart();
+    chart.setSeriesColour(1, SingleChartColour);
     if (area_.styleBox()->isChecked()) {
         chart.setChartStyle(ChartStyle::Bars);
         chart.setSeriesPenTwips(BarsPenTwips);

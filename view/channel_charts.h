@@ -15,6 +15,8 @@ struct RowTimes;
 
 // Series colours of the three-channel chart.
 inline const std::array<QColor, 3> GroupColours{QColor(70, 130, 180), QColor(34, 139, 34), QColor(176, 48, 96)};
+// The colour of a chart of one channel, whatever was charted before.
+inline const QColor SingleChartColour(40, 80, 200);
 
 // Charts channels over records 1 to RecordCount: one row per record labelled
 // with its time of day, one series per channel with the selector's caption as

@@ -37,6 +37,22 @@ int seriesDrawn(const ChartPlot& chart)
 
 } // namespace
 
+std::vector<BandSpan> ShownBands(const ChannelBounds& bounds, double lowest, double highest)
+{
+    std::vector<BandSpan> spans;
+    const auto add = [&](double low, double high, bool red) {
+        low = std::max(low, lowest);
+        high = std::min(high, highest);
+        if (low < high)
+            spans.push_back({low, high, red});
+    };
+    add(-ChannelBounds::None, bounds.redLow, true);
+    add(bounds.redLow, bounds.yellowLow, false);
+    add(bounds.yellowHigh, bounds.redHigh, false);
+    add(bounds.redHigh, ChannelBounds::None, true);
+    return spans;
+}
+
 class LimitBandsLayerable : public QCPLayerable {
 public:
     LimitBandsLayerable(ChartLimitBands& bands, ChartPlot& chart)
@@ -68,18 +84,23 @@ private:
     {
         const QRect plot = chart_.axisRect()->rect();
         const QCPAxis& values = *chart_.yAxis;
-        const auto band = [&](double low, double high, const QColor& colour) {
-            if (!(low < high))
-                return;
-            const double top = pixelOf(values, high, plot);
-            const double bottom = pixelOf(values, low, plot);
+        // Over the values of the rows in view, of every series.
+        double lowest = ChannelBounds::None;
+        double highest = -ChannelBounds::None;
+        for (int series = 0; series < seriesDrawn(chart_); ++series) {
+            const SeriesStatistics& shown = chart_.statistics(series);
+            if (shown.count > 0) {
+                lowest = std::min(lowest, shown.minimum);
+                highest = std::max(highest, shown.maximum);
+            }
+        }
+        for (const BandSpan& span : ShownBands(b, lowest, highest)) {
+            const double top = pixelOf(values, span.high, plot);
+            const double bottom = pixelOf(values, span.low, plot);
             if (bottom > top)
-                painter->fillRect(QRectF(plot.left(), top, plot.width(), bottom - top), colour);
-        };
-        band(-ChannelBounds::None, b.redLow, RedBand);
-        band(b.redLow, b.yellowLow, YellowBand);
-        band(b.yellowHigh, b.redHigh, YellowBand);
-        band(b.redHigh, ChannelBounds::None, RedBand);
+                painter->fillRect(QRectF(plot.left(), top, plot.width(), bottom - top),
+                                  span.red ? RedBand : YellowBand);
+        }
         for (const auto& [bound, colour] : {std::pair{b.redLow, RedMark},
                                             {b.yellowLow, YellowMark},
                                             {b.yellowHigh, YellowMark},

@@ -6,10 +6,25 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace mardo {
 
 class ChartPlot;
+
+// A stretch of the value axis shaded as a band.
+struct BandSpan {
+    double low;
+    double high;
+    bool red; // else yellow
+    bool operator==(const BandSpan&) const = default;
+};
+
+// The bands of bounds, each cut to the values from lowest to highest: a band
+// is shaded only over values the chart shows, so a chart whose values all
+// lie inside their limits shows no band (bars from zero would otherwise put
+// most of the plot in the band below the low bounds). Low to high.
+std::vector<BandSpan> ShownBands(const ChannelBounds& bounds, double lowest, double highest);
 
 // The limits of the charted channels on the chart, on layers of their own,
 // so the chart's series, items and statistics know nothing of them.

@@ -73,7 +73,7 @@ QImage TitledChartImage(QCustomPlot& chart, const QString& title)
     if (drawn.isNull())
         return {};
     const int band = ChartTitleBandHeight();
-    QImage picture(drawn.width(), drawn.height() + band, QImage::Format_RGB32);
+    QImage picture(drawn.width() + ChartPictureRightMargin, drawn.height() + band, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
     drawTitle(painter, picture.width(), title);
@@ -87,7 +87,7 @@ QByteArray TitledChartPdf(QCustomPlot& chart, const QString& title)
     // As QCustomPlot's own PDF export draws it, into memory: vectors, one page
     // as large as the picture.
     const int band = ChartTitleBandHeight();
-    const QSize page(chart.width(), chart.height() + band);
+    const QSize page(chart.width() + ChartPictureRightMargin, chart.height() + band);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

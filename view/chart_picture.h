@@ -20,7 +20,12 @@ QString ChannelsCaption(const QStringList& captions);
 // left out.
 QString ChartTitle(const QString& satellite, const QStringList& captions, const QString& inputPath);
 
-// The chart as the window draws it, under a band with its title line.
+// White beside the chart's right edge in a picture, as the window has it
+// beside its frame.
+constexpr int ChartPictureRightMargin = 12;
+
+// The chart as the window draws it, under a band with its title line, with
+// a white margin at its right.
 QImage TitledChartImage(QCustomPlot& chart, const QString& title);
 // The same as a PDF page of vectors, the title as text and as the
 // document's title. Empty when it could not be drawn.

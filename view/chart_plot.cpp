@@ -46,7 +46,6 @@ std::shared_ptr<const RowTimes> ChartRecords::rowTimes(int rows) const
 ChartPlot::ChartPlot(QWidget* parent) : QCustomPlot(parent), colours_(StartColours)
 {
     setObjectName("MSChart1");
-    setToolTip("graphical value");
 
     // Plain, fast drawing: a thousand bars must redraw in a few milliseconds.
     // Each series says for itself (smooth lines, sharp bars).
@@ -188,6 +187,7 @@ void ChartPlot::addSeries(const ChartTable& table, int index, QCPBarsGroup* grou
         const auto seriesCount = static_cast<double>(table.columns.size());
         const double width = seriesCount > 1 ? 0.8 / seriesCount : 0.7;
         strokes->setBarShape(width, (index - (seriesCount - 1) / 2) * width);
+        strokes->setGroupSlot(index, static_cast<int>(seriesCount));
         strokes->setBrush(colour);
         strokes->setAntialiased(false);
         plottable = strokes;

@@ -22,7 +22,32 @@ void ColumnStrokes::setBarShape(double width, double offset)
     barOffset_ = offset;
 }
 
+void ColumnStrokes::setGroupSlot(int slot, int slotCount)
+{
+    slots_ = std::max(1, slotCount);
+    slot_ = std::clamp(slot, 0, slots_ - 1);
+}
+
 std::vector<ColumnStrokes::Stroke> ColumnStrokes::strokes() const
+{
+    std::vector<Stroke> columns = columnStrokes();
+    if (slots_ == 1)
+        return columns;
+    std::vector<Stroke> result;
+    for (const Stroke& stroke : columns) {
+        const int block = static_cast<int>(std::floor(static_cast<double>(stroke.column) / slots_)) * slots_;
+        const int column = block + slot_;
+        if (!result.empty() && result.back().column == column) {
+            result.back().lowest = std::min(result.back().lowest, stroke.lowest);
+            result.back().highest = std::max(result.back().highest, stroke.highest);
+        } else {
+            result.push_back({column, stroke.lowest, stroke.highest});
+        }
+    }
+    return result;
+}
+
+std::vector<ColumnStrokes::Stroke> ColumnStrokes::columnStrokes() const
 {
     std::vector<Stroke> result;
     const QCPAxis* keys = keyAxis();

@@ -34,6 +34,11 @@ public:
     // of a group stands beside the others).
     void setBarShape(double width, double offset);
     double barOffset() const { return barOffset_; }
+    // A series of a group of `slotCount`: as strokes, the pixel columns are taken
+    // in blocks of `slotCount`, and this series draws the rows of each block in
+    // the block's column `slot` (from 0). The series of a group then stand
+    // side by side instead of the last covering the others.
+    void setGroupSlot(int slot, int slotCount);
     // Pixels from one row to the next, below which rows are strokes.
     static constexpr double BarsFromPixelsPerRow = 3;
 
@@ -51,11 +56,15 @@ protected:
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
 
 private:
+    // One stroke per pixel column, whatever the group.
+    std::vector<Stroke> columnStrokes() const;
     void drawBars(QCPPainter* painter);
 
     double firstKey_ = 1;
     double barWidth_ = 0.7;
     double barOffset_ = 0;
+    int slot_ = 0;
+    int slots_ = 1;
     QVector<double> values_;
     std::shared_ptr<const BlockSummary> summary_;
 };

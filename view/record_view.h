@@ -50,6 +50,8 @@ public:
     void ChartChannelGroup(int first, int second, int third);
 
     int SelectedChannel() const { return selectedChannel_; }
+    // The channels of the chart shown when it is a group.
+    const std::optional<std::array<int, 3>>& chartedGroup() const { return chartedGroup_; }
 
     // Records changed outside a decode run (live reception): the charts read
     // their receive times afresh at the next drawing.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -181,6 +182,74 @@ TEST(LimitsCli, AlarmsShareStandardOutputWithNoOtherText)
         EXPECT_EQ(run.status, 2) << arguments[1];
         EXPECT_EQ(run.out, "");
     }
+}
+
+// Limits the run cannot check are said, never passed over: a file without
+// any, or a run that decodes nothing.
+TEST(LimitsCli, LimitsThatCannotApplyAreNamed)
+{
+    const LimitsWorkspace work;
+    const std::string folder = work.dir.file("folder.ini");
+    fs::create_directory(folder);
+    const std::string empty = work.dir.write("empty.ini", "");
+    const std::string unusable = work.dir.write("unusable.ini", "# all wrong\nBattery Voltage = low\n[T1OFK]\n");
+    const std::string limits = SampleLimits;
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--limits", folder, "--fail-on", "red"}, 2, "--fail-on needs limits: " + folder + " is a folder"},
+        {{"--limits", empty, "--fail-on", "red"}, 2, "--fail-on needs limits: " + empty + " sets none"},
+        {{"--limits", unusable, "--alarms"}, 2, "--alarms needs limits: " + unusable + " sets none"},
+        {{"--limits", folder}, 1, "could not read " + folder + ": Is a directory"},
+        {{"--limits", empty},
+         0,
+         empty + " sets no limits\nsample.kss: 20 records of T1OFK from 120 frames -> sample.csv"},
+        {{"--forward", "--limits", limits},
+         2,
+         "--limits checks decoded records: --forward decodes its inputs only with --csv OUT"},
+        {{"--forward", "--fail-on", "yellow"}, 2, "--fail-on checks decoded records: --forward decodes"},
+        {{"--fetch=T1OFK", "--since=2026-12-13", "--out=f.csv", "--no-decode", "--alarms"},
+         2,
+         "--alarms checks decoded records: not with --no-decode"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(work.dir.path() / "sample.csv");
+        std::vector<std::string> arguments = c.arguments;
+        if (std::find(arguments.begin(), arguments.end(), "--no-decode") == arguments.end())
+            arguments.push_back("sample.kss");
+        const DecoderRun run = work.run(arguments);
+        EXPECT_EQ(run.status, c.status) << c.error;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(fs::exists(work.dir.path() / "sample.csv"), c.status == 0) << c.error;
+    }
+}
+
+// A byte order mark, lines of terminal escapes by the thousand: the limits
+// apply, and standard error gets a hundred harmless lines and a count.
+TEST(LimitsCli, AHostileFileGivesAHundredHarmlessWarnings)
+{
+    const LimitsWorkspace work;
+    std::string text = "\xEF\xBB\xBF"
+                       "Battery Voltage = 3950, 4000, , \r\n";
+    for (int line = 0; line < 5000; ++line)
+        text += "\x1b]0;owned\x07\x1b[2J" + std::string(200, 'x') + "\r\n";
+    const std::string path = work.dir.write("hostile.ini", text);
+    const DecoderRun run = work.run({"--limits", path, "--fail-on", "red", "--csv", "out.csv", "sample.kss"});
+    EXPECT_EQ(run.status, 3) << run.err.substr(0, 300);
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(run.err.find('\x07'), std::string::npos);
+    EXPECT_EQ(lineCount(run.err), 102u) << run.err.substr(0, 300);
+    const std::string shown = std::string(R"(\x1B]0;owned\x07\x1B[2J)") + std::string(57, 'x') + "\u2026";
+    EXPECT_NE(run.err.find("mardo-decode: " + path + ":2: \"" + shown + "\" is not \"Channel = "), std::string::npos)
+        << run.err.substr(0, 300);
+    EXPECT_NE(run.err.find("mardo-decode: " + path + ": 4900 more lines ignored\n"), std::string::npos);
+    EXPECT_NE(
+        run.err.find("sample.kss: 20 records of T1OFK from 120 frames, 4 records out of limits (1 red) -> out.csv"),
+        std::string::npos);
 }
 
 TEST(LimitsCli, AlarmLinesLiveAsTheBeaconsArrive)

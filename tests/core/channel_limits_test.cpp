@@ -1,5 +1,6 @@
 #include "core/channel_limits.h"
 #include "core/config_location.h"
+#include "core/file_error.h"
 #include "core/limits_file_edit.h"
 
 #include "tests/support/temp_dir.h"
@@ -151,6 +152,95 @@ TEST(ChannelLimits, MalformedLinesAreNamedAndSkippedTheRestApplies)
         EXPECT_FALSE(file.table.common()[channel].any()) << channel;
 }
 
+// Files as a careless editor or a hostile one leaves them: what applies,
+// and what is said about the rest.
+TEST(ChannelLimits, OddFilesApplyWhatTheyCanAndNameTheRest)
+{
+    const std::string satellites = "(T1OFK, T2YRC, T3TYB, T4ATA, T5SNG, T6NZR, T7ADM, T8GBS)";
+    const ChannelBounds b1234{1, 2, 3, 4};
+    const ChannelBounds b5678{5, 6, 7, 8};
+    const ChannelBounds none;
+    struct Case {
+        std::string text;
+        std::vector<std::string> warnings;
+        // The battery's bounds for T1OFK, T3TYB and a call sign of none of the eight.
+        ChannelBounds t1ofk, t3tyb, t1okf;
+    };
+    const Case cases[] = {
+        // A byte order mark starts the file, not its first line.
+        {"\xEF\xBB\xBF"
+         "Battery Voltage = 1, 2, 3, 4\r\n",
+         {},
+         b1234,
+         b1234,
+         b1234},
+        {"\xEF\xBB\xBF[T3TYB]\nBattery Voltage = 5, 6, 7, 8\n", {}, none, b5678, none},
+        // A section of none of the eight satellites (the names compare in any case) is named.
+        {"Battery Voltage = 1, 2, 3, 4\n[T1OKF]\nBattery Voltage = 5, 6, 7, 8\n[t3tyb]\nBattery Voltage = 5, 6, 7, 8\n",
+         {R"(limits.ini:2: "[T1OKF]" names no MARDO satellite )" + satellites +
+          "; its lines apply to that call sign only"},
+         b1234,
+         b5678,
+         b5678},
+        // A channel set twice in one part: the later line counts, the earlier is named.
+        {"Battery Voltage = 1, 2, 3, 4\nMCU Temp = , , , 9\nbattery voltage=5,6,7,8\n",
+         {R"(limits.ini:1: "Battery Voltage = 1, 2, 3, 4" is replaced by line 3, which sets Battery Voltage again; ignored)"},
+         b5678,
+         b5678,
+         b5678},
+        // Also when the section comes twice; a common line and a section's are no pair.
+        {"Battery Voltage = 1, 2, 3, 4\n[T3TYB]\nBattery Voltage = 1, 2, 3, 4\n[T2YRC]\nBattery Voltage = 1, 2, 3, 4\n"
+         "[T3TYB]\nBattery Voltage = 1, 2, 3, 4\nBattery Voltage = 5, 6, 7, 8\n",
+         {R"(limits.ini:3: "Battery Voltage = 1, 2, 3, 4" is replaced by line 7, which sets Battery Voltage again; ignored)",
+          R"(limits.ini:7: "Battery Voltage = 1, 2, 3, 4" is replaced by line 8, which sets Battery Voltage again; ignored)"},
+         b1234,
+         b5678,
+         b1234},
+        // Warnings show what the terminal would act on as bytes, and no more than 80 characters.
+        {"Battery Voltage = \x1b[2J\x1b]0;owned\x07"
+         "1, 2, 3, 4\nBattery Temp = " +
+             std::string(100000, '9') + "\n",
+         {R"(limits.ini:1: "Battery Voltage = \x1B[2J\x1B]0;owned\x071, 2, 3, 4" is not four numbers; ignored)",
+          R"(limits.ini:2: "Battery Temp = )" + std::string(65, '9') + "\u2026\" is not four numbers; ignored"},
+         none,
+         none,
+         none},
+        {"[T3TYB\xC2\x9B]\nBattery Voltage = 1, 2, 3, 4\n",
+         {R"(limits.ini:1: "[T3TYB\xC2\x9B]" names no MARDO satellite )" + satellites +
+          "; its lines apply to that call sign only"},
+         none,
+         none,
+         none},
+    };
+    for (const Case& c : cases) {
+        const LimitsFile file = ParseLimits(c.text, "limits.ini");
+        const std::string shown = c.text.substr(0, 120);
+        EXPECT_EQ(file.warnings, c.warnings) << shown;
+        EXPECT_EQ(file.table.forSatellite("T1OFK")[BatteryVoltage], c.t1ofk) << shown;
+        EXPECT_EQ(file.table.forSatellite("T3TYB")[BatteryVoltage], c.t3tyb) << shown;
+        EXPECT_EQ(file.table.forSatellite("t1okf")[BatteryVoltage], c.t1okf) << shown;
+    }
+}
+
+// A file of bad lines gives a hundred warnings and the count of the rest.
+TEST(ChannelLimits, WarningsStopAfterAHundred)
+{
+    std::string text = "Battery Voltage = 1, 2, 3, 4\n";
+    for (int line = 2; line <= 250001; ++line)
+        text += "bad\n";
+    const LimitsFile file = ParseLimits(text, "limits.ini");
+    ASSERT_EQ(file.warnings.size(), LimitsFile::MaxWarnings);
+    EXPECT_EQ(file.warnings.back(), R"(limits.ini:101: "bad" is not "Channel = red low, yellow low, yellow high, red )"
+                                    R"(high"; ignored)");
+    EXPECT_EQ(file.moreWarnings, 250000u - 100u);
+    EXPECT_EQ(file.warningCount(), 250000u);
+    EXPECT_EQ(file.table.common()[BatteryVoltage], (ChannelBounds{1, 2, 3, 4}));
+
+    // A folder is no file of limits.
+    const test::TempDir dir;
+    EXPECT_THROW(ReadLimitsFile(dir.path().string(), "limits.ini"), FileError);
+}
+
 TEST(ChannelLimits, AnEmptyFileOrOneOfCommentsHasNoLimits)
 {
     EXPECT_TRUE(ParseLimits("", "limits.ini").table.empty());
@@ -193,6 +283,12 @@ TEST(LimitsFileEdit, SettingALineKeepsEveryOtherLineAndComment)
     // A satellite without a section gets one at the end.
     EXPECT_EQ(WithChannelBounds(text, "T5SNG", BatteryVoltage, bounds),
               text + "\r\n[T5SNG]\r\nBattery Voltage = 3250.5,,, 4150\r\n");
+    // A byte order mark stays in front; the line after it is the one rewritten.
+    EXPECT_EQ(WithChannelBounds("\xEF\xBB\xBF"
+                                "Battery Voltage = 1, 2, 3, 4\n",
+                                "", BatteryVoltage, bounds),
+              "\xEF\xBB\xBF"
+              "Battery Voltage = 3250.5,,, 4150\n");
     EXPECT_EQ(WithChannelBounds("", "", BatteryVoltage, ChannelBounds{1, 2, 3, 4}), "Battery Voltage = 1, 2, 3, 4\n");
     EXPECT_EQ(WithChannelBounds("# only a comment", "", BatteryVoltage, ChannelBounds{1, 2, 3, 4}),
               "Battery Voltage = 1, 2, 3, 4\n# only a comment");
@@ -204,7 +300,9 @@ TEST(LimitsFileEdit, TheRewrittenFileReadsBackWithTheNewBounds)
                              "Battery Voltage = 3000, 3100, 4400, 4500\n";
     const ChannelBounds bounds{-0.125, ChannelBounds::None * -1, 1e-5, 123456.789};
     const LimitsFile file = ParseLimits(WithChannelBounds(text, "T3TYB", BatteryVoltage, bounds), "limits.ini");
-    EXPECT_TRUE(file.warnings.empty());
+    // The line that counted is rewritten; the one it replaced stays and is named.
+    EXPECT_EQ(file.warnings, std::vector<std::string>{R"(limits.ini:3: "Battery Voltage = 1, 2, 3, 4" is replaced by )"
+                                                      R"(line 4, which sets Battery Voltage again; ignored)"});
     EXPECT_EQ(file.table.forSatellite("T3TYB")[BatteryVoltage], bounds);
     EXPECT_EQ(file.table.common()[BatteryVoltage], (ChannelBounds{3300, 3500, 4200, 4300}));
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 using namespace mardo;
+using namespace std::string_literals;
 
 TEST(TextHelpers, HexByte)
 {
@@ -34,6 +35,36 @@ TEST(TextHelpers, PadRightNeverShortens)
     EXPECT_EQ(PadRight("abc", 0), "abc");
     EXPECT_EQ(PadRight("abc", -4), "abc");
     EXPECT_EQ(PadRight("", 2), "  ");
+}
+
+// What a terminal or a label would act on is shown as bytes; printable
+// UTF-8 stays; the text is cut at a whole character or escape.
+TEST(TextHelpers, ShownTextEscapesControlsAndCuts)
+{
+    const std::string x78(78, 'x');
+    const std::pair<std::string, std::string> cases[] = {
+        {"Battery Voltage = 1, 2", "Battery Voltage = 1, 2"},
+        {"\x1b]0;title\x07\x1b[2J", R"(\x1B]0;title\x07\x1B[2J)"},
+        {"a\tb\rc\x7f\x00"
+         "z"s,
+         R"(a\x09b\x0Dc\x7F\x00z)"},
+        {"Temp S\xC3\xB6lar \xE2\x82\xAC", "Temp S\xC3\xB6lar \xE2\x82\xAC"}, // ö and € kept
+        {"\xC2\x9B"
+         "2J \xC2\x85",
+         R"(\xC2\x9B2J \xC2\x85)"}, // C1: CSI, NEL
+        {"\xE2\x80\xAE"
+         "evil\xE2\x80\xA8\xEF\xBB\xBF",
+         R"(\xE2\x80\xAEevil\xE2\x80\xA8\xEF\xBB\xBF)"},          // RLO, LS, BOM
+        {"\xFF\xC3(\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xE2\x82", // no UTF-8: stray, overlong, surrogate, too big, cut
+         R"(\xFF\xC3(\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xE2\x82)"},
+        {std::string(80, 'y'), std::string(80, 'y')},
+        {std::string(81, 'y'), std::string(80, 'y') + "\u2026"},
+        {x78 + "\x1b", x78 + "\u2026"},                              // an escape is never split
+        {x78 + "\xC3\xB6\xC3\xB6z", x78 + "\xC3\xB6\xC3\xB6\u2026"}, // two characters, four bytes
+        {std::string(100000000, 'z'), std::string(80, 'z') + "\u2026"},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(ShownText(text, 80), shown) << text.substr(0, 100);
 }
 
 TEST(DateTimeText, SecondsSince1970AreNineteenCharacters)

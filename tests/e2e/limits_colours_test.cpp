@@ -1,7 +1,8 @@
 // The limits' colours of the real program on a virtual X screen: sample.kss
 // given on the command line, samples/limits.ini as the user's limits. The
 // main window shows value boxes out of limits in amber and dark red and the
-// bands of the charted Battery Voltage behind its bars; then the Overview
+// bands of the charted Battery Voltage behind its bars, over its values only;
+// then the Overview
 // window, opened with its key, shows the Battery Voltage of each satellite
 // on the colour of its limits: amber for T1OFK, T3TYB, T4ATA, T5SNG and
 // T7ADM, dark red with white text for T6NZR, white for T2YRC and T8GBS. The
@@ -124,8 +125,10 @@ private slots:
 
         // The grid is the window's upper part, the chart its lower half. The
         // first record has boxes out of limits (3V3 Bus Voltage below its
-        // yellow bound); Battery Voltage is charted, its bars standing on
-        // the red band below 3950 mV, the amber bands about its middle.
+        // yellow bound); Battery Voltage is charted, the amber bands beside
+        // the tops of its bars. Its values (3949 to 4159 mV) lie at most
+        // 9 mV beyond red: the bars standing from zero show no red band
+        // below them.
         QImage picture;
         int boxes = 0;
         int redBand = 0;
@@ -143,7 +146,7 @@ private slots:
                 PixelsOf(picture, grid, mardo::YellowBoxBackground) + PixelsOf(picture, grid, mardo::RedBoxBackground);
             redBand = PixelsOf(picture, chart, mardo::RedBand);
             yellowBand = PixelsOf(picture, chart, mardo::YellowBand);
-            return boxes >= 200 && redBand >= 1000 && yellowBand >= 100;
+            return boxes >= 200 && redBand < 1000 && yellowBand >= 100;
         });
         QVERIFY(QDir().mkpath(MARDO_SCREENSHOT_DIR));
         picture.save(MARDO_SCREENSHOT_DIR "/limits-window.png", "PNG");

@@ -407,7 +407,7 @@ private slots:
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(&chart, &leave);
         QCOMPARE(explorer.hoverText(), QString());
-        QCOMPARE(chart.toolTip(), QString("graphical value"));
+        QVERIFY(chart.toolTip().isEmpty());
     }
 
     void timeAxisPlacesRecordsAtTheirReceiveTimes()
@@ -791,7 +791,7 @@ private slots:
         QTemporaryDir folder;
         const QString png = folder.filePath("chart.png");
         QVERIFY(explorer.saveChart(png));
-        const QSize picture = chart.size() + QSize(0, ChartTitleBandHeight());
+        const QSize picture = chart.size() + QSize(ChartPictureRightMargin, ChartTitleBandHeight());
         QCOMPARE(QImage(png).size(), picture);
         QCOMPARE(w.window->bottomLine()->statusLine()->text(), png + " has been written");
 

@@ -130,21 +130,34 @@ private slots:
         QVERIFY(fetch.action()->isEnabled());
     }
 
+    void cancelKeepsWhatCame_data()
+    {
+        QTest::addColumn<bool>("throttled");
+        QTest::newRow("while a page is held back") << false;
+        // The wait is said, and Cancel ends it at once.
+        QTest::newRow("while waiting as the server asks") << true;
+    }
+
     void cancelKeepsWhatCame()
     {
+        QFETCH(bool, throttled);
         TempDir dir;
         const auto frames = SampleTelemetry(60, MARDO_SAMPLES);
         TelemetryPages pages(frames, Key);
         SidsServer server([&](const SidsRequest& request, int number) {
-            return number == 2 ? SidsAnswer{SidsAnswer::Kind::Hold, 0, "", {}, ""}
-                               : pages.answer(request, server.url());
+            if (number != 2)
+                return pages.answer(request, server.url());
+            return throttled ? SidsAnswer{SidsAnswer::Kind::Answer, 429, "Retry-After: 60\r\n", {}, "{}"}
+                             : SidsAnswer{SidsAnswer::Kind::Hold, 0, "", {}, ""};
         });
         StartedWindow started;
         MainWindow& window = *started.window;
         FetchCommand& fetch = command(window, server, dir);
         QSignalSpy finished(&fetch, &FetchCommand::finished);
         fetchFromTheMenu(window, fetch);
-        QTRY_VERIFY_WITH_TIMEOUT(fetch.progress() && fetch.progress()->labelText() == "page 1: 25 frames", Wait);
+        // Page 1 is shown until the wait is said.
+        const QString shown = throttled ? "SatNOGS DB asks to wait 60 s" : "page 1: 25 frames";
+        QTRY_VERIFY_WITH_TIMEOUT(fetch.progress() && fetch.progress()->labelText() == shown, Wait);
         QVERIFY(server.waitForRequests(2));
         QPushButton* cancel = fetch.progress()->findChild<QPushButton*>();
         QVERIFY(cancel && cancel->text() == "Cancel");

@@ -6,6 +6,8 @@
 // status line.
 
 #include "command_fixture.h"
+
+#include "core/wall_clock.h"
 #include "gui_suite.h"
 #include "wait_for_client.h"
 
@@ -242,7 +244,7 @@ private slots:
     {
         ForwardWindow w(Station + "FORWARD = YES\r\n");
         {
-            net::Outbox earlier(w.outbox(), net::SystemNowMs());
+            net::Outbox earlier(w.outbox(), WallClockMs());
             earlier.add({queued(1), queued(2)});
         }
         w.forward->start();

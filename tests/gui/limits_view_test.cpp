@@ -6,6 +6,7 @@
 #include "gui_suite.h"
 
 #include "app/limits_commands.h"
+#include "app/window_commands.h"
 #include "view/bottom_line.h"
 #include "view/channel_grid.h"
 #include "view/chart_area.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -274,8 +276,7 @@ private slots:
         dialog->accept();
         QVERIFY(dialog->isVisible());
         QVERIFY(!dialog->problemLabel()->isHidden());
-        QVERIFY2(dialog->problemLabel()->text().contains("is not four numbers"),
-                 qPrintable(dialog->problemLabel()->text()));
+        QCOMPARE(dialog->problemLabel()->text(), QString("Red low: \"4oo2\" is not a number"));
         QCOMPARE(readAll(path), QString::fromLatin1(Limits));
 
         dialog->boundBox(0)->setText("4002");
@@ -316,6 +317,97 @@ private slots:
         QCOMPARE(StatusText(*w.window),
                  QString("limits.ini:2: \"Battery Temp = cold, 3\" is not four numbers; ignored"));
         QVERIFY(w.window->limits().inForce());
+    }
+
+    // A file decoded at start replaces the status line at once: the bad
+    // lines, every one named, come with its count.
+    void malformedLinesOutliveAFileDecodedAtStart()
+    {
+        StartedWindow w(QByteArray(""),
+                        "Battery Temp = cold, 3\nBattery Voltage = 3300, 3500, 4200, 4300\nNo Such = 1,2,3,4\n");
+        const QString bad = "limits.ini:1: \"Battery Temp = cold, 3\" is not four numbers; ignored; "
+                            "limits.ini:3: \"No Such = 1,2,3,4\" names no channel of the CSV header; ignored";
+        QCOMPARE(StatusText(*w.window), bad);
+        w.window->commands().openFiles({MARDO_SAMPLES "/sample.kss"});
+        QTRY_VERIFY2(StatusText(*w.window).startsWith("/"), qPrintable(StatusText(*w.window)));
+        QVERIFY2(StatusText(*w.window).endsWith(bad), qPrintable(StatusText(*w.window)));
+        QVERIFY(StatusText(*w.window).contains("records out of limits"));
+        // Said once: the next decode counts alone.
+        w.window->showStatus("next");
+        w.decodeRun(2);
+        QVERIFY(!StatusText(*w.window).contains("limits.ini"));
+    }
+
+    void boundsAreCheckedFieldByField_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("all empty") << QStringList{"", "", "", ""} << QString();
+        QTest::newRow("good") << QStringList{" 3300", "+3500", "4200.5 ", ""} << QString();
+        QTest::newRow("not a number") << QStringList{"abc", "", "", ""} << "Red low: \"abc\" is not a number";
+        QTest::newRow("decimal comma") << QStringList{"3,9", "", "", ""} << "Red low: \"3,9\" is not a number";
+        QTest::newRow("trailing signs") << QStringList{"", "", "4200 mV", ""}
+                                        << "Yellow high: \"4200 mV\" is not a number";
+        QTest::newRow("no infinity") << QStringList{"", "", "", "inf"} << "Red high: \"inf\" is not a number";
+        QTest::newRow("out of order") << QStringList{"3300", "3100", "", ""}
+                                      << "Yellow low: 3100 is below red low 3300";
+        QTest::newRow("out of order past a gap")
+            << QStringList{"", "3500", "", "3400"} << "Red high: 3400 is below yellow low 3500";
+        QTest::newRow("equal bounds") << QStringList{"3300", "3300", "3300", "3300"} << QString();
+    }
+    void boundsAreCheckedFieldByField()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, problem);
+        ChannelBounds bounds;
+        QCOMPARE(BoundsProblem({typed[0], typed[1], typed[2], typed[3]}, bounds), problem);
+        if (problem.isEmpty() && typed[1] == "+3500")
+            QCOMPARE(bounds, (ChannelBounds{3300, 3500, 4200.5, ChannelBounds::None}));
+    }
+
+    void captionsCarryTheUnit()
+    {
+        QCOMPARE(BoundCaption(0, "mV"), QString("Red low (mV):"));
+        QCOMPARE(BoundCaption(3, ""), QString("Red high:"));
+        LimitsDialog dialog({{0, {}, false}}, 0, "T1OFK");
+        QCOMPARE(dialog.boundCaption(2)->text(), QString("Yellow high (mV):"));
+        QCOMPARE(dialog.windowTitle(), QString("Set Limits: Battery Voltage"));
+        QVERIFY(dialog.channelChoice()->isHidden()); // one channel: nothing to choose
+    }
+
+    void groupChartLetsTheUserChooseTheChannel()
+    {
+        StartedWindow w(QByteArray(""), "Temp Solar #1 = -20, , , 60\n[T1OFK]\nTemp Solar #3 = , , 40,\n");
+        w.decodeRun(3);
+        MainWindow& window = *w.window;
+        w.keys->shift = KeyDownAndNewlyPressed;
+        window.grid()->selector(11)->click(); // Temp Solar #2 and its neighbours
+        w.keys->shift = KeyUp;
+        QVERIFY(window.view().chartedGroup());
+        window.limits().setLimitsAction()->trigger();
+        auto* dialog = window.findChild<LimitsDialog*>();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->channelChoice()->isHidden());
+        QStringList offered;
+        for (int i = 0; i < dialog->channelChoice()->count(); ++i)
+            offered << dialog->channelChoice()->itemText(i);
+        QCOMPARE(offered, (QStringList{"Temp Solar #1", "Temp Solar #2", "Temp Solar #3"}));
+        QCOMPARE(dialog->channelChoice()->currentText(), QString("Temp Solar #2"));
+        QCOMPARE(dialog->windowTitle(), QString("Set Limits: Temp Solar #2"));
+        QCOMPARE(dialog->boundCaption(0)->text(), QString("Red low (C):"));
+
+        // Another channel: its bounds and its satellite choice, its name in the title.
+        dialog->channelChoice()->setCurrentIndex(2);
+        QCOMPARE(dialog->windowTitle(), QString("Set Limits: Temp Solar #3"));
+        QCOMPARE(dialog->boundBox(2)->text(), QString("40"));
+        QVERIFY(dialog->satelliteChoice()->isChecked());
+        dialog->channelChoice()->setCurrentIndex(0);
+        QCOMPARE(dialog->boundBox(0)->text(), QString("-20"));
+        QVERIFY(dialog->allChoice()->isChecked());
+        dialog->boundBox(3)->setText("50");
+        dialog->accept();
+        QCOMPARE(readAll(window.limits().path()),
+                 QString("Temp Solar #1 = -20,,, 50\n[T1OFK]\nTemp Solar #3 = , , 40,\n"));
     }
 };
 

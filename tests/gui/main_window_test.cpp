@@ -242,7 +242,6 @@ private slots:
         QVERIFY(area.font().bold());
         QCOMPARE(area.font().pixelSize(), 13);
         QCOMPARE(area.chart()->geometry(), QRect(8, 16, 657, 313));
-        QCOMPARE(area.chart()->toolTip(), QString("graphical value"));
         QCOMPARE(area.styleBox()->geometry(), QRect(632, 312, 25, 17));
         QCOMPARE(area.styleBox()->text(), QString("B"));
         QVERIFY(area.styleBox()->isChecked());

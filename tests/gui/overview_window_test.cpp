@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -93,9 +94,7 @@ void compareWithSingleDecodes(OverviewWindow* overview, const QString& path, int
             continue;
         }
         QCOMPARE(cell(overview, row, OverviewWindow::BeaconsColumn), QString::number(copies * single.beacons));
-        QCOMPARE(cell(overview, row, OverviewWindow::NewestColumn),
-                 QString::fromLatin1(single.newest->RxTime.view().data(),
-                                     static_cast<qsizetype>(single.newest->RxTime.view().size())));
+        QCOMPARE(cell(overview, row, OverviewWindow::NewestColumn), OverviewTimeText(single.newest->RxTime.view()));
         for (std::size_t i = 0; i < channels.size(); ++i) {
             const auto channel = static_cast<std::size_t>(channels[i]);
             const std::string value =
@@ -234,6 +233,10 @@ private slots:
         QCOMPARE(table->columnCount(), OverviewWindow::channelColumn(2));
         QCOMPARE(table->horizontalHeaderItem(OverviewWindow::channelColumn(0))->text(), QString("MCU Temp"));
         QCOMPARE(table->horizontalHeaderItem(OverviewWindow::channelColumn(1))->text(), QString("Number of Resets"));
+        QVERIFY(!overview->note()->isHidden());
+        QCOMPARE(
+            overview->note()->text(),
+            QString("OVERVIEW_CHANNELS in conf.ini: \"No Such Channel\" names no channel of the CSV header; left out"));
     }
 
     // Beacons of two satellites arrive; the rows follow them, through a

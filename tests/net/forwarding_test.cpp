@@ -3,6 +3,8 @@
 
 #include "sids_server.h"
 
+#include "core/wall_clock.h"
+
 #include "net/beacon_files.h"
 #include "net/forwarding.h"
 #include "net/outbox.h"
@@ -66,12 +68,12 @@ TEST(Outbox, KnowsAFrameByNoradBytesAndTimeForAMonth)
 TEST(Outbox, CountsWhatItHoldsWhoeverSentIt)
 {
     TempDir dir;
-    Outbox one(dir.file("outbox"), SystemNowMs());
-    Outbox other(dir.file("outbox"), SystemNowMs());
+    Outbox one(dir.file("outbox"), mardo::WallClockMs());
+    Outbox other(dir.file("outbox"), mardo::WallClockMs());
     one.add({beacon(1), beacon(2)});
     EXPECT_EQ(other.waiting(), 2);
-    other.settle(other.nextWaiting()->id, true, SystemNowMs());
-    other.settle(other.nextWaiting()->id, true, SystemNowMs());
+    other.settle(other.nextWaiting()->id, true, mardo::WallClockMs());
+    other.settle(other.nextWaiting()->id, true, mardo::WallClockMs());
     EXPECT_EQ(one.waiting(), 0);
     EXPECT_EQ(other.waiting(), 0);
 }
@@ -127,13 +129,13 @@ TEST(Outbox, TakesOnlyTheFormsItKnows)
         if (!c.sql.empty())
             runSql(path, c.sql);
         if (c.taken) {
-            Outbox outbox(dir.file("outbox"), SystemNowMs());
+            Outbox outbox(dir.file("outbox"), mardo::WallClockMs());
             EXPECT_EQ(outbox.waiting(), c.sql.empty() ? 0 : 1); // its frames go out
             EXPECT_EQ(outbox.add({beacon(1), beacon(1)}), 1);
             continue;
         }
         try {
-            Outbox outbox(dir.file("outbox"), SystemNowMs());
+            Outbox outbox(dir.file("outbox"), mardo::WallClockMs());
             ADD_FAILURE() << "taken";
         } catch (const std::runtime_error& error) {
             EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
@@ -145,7 +147,7 @@ TEST(Outbox, TakesOnlyTheFormsItKnows)
     std::filesystem::create_directories(dir.file("outbox"));
     const std::string junk = dir.write("outbox/outbox.sqlite", std::string(4096, 'x'));
     try {
-        Outbox outbox(dir.file("outbox"), SystemNowMs());
+        Outbox outbox(dir.file("outbox"), mardo::WallClockMs());
         ADD_FAILURE() << "taken";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find(junk), std::string::npos) << error.what();
@@ -223,7 +225,7 @@ TEST(QueueFileBeacons, CountsWhatTheOutboxDoesNotTake)
     station.callsign = "DL0ABC";
     station.norad["T1OFK"] = 12345;
     BeaconSelector selector(station, {});
-    Outbox outbox(dir.file("outbox"), SystemNowMs(), std::chrono::milliseconds(1));
+    Outbox outbox(dir.file("outbox"), mardo::WallClockMs(), std::chrono::milliseconds(1));
     {
         OutboxWriteLock other(dir.file("outbox"));
         const FileQueueing locked =
@@ -280,7 +282,7 @@ protected:
 TEST_P(Forwarding, SendsEveryFieldOnOneKeptAliveConnection)
 {
     auto sids = server([](const SidsRequest&, int) { return SidsAnswer{}; });
-    Outbox outbox(dir_.file("outbox"), SystemNowMs());
+    Outbox outbox(dir_.file("outbox"), mardo::WallClockMs());
     outbox.add({beacon(1), beacon(2), beacon(3)});
     const ForwardCounts counts = SendWaitingFrames(outbox, settings(*sids), tuning());
     EXPECT_EQ(ForwardSummary(counts), "forwarded 3, 0 waiting, 0 refused by the server");
@@ -348,7 +350,7 @@ TEST_P(Forwarding, FaultTable)
             return number <= static_cast<int>(fault.answers.size()) ? fault.answers[number - 1] : SidsAnswer{};
         });
         TempDir box;
-        Outbox outbox(box.file("outbox"), SystemNowMs());
+        Outbox outbox(box.file("outbox"), mardo::WallClockMs());
         outbox.add({beacon(7)});
         ForwardTuning faultTuning = tuning();
         faultTuning.http.requestTimeout = fault.timeout;
@@ -368,7 +370,7 @@ class HttpsForwarding : public Forwarding {};
 TEST_P(HttpsForwarding, UnknownCertificateAuthorityIsNoAnswerAndSaysWhy)
 {
     auto sids = server([](const SidsRequest&, int) { return SidsAnswer{}; });
-    Outbox outbox(dir_.file("outbox"), SystemNowMs());
+    Outbox outbox(dir_.file("outbox"), mardo::WallClockMs());
     outbox.add({beacon(1)});
     std::vector<std::string> said;
     ForwardTuning saying = tuning();
@@ -401,7 +403,7 @@ TEST_P(Forwarding, LiveFramesGoOutAfterFailuresAndWhatWaitedBefore)
 {
     // Two frames wait from an earlier run; the server fails twice first.
     {
-        Outbox earlier(dir_.file("outbox"), SystemNowMs());
+        Outbox earlier(dir_.file("outbox"), mardo::WallClockMs());
         earlier.add({beacon(1), beacon(2)});
     }
     auto sids = server([](const SidsRequest&, int number) {
@@ -442,7 +444,7 @@ TEST_P(Forwarding, SendersOnOneOutboxAtOnceSendEachFrameOnce)
     for (int value = 1; value <= Count; ++value)
         waiting.push_back(beacon(static_cast<std::uint16_t>(value)));
     {
-        Outbox earlier(dir_.file("outbox"), SystemNowMs());
+        Outbox earlier(dir_.file("outbox"), mardo::WallClockMs());
         earlier.add(waiting);
     }
     const ForwardSettings station = settings(*sids);
@@ -452,7 +454,7 @@ TEST_P(Forwarding, SendersOnOneOutboxAtOnceSendEachFrameOnce)
     LiveForwarder live(station, dir_.file("outbox"), patient);
     ForwardCounts fileRun;
     std::thread other([&] {
-        Outbox outbox(dir_.file("outbox"), SystemNowMs());
+        Outbox outbox(dir_.file("outbox"), mardo::WallClockMs());
         fileRun = SendWaitingFrames(outbox, station, patient);
     });
     other.join();
@@ -479,7 +481,7 @@ TEST_P(Forwarding, AnAnswerBodyIsReadUpToTheLimit)
     });
     HttpSettings http;
     http.caFile = certificates_ ? certificates_->ca : "";
-    http.bodyLimit = 4096;
+    http.keptBody = 4096;
     http.statusDecides = true;
     HttpClient client(http);
     const HttpAnswer answer = client.post(sids->url(), "text/plain", "frame");
@@ -551,7 +553,7 @@ TEST_P(Forwarding, ASentFrameThatCannotBeNotedHoldsUpSending)
         return SidsAnswer{};
     });
     {
-        Outbox earlier(folder, SystemNowMs());
+        Outbox earlier(folder, mardo::WallClockMs());
         earlier.add({beacon(1), beacon(2), beacon(3)});
     }
     Said said;
