@@ -152,7 +152,7 @@ int main(int argc, char** argv)
         const net::ForwardSettings settings = station(server);
         const std::string box = (folder / ("backlog-" + std::to_string(waiting))).string();
         if (waiting > 0) {
-            net::Outbox outbox(box, mardo::WallClockMs());
+            net::Outbox outbox(box, WallClockMs());
             std::vector<net::QueuedBeacon> frames;
             for (long long i = 0; i < waiting; ++i)
                 frames.push_back(frame(1'000'000 + i));
@@ -176,7 +176,7 @@ int main(int argc, char** argv)
         // What the writer thread does with each batch: one synced transaction.
         std::vector<double> addMicros;
         {
-            net::Outbox outbox(box, mardo::WallClockMs());
+            net::Outbox outbox(box, WallClockMs());
             for (long long i = 0; i < 300; ++i) {
                 const auto before = Clock::now();
                 outbox.add({frame(5'000'000 + i)});
@@ -190,11 +190,11 @@ int main(int argc, char** argv)
     }
     for (const std::size_t batch : {static_cast<std::size_t>(backlog), std::size_t{500}}) { // beside
         const std::string box = (folder / ("beside-" + std::to_string(batch))).string();
-        net::Outbox live(box, mardo::WallClockMs());
+        net::Outbox live(box, WallClockMs());
         std::atomic<bool> fileDone{false};
         double fileSeconds = 0;
         std::thread file([&] {
-            net::Outbox other(box, mardo::WallClockMs()); // another program's connection
+            net::Outbox other(box, WallClockMs()); // another program's connection
             const auto start = Clock::now();
             std::vector<net::QueuedBeacon> frames;
             for (long long i = 0; i < backlog; ++i) {

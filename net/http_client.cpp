@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -41,6 +39,32 @@ std::string fileText(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// An answer as it comes in.
+struct Transfer {
+    HttpAnswer* answer;
+    std::size_t largest;   // HttpSettings::largestBody
+    std::size_t keptBody;  // HttpSettings::keptBody
+    long status = 0;       // of the status line read last
+    long wholeHeaders = 0; // that status, once the headers after it ended
+};
+
+size_t collectBody(char* data, size_t size, size_t count, void* into)
+{
+    auto* const transfer = static_cast<Transfer*>(into);
+    HttpAnswer& answer = *transfer->answer;
+    const std::size_t bytes = size * count;
+    if (transfer->largest != 0 && answer.body.size() + bytes > transfer->largest) {
+        answer.tooLarge = true;
+        return 0; // ends the transfer
+    }
+    if (transfer->keptBody != 0 && answer.body.size() + bytes > transfer->keptBody) {
+        answer.body.append(data, transfer->keptBody - answer.body.size());
+        return 0; // ends the transfer: the rest is not needed
+    }
+    answer.body.append(data, bytes);
+    return bytes;
 }
 
 // Why the server's certificate was refused, in words the user can act on.
@@ -78,45 +102,19 @@ bool lastingFault(CURLcode code)
     }
 }
 
-// An answer as it comes in.
-struct Transfer {
-    HttpAnswer* answer;
-    std::size_t bodyLimit;   // kept of the body; the rest is not needed
-    std::size_t largestBody; // past it the answer is refused as too large
-    long status = 0;         // of the status line read last
-    long wholeHeaders = 0;   // that status, once the headers after it ended
-};
-
-size_t collectBody(char* data, size_t size, size_t count, void* transfer)
+size_t collectHeader(char* data, size_t size, size_t count, void* into)
 {
-    auto* const into = static_cast<Transfer*>(transfer);
-    std::string& body = into->answer->body;
-    const std::size_t bytes = size * count;
-    if (into->largestBody != 0 && body.size() + bytes > into->largestBody) {
-        into->answer->tooLarge = true;
-        return 0; // ends the transfer
-    }
-    if (into->bodyLimit > 0 && body.size() + bytes > into->bodyLimit) {
-        body.append(data, into->bodyLimit - body.size());
-        return 0; // ends the transfer
-    }
-    body.append(data, bytes);
-    return bytes;
-}
-
-size_t collectHeader(char* data, size_t size, size_t count, void* transfer)
-{
-    auto* const into = static_cast<Transfer*>(transfer);
+    auto* const transfer = static_cast<Transfer*>(into);
     const std::string line(data, size * count);
     if (line.rfind("HTTP/", 0) == 0) { // a new answer (after a redirect or 100 Continue)
-        into->answer->headers.clear();
+        transfer->answer->headers.clear();
         const auto space = line.find(' ');
-        into->status = space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1);
+        transfer->status = space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1);
     } else if (line == "\r\n" || line == "\n") {
-        if (into->status >= 200) // not 100 Continue
-            into->wholeHeaders = into->status;
+        if (transfer->status >= 200) // not 100 Continue
+            transfer->wholeHeaders = transfer->status;
     } else if (const auto colon = line.find(':'); colon != std::string::npos) {
-        into->answer->headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+        transfer->answer->headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
     }
     return size * count;
 }
@@ -226,8 +224,8 @@ HttpAnswer HttpClient::perform(const std::string& url, const std::vector<std::st
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.requestTimeout.count()));
     curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    Transfer transfer{&answer, settings_.bodyLimit, settings_.largestBody};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
+    Transfer transfer{&answer, settings_.largestBody, settings_.keptBody};
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     if (settings_.largestBody != 0)
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.largestBody));
@@ -248,7 +246,7 @@ HttpAnswer HttpClient::perform(const std::string& url, const std::vector<std::st
 
     const CURLcode result = curl_easy_perform(curl);
     curl_slist_free_all(list);
-    if (result != CURLE_OK && settings_.statusDecides && transfer.wholeHeaders != 0) {
+    if (result != CURLE_OK && settings_.statusDecides && transfer.wholeHeaders != 0 && !answer.tooLarge) {
         answer.status = transfer.wholeHeaders; // the body was never needed
         return answer;
     }

@@ -25,9 +25,9 @@ struct HttpSettings {
     std::function<bool()> cancelled;
     // At most this many bytes of an answer's body are kept; past them the
     // transfer ends. 0: no limit.
-    std::size_t bodyLimit = 0;
+    std::size_t keptBody = 0;
     // An answer counts once its status line and headers have come whole,
-    // whatever then becomes of its body (slow, cut, over bodyLimit).
+    // whatever then becomes of its body (slow, cut, over keptBody).
     bool statusDecides = false;
 };
 

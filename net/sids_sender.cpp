@@ -43,7 +43,7 @@ HttpSettings withStationAuthority(HttpSettings http, const ForwardSettings& sett
     // The status line says whether the frame was taken; the body is never
     // needed, and a slow or huge one must not make a taken frame go again.
     http.statusDecides = true;
-    http.bodyLimit = SidsAnswerBodyLimit;
+    http.keptBody = SidsAnswerBodyLimit;
     return http;
 }
 

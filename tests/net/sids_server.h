@@ -15,6 +15,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -144,6 +146,12 @@ private:
 
     void serve()
     {
+        // A client that goes before the whole answer is written (a body past
+        // its limit) makes a write fail, not end the test program.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         while (readable(listener_)) {
             const int fd = ::accept(listener_, nullptr, nullptr);
             if (fd < 0)
