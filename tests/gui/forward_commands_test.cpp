@@ -78,6 +78,7 @@ struct ForwardWindow {
         }
         const std::string path = folder.write("pass.kss", KissStream(bodies));
         window().commands().openFiles({QString::fromStdString(path)});
+        QVERIFY(Decoded(window()));
     }
 };
 
@@ -166,6 +167,7 @@ private slots:
             "untimed.kss", KissStream({KissDataFrame(BeaconOf(1).bytes()), KissDataFrame(BeaconOf(2).bytes()),
                                        KissBinaryTimeStamp(1797217200003), KissDataFrame(BeaconOf(3).bytes())}));
         w.window().commands().openFiles({QString::fromStdString(path)});
+        QVERIFY(Decoded(w.window()));
         w.forward->forwardThisFile()->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(
             w.status(),

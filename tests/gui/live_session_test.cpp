@@ -171,6 +171,7 @@ private slots:
         ScriptedDialog& open = ScriptTheOpenDialog(w.window());
         open.answers.push_back(Chosen({recording}));
         w.window().actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(w.window()));
         QCOMPARE(w.window().state().RecordCount, 3);
         WriteCsvFileCommand(w.window());
         QCOMPARE(ReadBytes(csv.toStdString()), liveCsv);
@@ -253,6 +254,7 @@ private slots:
         satellites->setCurrentIndex(1);
         QCOMPARE(satellites->currentText(), QString("T2YRC"));
         emit satellites->activated(1); // as when the user picks the entry
+        QVERIFY(Decoded(w.window()));
         w.send(105, 1, "T2YRC");
         QTRY_COMPARE(w.window().state().RecordCount, 5);
         QTRY_COMPARE(w.status(), "connected to " + w.address() + ": 8 frames, 5 beacons of T2YRC");
@@ -512,6 +514,7 @@ private slots:
         QCOMPARE(w.status(), written);
         ScriptTheOpenDialog(w.window()); // cancelled
         w.window().actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(w.window()));
         QTRY_COMPARE(w.status(), "connected to " + w.address() + ": 2 frames, 2 beacons of T1OFK");
         QVERIFY(w.live().live());
     }
@@ -534,6 +537,7 @@ private slots:
             w.send(2, 1);
         };
         w.window().actions().MenuFileOpen->trigger(); // cancelled
+        QVERIFY(Decoded(w.window()));
         QVERIFY(seenWhileOpen);
         QVERIFY(w.live().live());
         QCOMPARE(w.status(), connected);
@@ -547,6 +551,7 @@ private slots:
         open.whileOpen = [&] { seenWhileOpen = w.live().live() && w.window().state().RecordCount == 3; };
         open.answers.push_back(Chosen({log}));
         w.window().actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(w.window()));
         QVERIFY(seenWhileOpen);
         QVERIFY(!w.live().live());
         QCOMPARE(w.window().state().RecordCount, 2);
