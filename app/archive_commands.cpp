@@ -2,6 +2,7 @@
 
 #include "fetch_command.h"
 #include "file_commands.h"
+#include "file_path_text.h"
 #include "live_archive_tap.h"
 #include "live_session.h"
 #include "main_window.h"
@@ -60,9 +61,9 @@ ArchiveCommands::ArchiveCommands(MainWindow& window, std::string settingsFile)
     window_.live().setFrameTap(liveTap_.get());
     connect(&window_.live(), &LiveSession::liveChanged, this, &ArchiveCommands::liveChanged);
     if (auto* fetch = window_.findChild<FetchCommand*>())
-        connect(fetch, &FetchCommand::finished, this, [this](const QString& error) {
+        connect(fetch, &FetchCommand::finished, this, [this, fetch](const QString& error) {
             if (error.isEmpty())
-                addFetched();
+                addFetched(fetch->exportPath());
         });
 }
 
@@ -110,12 +111,12 @@ void ArchiveCommands::liveChanged(bool live)
         liveTap_->failed(error);
 }
 
-// The fetch's export is the input now.
-void ArchiveCommands::addFetched()
+// The fetch's export, which the window decodes meanwhile.
+void ArchiveCommands::addFetched(const QString& exportPath)
 {
-    if (!archive::ReadArchiveSettings(settingsFile_).enabled || window_.state().CurrentInputPath.empty())
+    if (!archive::ReadArchiveSettings(settingsFile_).enabled || exportPath.isEmpty())
         return;
-    waiting_.push_back({{window_.state().CurrentInputPath}, "SatNOGS DB", true});
+    waiting_.push_back({{FilePathBytes(exportPath)}, "SatNOGS DB", true});
     startNext();
 }
 

@@ -45,7 +45,7 @@ private:
     };
 
     void add();
-    void addFetched();
+    void addFetched(const QString& exportPath);
     void liveChanged(bool live);
     void startNext();
     void ended(const QString& status, bool quiet);

@@ -47,6 +47,9 @@ public:
     // The fetch itself; the file name of the export it will write.
     QString start(const QString& call, const QDateTime& from, const QDateTime& to);
 
+    // The export of the last fetch.
+    const QString& exportPath() const { return target_; }
+
 signals:
     // The fetch is over: empty when the export was opened, else the reason.
     void finished(const QString& error);

@@ -6,18 +6,17 @@
 #include "program_texts.h"
 #include "sorted_path_list.h"
 
-#include "core/file_error.h"
+#include "core/constellation_overview.h"
 #include "sources/input_format.h"
-#include "sources/read_input.h"
-#include "view/bottom_line.h"
 #include "view/record_view.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 
-#include <exception>
-#include <fstream>
+#include <algorithm>
+#include <span>
 #include <utility>
 
 namespace mardo {
@@ -30,6 +29,10 @@ constexpr std::string_view KissFilter =
 constexpr std::string_view SatnogsFilter = "Log Files (*.csv)|*.csv|All Files (*.*)|*.*";
 // The longest answer the dialog may give, in characters.
 constexpr qsizetype LongestAnswer = 2048;
+// How many records the GUI thread moves in one step.
+constexpr std::size_t RecordsPerStep = 2048;
+// A file this long is read long enough to show its first records before the rest.
+constexpr std::uint64_t LongFile = std::uint64_t{1} << 20;
 
 void showTooManyFiles(QWidget* parent)
 {
@@ -38,19 +41,23 @@ void showTooManyFiles(QWidget* parent)
     box.exec();
 }
 
-// The format of a file from outside the dialog. A file that cannot be opened
-// goes to the KISS reader, whose failure names the reason as for any input;
-// nothing when the file is readable but neither kind.
-std::optional<InputFormat> formatOf(const std::string& path)
+std::vector<std::string> mardoSatellites()
 {
-    if (const auto format = FormatOfFile(path))
-        return format;
-    if (!std::ifstream(path, std::ios::binary).is_open())
-        return InputFormat::Kiss;
-    return std::nullopt;
+    return {MardoSatellites.begin(), MardoSatellites.end()};
 }
 
 } // namespace
+
+FileCommands::FileCommands(MainWindow& window)
+    : window_(window), worker_(std::make_unique<DecodeWorker>()), shelf_(window.state(), mardoSatellites())
+{
+    connect(worker_.get(), &DecodeWorker::eventsArrived, this, [this] { takeEvents(); });
+}
+
+FileCommands::~FileCommands()
+{
+    stopForGood();
+}
 
 void FileCommands::openKissFiles(OpenFileDialog& dialog, const PassHooks& pass)
 {
@@ -65,11 +72,17 @@ void FileCommands::openSatnogsFiles(OpenFileDialog& dialog, const PassHooks& pas
 void FileCommands::startFromNoRecords()
 {
     ResetStoreAndGrid(window_.state(), window_); // RecordCount 0 too
+    shelf_.beginFile();                          // and no other satellite's records
     window_.view().clearValueBoxes();
 }
 
 void FileCommands::open(InputFormat format, OpenFileDialog& dialog, const PassHooks& pass)
 {
+    // A run still going on has lost its input.
+    if (decoding()) {
+        worker_->thread().stopAndWait();
+        takeEvents(true);
+    }
     // Before the dialog, so that a cancel starts from an empty view too;
     // a pass being received keeps its view until a file is chosen.
     if (!pass.passRunning)
@@ -99,6 +112,10 @@ void FileCommands::openPaths(const QStringList& paths)
 {
     if (paths.isEmpty())
         return;
+    if (decoding()) {
+        worker_->thread().stopAndWait();
+        takeEvents(true);
+    }
     startFromNoRecords();
     setFileList(paths);
     decodeFileList(std::nullopt);
@@ -114,49 +131,67 @@ void FileCommands::setFileList(const QStringList& paths)
 
 void FileCommands::decodeFileList(std::optional<InputFormat> format)
 {
-    listFormat_ = format;
     growingLog_ = false;
-    if (inputBegins_)
-        inputBegins_();
-    TelemetryState& state = window_.state();
-    for (const QString& path : window_.fileList()->paths()) {
-        state.CurrentInputPath = FilePathBytes(path);
-        window_.showStatus(path);
-        // A name given outside the dialogs (command line, drop) may be a folder.
-        if (!format && QFileInfo(path).isDir()) {
-            window_.showStatus(path + " is a folder");
-            return;
-        }
-        const std::optional<InputFormat> fileFormat = format ? format : formatOf(state.CurrentInputPath);
-        if (!fileFormat) {
-            window_.showStatus("could not read " + path + ": neither a KISS log nor a SatNOGS export");
-            return;
-        }
-        if (*fileFormat == InputFormat::Kiss)
-            window_.letEventsRun();
-        if (!decodeCurrentInput(*fileFormat))
-            return;
+    std::vector<DecodeJob> jobs;
+    for (const QString& path : window_.fileList()->paths())
+        jobs.push_back({FilePathBytes(path), format});
+    if (jobs.empty())
+        return;
+    emit inputBegins();
+    startRun(std::move(jobs));
+}
+
+void FileCommands::startRun(std::vector<DecodeJob> jobs)
+{
+    if (decoding()) {
+        worker_->thread().stopAndWait();
+        takeEvents(true);
     }
+    shelf_.show(shownSatellite());
+    window_.setBusy(true);
+    DecodeRunSettings settings;
+    settings.satellites = shelf_.satellites();
+    // A recording read again keeps its newest records: the shelf lets the
+    // oldest go, so the worker keeps them all.
+    settings.recordLimit = window_.state().dropOldestWhenFull ? 0 : window_.state().recordLimit;
+    const std::string& chosen = window_.settings().overviewChannels;
+    settings.overviewChannels = OverviewChannels(chosen.empty() ? DefaultOverviewChannels : std::string_view(chosen));
+    worker_->thread().start(std::move(jobs), std::move(settings));
 }
 
 void FileCommands::changeSatellite()
 {
-    if (window_.state().CurrentInputPath.empty())
+    TelemetryState& state = window_.state();
+    shelf_.show(shownSatellite());
+    if (state.CurrentInputPath.empty())
         return;
-    window_.clearLog();
+    if (growingLog_)
+        window_.clearLog();
     // Whatever an earlier run reported (beacons it ignored) is not this run's.
-    window_.showStatus(FilePathText(window_.state().CurrentInputPath));
-    window_.setBusy(true);
-    window_.letEventsRun();
-    {
-        // Every beacon of the file has passed whoever sees all beacons
-        // already, when the whole input was read: not twice.
-        TelemetryState& state = window_.state();
-        BeaconTap* const tap = std::exchange(state.allBeacons, nullptr);
-        decodeCurrentInput(lastFormat_);
-        state.allBeacons = tap;
+    window_.showStatus(FilePathText(state.CurrentInputPath));
+    if (growingLog_) {
+        // A live recording: its frames so far, for the new call sign.
+        startRun({{state.CurrentInputPath, InputFormat::Kiss}});
+        return;
     }
-    window_.setBusy(false);
+    growBrowseRange(0);
+    if (decoding()) {
+        window_.view().refreshAfterRun(); // the rest follows as it is read
+        return;
+    }
+    // The last file's log, report and failure, as reading it for this
+    // satellite gives them.
+    if (lastFileLog_) { // the log holds the files before it too
+        window_.clearLog();
+        window_.appendLog(*lastFileLog_);
+    }
+    if (lastFileRefreshed_) {
+        if (state.ignoredBeacons > 0)
+            window_.reportIgnoredBeacons(state.ignoredBeacons);
+        window_.refreshView();
+    }
+    if (!lastFileFailure_.isEmpty())
+        window_.showStatus(lastFileFailure_);
 }
 
 void FileCommands::takeGrowingKissLog(const std::string& path)
@@ -164,43 +199,178 @@ void FileCommands::takeGrowingKissLog(const std::string& path)
     window_.state().CurrentInputPath = path;
     lastFormat_ = InputFormat::Kiss;
     growingLog_ = true;
+    lastFileLog_.reset();
 }
 
-void FileCommands::decodeWholeInput()
+void FileCommands::cancelDecode()
 {
-    if (window_.state().CurrentInputPath.empty())
-        return;
-    window_.clearLog();
-    window_.setBusy(true);
-    window_.letEventsRun();
-    if (growingLog_) {
-        if (inputBegins_)
-            inputBegins_();
-        window_.showStatus(FilePathText(window_.state().CurrentInputPath));
-        decodeCurrentInput(InputFormat::Kiss);
-    } else {
-        decodeFileList(listFormat_);
-    }
-    window_.setBusy(false);
+    if (decoding())
+        worker_->thread().stop();
 }
 
-bool FileCommands::decodeCurrentInput(InputFormat format)
+void FileCommands::stopForGood()
+{
+    worker_->thread().stopAndWait();
+    worker_->thread().takeEvents();
+    events_.clear();
+    recordsApplied_.clear();
+}
+
+void FileCommands::growBrowseRange(int from)
+{
+    // The range grows record by record as a reader adds them: the first
+    // record of a file brings the position back to 1.
+    const int count = window_.state().RecordCount;
+    if (from == 0 && count > 0)
+        window_.setBrowseMaximum(1);
+    window_.setBrowseMaximum(count);
+}
+
+std::string FileCommands::shownSatellite() const
+{
+    return window_.satelliteText();
+}
+
+void FileCommands::takeEvents(bool whole)
+{
+    for (DecodeEvent& event : worker_->thread().takeEvents())
+        events_.push_back(std::move(event));
+    applyEvents(whole);
+}
+
+void FileCommands::applyEvents(bool whole)
+{
+    // A message box of a step below may let the next batch in: it waits
+    // for the steps before it.
+    if (applying_)
+        return;
+    applying_ = true;
+    QElapsedTimer turn;
+    turn.start();
+    bool first = true;
+    while (!events_.empty()) {
+        if (!whole && !std::exchange(first, false) && std::chrono::nanoseconds(turn.nsecsElapsed()) >= turnLength_) {
+            // The rest after whatever else waits (input above all).
+            if (!continuationPosted_) {
+                continuationPosted_ = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        continuationPosted_ = false;
+                        applyEvents();
+                    },
+                    Qt::QueuedConnection);
+            }
+            break;
+        }
+        if (auto* records = std::get_if<decode_event::Records>(&events_.front())) {
+            if (!applySomeRecords(*records))
+                continue;
+            recordsApplied_.clear();
+            events_.pop_front();
+            continue;
+        }
+        DecodeEvent event = std::move(events_.front());
+        events_.pop_front();
+        apply(event);
+    }
+    applying_ = false;
+}
+
+bool FileCommands::applySomeRecords(decode_event::Records& records)
 {
     TelemetryState& state = window_.state();
-    lastFormat_ = format;
-    QString failure;
-    try {
-        ReadInput(format, state.CurrentInputPath, state, window_);
-        return true;
-    } catch (const FileError& error) {
-        failure = FilePathText(error.what());
-    } catch (const std::exception& error) {
-        failure =
-            "could not read " + FilePathText(state.CurrentInputPath) + ": " + QString::fromLocal8Bit(error.what());
+    const int before = state.RecordCount;
+    recordsApplied_.resize(records.bySatellite.size());
+    bool all = true;
+    std::size_t room = RecordsPerStep;
+    for (std::size_t i = 0; i < records.bySatellite.size(); ++i) {
+        std::vector<TelemetryRecord>& batch = records.bySatellite[i];
+        std::size_t& applied = recordsApplied_[i];
+        const std::size_t count = std::min(batch.size() - applied, room);
+        room -= count;
+        shelf_.append(i, std::span(batch).subspan(applied, count));
+        worker_->thread().shown(count);
+        applied += count;
+        all = all && applied == batch.size();
     }
-    window_.showStatus(failure);
-    window_.setBusy(false);
-    return false;
+    if (state.RecordCount != before) {
+        growBrowseRange(before);
+        if (longFile_ && before == 0)
+            window_.view().refreshAfterRun(); // the first records while the rest are read
+    }
+    return all;
+}
+
+void FileCommands::apply(DecodeEvent& event)
+{
+    using namespace decode_event;
+    if (auto* starting = std::get_if<FileStarting>(&event)) {
+        fileStarting(*starting);
+    } else if (auto* log = std::get_if<Log>(&event)) {
+        window_.appendLog(log->text);
+        if (lastFileLog_)
+            lastFileLog_->append(log->text);
+    } else if (std::holds_alternative<ClearLog>(event)) {
+        window_.clearLog();
+        if (lastFileLog_)
+            lastFileLog_->clear();
+    } else if (auto* counter = std::get_if<Counter>(&event)) {
+        window_.showProgress(counter->text);
+    } else if (auto* progress = std::get_if<Progress>(&event)) {
+        emit this->progress(QString("Decoding %1: %2 %").arg(fileName_).arg(progress->percent), progress->percent);
+    } else if (auto* done = std::get_if<FileDone>(&event)) {
+        fileDone(*done);
+    } else if (auto* failed = std::get_if<Failed>(&event)) {
+        lastFileFailure_ = failed->pathText ? FilePathText(failed->text) : QString::fromLocal8Bit(failed->text);
+        window_.showStatus(lastFileFailure_);
+    } else if (auto* stoppedAt = std::get_if<Stopped>(&event)) {
+        stopped(stoppedAt->percent);
+    } else if (auto* finished = std::get_if<Finished>(&event)) {
+        window_.setBusy(false);
+        emit this->progress({}, -1);
+        emit overviewDecoded(std::move(finished->overview));
+        emit runFinished();
+    }
+}
+
+void FileCommands::fileStarting(const decode_event::FileStarting& event)
+{
+    TelemetryState& state = window_.state();
+    state.CurrentInputPath = event.path;
+    const QString path = FilePathText(event.path);
+    window_.showStatus(path);
+    lastFileRefreshed_ = false;
+    lastFileFailure_.clear();
+    if (!event.reading)
+        return;
+    lastFormat_ = event.format;
+    shelf_.beginFile();
+    fileName_ = QFileInfo(path).fileName();
+    longFile_ = event.size >= LongFile;
+    if (event.severalFiles && event.last)
+        lastFileLog_.emplace();
+    else
+        lastFileLog_.reset();
+    emit progress(QString("Decoding %1: 0 %").arg(fileName_), 0);
+}
+
+void FileCommands::fileDone(const decode_event::FileDone& event)
+{
+    TelemetryState& state = window_.state();
+    for (std::size_t i = 0; i < event.tallies.size(); ++i)
+        shelf_.setIgnored(i, event.tallies[i].ignored);
+    if (state.ignoredBeacons > 0)
+        window_.reportIgnoredBeacons(state.ignoredBeacons);
+    window_.refreshView();
+    lastFileRefreshed_ = true;
+}
+
+void FileCommands::stopped(int percent)
+{
+    const QString records = QLocale(QLocale::English).toString(window_.state().RecordCount);
+    window_.showStatus(
+        QString("stopped at %1 %: %2 records of %3").arg(percent).arg(records, QString::fromLatin1(shownSatellite())));
 }
 
 } // namespace mardo

@@ -16,6 +16,7 @@
 #include "view/channel_grid.h"
 #include "view/chart_area.h"
 #include "view/chart_interaction.h"
+#include "view/decode_progress.h"
 #include "view/key_state.h"
 #include "view/latin1_text.h"
 #include "view/record_line.h"
@@ -35,6 +36,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
 
 namespace mardo {
 
@@ -78,6 +80,12 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
 
     view_ = new RecordView(state_, {*grid_, *recordLine_, *chartArea_, *bottomLine_}, *keys_, this);
     commands_ = new WindowCommands(*this);
+    progress_ = new DecodeProgress(client_);
+    connect(&commands_->files(), &FileCommands::progress, progress_, &DecodeProgress::setProgress);
+    connect(progress_, &DecodeProgress::cancelClicked, commands_, &WindowCommands::cancelDecode);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName("DecodeEscape");
+    connect(escape, &QShortcut::activated, commands_, &WindowCommands::cancelDecode);
     buildChartExplorer();
     limits_ = new LimitsCommands(*this);
     chartExplorer_->menu()->addSeparator();
@@ -104,6 +112,7 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    commands_->files().stopForGood();
     if (busy_)
         QGuiApplication::restoreOverrideCursor();
 }
@@ -200,12 +209,10 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // Closing while a run lets repaints through would pull the window from
-    // under the run; the user can close once it is done.
-    if (eventRunDepth_ > 0) {
-        event->ignore();
-        return;
-    }
+    // A decode still running ends here; what it still reports is not shown.
+    commands_->files().stopForGood();
+    progress_->setProgress({}, -1);
+    setBusy(false);
     QMainWindow::closeEvent(event);
 }
 
@@ -276,15 +283,6 @@ void MainWindow::setBusy(bool busy)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QGuiApplication::restoreOverrideCursor();
-}
-
-void MainWindow::letEventsRun()
-{
-    // Repaints only: user input waits until the run is over, so no command
-    // can start inside it.
-    ++eventRunDepth_;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    --eventRunDepth_;
 }
 
 void MainWindow::refreshView()

@@ -26,6 +26,7 @@ class OverviewCommands;
 class ChannelGrid;
 class ChartArea;
 class ChartExplorer;
+class DecodeProgress;
 class RecordLine;
 class RecordView;
 class SnapshotCanvas;
@@ -48,9 +49,10 @@ struct MenuActions {
 };
 
 // Form1: the fixed-size main window. It owns the telemetry state and is the
-// decoding code's host: satellite from Combo1, browse range to HScroll1, log
-// to Text5, progress to Text2, busy pointer, repaints during a run, and the
-// view brought up to date at the end of a file.
+// decoding code's host on the GUI thread (what the decode worker reports is
+// brought here): satellite from Combo1, browse range to HScroll1, log to
+// Text5, progress to Text2, busy pointer, and the view brought up to date at
+// the end of a file. Escape or the progress's Cancel stops a decode.
 class MainWindow : public QMainWindow, public DecoderHost {
     Q_OBJECT
 public:
@@ -97,7 +99,6 @@ public:
     void clearLog() override;
     void showProgress(std::string_view text) override;
     void setBusy(bool busy) override;
-    void letEventsRun() override;
     void refreshView() override;
     void reportIgnoredBeacons(int count) override;
     void showMessage(std::string_view text) override;
@@ -134,6 +135,7 @@ private:
     DecoderLog log_;
     QPointer<DecoderLogWindow> logWindow_;
     SnapshotCanvas* picture2_ = nullptr;
+    DecodeProgress* progress_ = nullptr;
     RecordView* view_ = nullptr;
     MenuActions actions_;
     WindowCommands* commands_ = nullptr;
@@ -143,7 +145,6 @@ private:
     QPointer<AboutBox> info_;
 
     bool busy_ = false;
-    int eventRunDepth_ = 0;
     bool centred_ = false;
 };
 

@@ -34,7 +34,8 @@ OverviewCommands::OverviewCommands(MainWindow& window) : QObject(&window), windo
 {
     setObjectName("OverviewCommands");
     connect(window.actions().MnuOverview, &QAction::triggered, this, &OverviewCommands::showOverview);
-    window.commands().files().setInputBeginsHook([this] { inputBegins(); });
+    connect(&window.commands().files(), &FileCommands::inputBegins, this, &OverviewCommands::inputBegins);
+    connect(&window.commands().files(), &FileCommands::overviewDecoded, this, &OverviewCommands::take);
     connect(&window.commands(), &WindowCommands::commandFinished, this, &OverviewCommands::refresh);
     connect(&window.live(), &LiveSession::refreshed, this, &OverviewCommands::refresh);
     connect(&window.limits(), &LimitsCommands::limitsChanged, this, &OverviewCommands::refresh);
@@ -55,20 +56,29 @@ void OverviewCommands::showOverview()
         shown_->activateWindow();
         return;
     }
-    const std::string& chosen = window_.settings().overviewChannels;
-    overview_ = std::make_unique<ConstellationOverview>(
-        listedSatellites(*window_.recordLine()->satelliteList()),
-        OverviewChannels(chosen.empty() ? DefaultOverviewChannels : std::string_view(chosen)));
+    if (!overview_)
+        take(emptyOverview());
     shown_ = new OverviewWindow(overview_->channels(), &window_);
-    shown_->setNote(UnknownOverviewChannelsText(chosen));
+    shown_->setNote(UnknownOverviewChannelsText(window_.settings().overviewChannels));
     shown_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(shown_, &QDialog::finished, this, &OverviewCommands::closed);
     connect(shown_, &OverviewWindow::satelliteChosen, this, &OverviewCommands::chooseSatellite);
-    window_.state().allBeacons = overview_.get();
     refresh();
     shown_->show();
-    // What was read before the window opened passed nobody: read it again.
-    window_.commands().decodeWholeInput();
+}
+
+std::shared_ptr<ConstellationOverview> OverviewCommands::emptyOverview() const
+{
+    const std::string& chosen = window_.settings().overviewChannels;
+    return std::make_shared<ConstellationOverview>(
+        listedSatellites(*window_.recordLine()->satelliteList()),
+        OverviewChannels(chosen.empty() ? DefaultOverviewChannels : std::string_view(chosen)));
+}
+
+void OverviewCommands::take(std::shared_ptr<ConstellationOverview> overview)
+{
+    overview_ = std::move(overview);
+    window_.state().allBeacons = overview_.get(); // live beacons add to it
+    refresh();
 }
 
 OverviewWindow* OverviewCommands::overviewWindow() const
@@ -76,16 +86,9 @@ OverviewWindow* OverviewCommands::overviewWindow() const
     return shown_;
 }
 
-void OverviewCommands::closed()
-{
-    window_.state().allBeacons = nullptr;
-    overview_.reset();
-}
-
 void OverviewCommands::inputBegins()
 {
-    if (overview_)
-        overview_->clear();
+    take(emptyOverview());
 }
 
 void OverviewCommands::refresh()

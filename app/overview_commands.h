@@ -14,14 +14,13 @@ namespace mardo {
 class MainWindow;
 class OverviewWindow;
 
-// The menu-bar command "Overview" and the window it opens. While the window
-// is open, every beacon of any satellite that a run or a live pass decodes
-// passes the overview on its way (the same pass that decodes the satellite
-// shown); closed, nothing sees them. Opened after a run, it has the run's
-// whole input decoded again, as a satellite change would. Its rows are
-// brought up to date after each command, each live refresh and each change
-// of the limits; a double click on a row chooses that satellite in the
-// satellite list.
+// The menu-bar command "Overview" and the window it opens. Every beacon of
+// any satellite that a run or a live pass decodes passes an overview on its
+// way (the same pass that decodes the satellites' records), so the window
+// shows it at once, without reading the input again. Its rows are brought up
+// to date after each command, each live refresh and each change of the
+// limits; a double click on a row chooses that satellite in the satellite
+// list.
 class OverviewCommands : public QObject {
     Q_OBJECT
 public:
@@ -36,13 +35,15 @@ public:
     void refresh();
 
 private:
-    void closed();
     // A new input: no beacons yet.
     void inputBegins();
+    // The overview of a run's whole input; live beacons add to it.
+    void take(std::shared_ptr<ConstellationOverview> overview);
+    std::shared_ptr<ConstellationOverview> emptyOverview() const;
     void chooseSatellite(const QString& callSign);
 
     MainWindow& window_;
-    std::unique_ptr<ConstellationOverview> overview_;
+    std::shared_ptr<ConstellationOverview> overview_;
     QPointer<OverviewWindow> shown_;
 };
 

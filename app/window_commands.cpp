@@ -28,6 +28,7 @@ WindowCommands::WindowCommands(MainWindow& window)
     connect(actions.WriteTLMFile, &QAction::triggered, this, &WindowCommands::writeTlmFile);
     connect(window.recordLine(), &RecordLine::satelliteChanged, this, &WindowCommands::changeSatellite);
     connect(window.bottomLine()->snapshotButton(), &QPushButton::clicked, this, &WindowCommands::takeSnapshot);
+    connect(&files_, &FileCommands::runFinished, this, &WindowCommands::commandFinished);
 }
 
 WindowCommands::~WindowCommands() = default;
@@ -37,38 +38,16 @@ void WindowCommands::setOpenDialog(std::unique_ptr<OpenFileDialog> dialog)
     dialog_ = std::move(dialog);
 }
 
-namespace {
-
-// Marks a command as running for the life of the object.
-class Running {
-public:
-    explicit Running(bool& flag) : flag_(flag) { flag_ = true; }
-    ~Running() { flag_ = false; }
-    Running(const Running&) = delete;
-    Running& operator=(const Running&) = delete;
-
-private:
-    bool& flag_;
-};
-
-} // namespace
-
-template <class Command> void WindowCommands::runAlone(Command command)
+template <class Command> void WindowCommands::run(Command command)
 {
     if (running_)
-        return;
+        return; // a command's dialog is open
     emit commandStarting();
-    {
-        const Running running(running_);
-        command();
-    }
-    // Combo1 got a new text while the command ran: decode for it now.
-    while (satelliteChangePending_) {
-        satelliteChangePending_ = false;
-        const Running running(running_);
-        files_.changeSatellite();
-    }
-    emit commandFinished();
+    running_ = true;
+    command();
+    running_ = false;
+    if (!files_.decoding())
+        emit commandFinished();
 }
 
 PassHooks WindowCommands::passHooks()
@@ -78,12 +57,12 @@ PassHooks WindowCommands::passHooks()
 
 void WindowCommands::openKissFiles()
 {
-    runAlone([this] { files_.openKissFiles(*dialog_, passHooks()); });
+    run([this] { files_.openKissFiles(*dialog_, passHooks()); });
 }
 
 void WindowCommands::openSatnogsFiles()
 {
-    runAlone([this] { files_.openSatnogsFiles(*dialog_, passHooks()); });
+    run([this] { files_.openSatnogsFiles(*dialog_, passHooks()); });
 }
 
 void WindowCommands::openFiles(const QStringList& paths)
@@ -91,36 +70,36 @@ void WindowCommands::openFiles(const QStringList& paths)
     // Dropped files end a live reception as the open dialog does.
     if (!running_)
         emit fileOpening();
-    runAlone([this, &paths] { files_.openPaths(paths); });
+    run([this, &paths] { files_.openPaths(paths); });
 }
 
 void WindowCommands::changeSatellite()
 {
-    if (running_) {
-        satelliteChangePending_ = true;
-        return;
-    }
-    runAlone([this] { files_.changeSatellite(); });
+    run([this] { files_.changeSatellite(); });
 }
 
-void WindowCommands::decodeWholeInput()
+void WindowCommands::cancelDecode()
 {
-    runAlone([this] { files_.decodeWholeInput(); });
+    files_.cancelDecode();
 }
 
 void WindowCommands::writeCsvFile()
 {
-    runAlone([this] { WriteCsvFileCommand(window_); });
+    if (!files_.decoding())
+        run([this] { WriteCsvFileCommand(window_); });
 }
 
 void WindowCommands::writeTlmFile()
 {
-    runAlone([this] { WriteTlmFileCommand(window_); });
+    if (!files_.decoding())
+        run([this] { WriteTlmFileCommand(window_); });
 }
 
 void WindowCommands::takeSnapshot()
 {
-    runAlone([this] {
+    if (files_.decoding())
+        return;
+    run([this] {
         BottomLine& bottom = *window_.bottomLine();
         const SnapshotWidgets widgets{*window_.clientArea(), *window_.snapshotCanvas(),
                                       *window_.chartArea()->styleBox(), *bottom.snapshotButton(), *bottom.statusLine()};

@@ -13,10 +13,10 @@ class MainWindow;
 class OpenFileDialog;
 
 // Connects the menu commands, the satellite list and the snapshot button to
-// their commands, and runs one command at a time: a decode run lets pending
-// events through, and a command that arrives then (a queued call, say) must
-// not start inside it. A satellite change that arrives then runs once the
-// command in progress is over; any other command is dropped.
+// their commands. Decoding runs beside the window: a new input ends a run
+// still going on, a satellite change shows the records kept for it at once,
+// and the exports and the snapshot wait for the run to end (they are not
+// started while one runs).
 class WindowCommands : public QObject {
     Q_OBJECT
 public:
@@ -31,13 +31,14 @@ public:
     // Files from the command line or dropped on the window.
     void openFiles(const QStringList& paths);
     void changeSatellite();
-    // The last run's whole input decoded again (see FileCommands).
-    void decodeWholeInput();
     void writeCsvFile();
     void writeTlmFile();
     void takeSnapshot();
+    // Escape or Cancel while a file is decoded.
+    void cancelDecode();
 
-    bool commandRunning() const { return running_; }
+    // A command in progress or a decode running.
+    bool commandRunning() const { return running_ || files_.decoding(); }
     // Whether a live pass is being received: the File-open commands then end
     // it only once a file is chosen.
     void setPassRunning(std::function<bool()> running) { passRunning_ = std::move(running); }
@@ -48,19 +49,20 @@ signals:
     void commandStarting();
     // Files to open have been chosen (a live pass ends first).
     void fileOpening();
-    // A command and the satellite changes that waited for it are over.
+    // A command, or the decode it started, is over.
     void commandFinished();
 
 private:
-    template <class Command> void runAlone(Command command);
+    // A command that may start a decode: commandFinished comes when the
+    // decode is over, or at once without one.
+    template <class Command> void run(Command command);
     PassHooks passHooks();
 
     MainWindow& window_;
     std::unique_ptr<OpenFileDialog> dialog_;
     std::function<bool()> passRunning_;
     FileCommands files_;
-    bool running_ = false;
-    bool satelliteChangePending_ = false;
+    bool running_ = false; // a dialog of a command is open
 };
 
 } // namespace mardo

@@ -63,8 +63,7 @@ std::string bmpBytes(const QPixmap& picture)
 
 std::string WindowSnapshotSurface::copyClientAreaAsBmp()
 {
-    HiddenWhileCopying hidden(widgets_.styleBox, widgets_.button);
-    host_.letEventsRun(); // repainted without the two controls
+    HiddenWhileCopying hidden(widgets_.styleBox, widgets_.button); // grab() paints without them
     copyClientArea(widgets_);
     return bmpBytes(widgets_.canvas.picture());
 }

@@ -51,6 +51,7 @@ struct ArchiveWindow {
         for (const std::string& path : paths)
             list << QString::fromStdString(path);
         window().commands().openFiles(list);
+        QTRY_VERIFY_WITH_TIMEOUT(Decoded(window()), 60'000);
     }
 };
 

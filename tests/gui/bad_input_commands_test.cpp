@@ -143,6 +143,7 @@ void open(MainWindow& window, Reader reader, const std::string& path)
 {
     ScriptTheOpenDialog(window).answers.push_back(Chosen({FilePathText(path)}));
     (reader == Reader::Kiss ? window.actions().MenuFileOpen : window.actions().MnuOpenServerlog)->trigger();
+    QVERIFY(Decoded(window));
 }
 
 // Lets TempDir remove what the commands were not allowed to touch.

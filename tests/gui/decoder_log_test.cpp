@@ -125,6 +125,7 @@ private slots:
         const std::string path = dir.write("pass.kss", KissLogOf(Beacons(1, 3) + Beacons(40, 2, "T2YRC")));
         ScriptTheOpenDialog(window).answers.push_back(Chosen({QString::fromStdString(path)}));
         window.actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(window));
         // The lines the reader logs for the file, counted apart from the window.
         const auto loggedLines = [&](const std::string& satellite) {
             TelemetryState state;
@@ -162,6 +163,7 @@ private slots:
         QComboBox* satellites = window.recordLine()->satelliteList();
         satellites->setCurrentIndex(1);
         emit satellites->activated(1);
+        QVERIFY(Decoded(window));
         QCOMPARE(window.state().RecordCount, 2);
         QCOMPARE(lines->model()->rowCount(), loggedLines("T2YRC"));
         QVERIFY(rowText(0).startsWith("kiss frames: "));

@@ -33,6 +33,7 @@ void openKissLog(MainWindow& window, const std::string& path)
 {
     ScriptTheOpenDialog(window).answers.push_back(Chosen({QString::fromStdString(path)}));
     window.actions().MenuFileOpen->trigger();
+    QVERIFY(Decoded(window));
 }
 
 QAction* exportAction(const MainWindow& window, const QString& extension)

@@ -124,6 +124,7 @@ private slots:
         // The same records as the export written here gives through "Open SatNOGS CSV".
         const std::string written = dir.write("written.csv", ExportOf(frames));
         window.commands().openFiles({QString::fromStdString(written)});
+        QVERIFY(Decoded(window));
         QCOMPARE(window.state().RecordCount, records);
         QVERIFY(ReadBytes(saved).find(Key) == std::string::npos);
         QVERIFY(StatusText(window).indexOf(Key) < 0);

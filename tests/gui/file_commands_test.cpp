@@ -62,6 +62,7 @@ void chooseSatellite(MainWindow& window, int index)
     QComboBox* satellites = window.recordLine()->satelliteList();
     satellites->setCurrentIndex(index);
     emit satellites->activated(index); // as when the user picks the entry
+    QVERIFY(Decoded(window));
 }
 
 } // namespace
@@ -79,6 +80,7 @@ private slots:
         dialog.answers.push_back(Chosen({path}));
 
         window.actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(window));
 
         QCOMPARE(dialog.filters, QStringList{"Log Files (*.kss *.kiss);;Text Files (*.txt);;All Files (*.*)"});
         QCOMPARE(window.fileList()->paths(), QStringList{path});
@@ -102,6 +104,7 @@ private slots:
         QSignalSpy status(window.bottomLine()->statusLine(), &QLineEdit::textChanged);
 
         window.actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(window));
 
         QCOMPARE(window.fileList()->paths(), (QStringList{a, b, c}));
         QCOMPARE(statusTexts(status), (QStringList{a, b, c}));
@@ -121,6 +124,7 @@ private slots:
         ScriptedDialog& dialog = ScriptTheOpenDialog(window);
         dialog.answers.push_back(Chosen({a, b}));
         window.actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(window));
         QCOMPARE(valueText(window, 0), QString("10"));
 
         dir.write("b.kss", KissLogOf(Beacons(30, 4))); // b changed since
@@ -128,6 +132,7 @@ private slots:
         dialog.whileOpen = [&] { emptyWhileOpen = window.state().RecordCount == 0 && valueBoxesEmpty(window); };
         QSignalSpy status(window.bottomLine()->statusLine(), &QLineEdit::textChanged);
         window.actions().MenuFileOpen->trigger(); // no answer: cancelled
+        QVERIFY(Decoded(window));
 
         QVERIFY(emptyWhileOpen);
         QCOMPARE(statusTexts(status), (QStringList{a, b}));
@@ -143,7 +148,9 @@ private slots:
         ScriptTheOpenDialog(window);
 
         window.actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(window));
         window.actions().MnuOpenServerlog->trigger();
+        QVERIFY(Decoded(window));
         chooseSatellite(window, 1); // no input file yet: nothing to decode
 
         QCOMPARE(window.state().RecordCount, 0);
@@ -173,6 +180,7 @@ private slots:
         ScriptedDialog& dialog = ScriptTheOpenDialog(window);
         dialog.answers.push_back(Chosen({earlier}));
         window.actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(window));
 
         // The folder, then each name after one separator: names of 99
         // characters and a last one that makes up the length.
@@ -189,6 +197,7 @@ private slots:
         MessageBoxAnswerer boxes;
 
         window.actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(window));
 
         if (refused) {
             QCOMPARE(boxes.shown.size(), std::size_t{1});
@@ -218,6 +227,7 @@ private slots:
         QSignalSpy status(window.bottomLine()->statusLine(), &QLineEdit::textChanged);
 
         window.actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(window));
 
         const QString failure = "could not read " + b + ": No such file or directory";
         QCOMPARE(statusTexts(status), (QStringList{a, b, failure}));
@@ -253,6 +263,7 @@ private slots:
         const std::string path = dir.write(name.toStdString(), bytes);
         ScriptTheOpenDialog(window).answers.push_back(Chosen({qpath(path)}));
         (kissLog ? window.actions().MenuFileOpen : window.actions().MnuOpenServerlog)->trigger();
+        QVERIFY(Decoded(window));
         QCOMPARE(window.state().RecordCount, 2);
 
         chooseSatellite(window, 1);
@@ -275,6 +286,7 @@ private slots:
         const std::string path = dir.write("pass.kss", KissLogOf(Beacons(1, 2) + Beacons(40, 3, "T2YRC")));
         ScriptTheOpenDialog(window).answers.push_back(Chosen({qpath(path)}));
         window.actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(window));
         QLineEdit* text = window.recordLine()->satelliteList()->lineEdit();
         text->selectAll();
 
@@ -294,6 +306,7 @@ private slots:
             const std::string path = dir.write("export.csv", form.text);
             ScriptTheOpenDialog(window).answers.push_back(Chosen({qpath(path)}));
             window.actions().MnuOpenServerlog->trigger();
+            QVERIFY(Decoded(window));
             std::vector<std::string> times;
             for (int n = 1; n <= window.state().RecordCount; ++n)
                 times.push_back(window.state().store.slot(n).RxTime);
@@ -324,9 +337,11 @@ private slots:
         dialog.answers.push_back(Chosen({qpath(path)}));
 
         window.actions().MnuOpenServerlog->trigger();
+        QVERIFY(Decoded(window));
         QCOMPARE(dialog.filters.front(), QString("Log Files (*.csv);;All Files (*.*)"));
         QCOMPARE(window.state().RecordCount, records);
         window.actions().MnuOpenServerlog->trigger(); // cancelled: decoded again
+        QVERIFY(Decoded(window));
         QCOMPARE(window.state().RecordCount, records);
 
         QCOMPARE(QByteArray::fromStdString(ReadBytes(path)), bytes);
@@ -343,6 +358,7 @@ private slots:
         const QString ignored = "2 beacons ignored: the store holds 1000 records";
 
         window.actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(window));
         QCOMPARE(StatusText(window), ignored);
         chooseSatellite(window, 1); // T2YRC: three records, none ignored
         QCOMPARE(window.state().RecordCount, 3);
@@ -356,67 +372,30 @@ private slots:
         QCOMPARE(StatusText(window), path);
     }
 
-    void failingSatelliteChangeNamesTheFile()
+    // The records of every satellite are kept from the run: a satellite
+    // change reads nothing, so it shows them even once the file is gone.
+    void satelliteChangeReadsNothingAgain()
     {
         StartedWindow w;
         MainWindow& window = *w.window;
         TempDir dir;
-        const std::string path = dir.write("pass.kss", KissLogOf(Beacons(1, 2)));
+        const std::string path = dir.write("pass.kss", KissLogOf(Beacons(1, 2) + Beacons(30, 3, "T2YRC")));
         ScriptTheOpenDialog(window).answers.push_back(Chosen({qpath(path)}));
         window.actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(window));
         std::filesystem::remove(path);
 
         chooseSatellite(window, 1);
 
-        QCOMPARE(StatusText(window), "could not read " + qpath(path) + ": No such file or directory");
+        QVERIFY(!window.commands().files().decoding());
+        QCOMPARE(StatusText(window), qpath(path));
+        QCOMPARE(window.state().RecordCount, 3);
+        QCOMPARE(valueText(window, 0), QString("30"));
+        QCOMPARE(window.bottomLine()->counter()->text(), QString("#1 / 3"));
+        chooseSatellite(window, 0);
+        QCOMPARE(window.state().RecordCount, 2);
+        QCOMPARE(valueText(window, 0), QString("1"));
         QVERIFY(PointerIsNormal());
-        // The window goes on: the next choice decodes.
-        const QString other = qpath(dir.write("other.kss", KissLogOf(Beacons(7, 1, "T2YRC"))));
-        ScriptTheOpenDialog(window).answers.push_back(Chosen({other}));
-        window.actions().MenuFileOpen->trigger();
-        QCOMPARE(valueText(window, 0), QString("7"));
-    }
-
-    void commandsArrivingDuringARunDoNotStartInsideIt()
-    {
-        StartedWindow w;
-        MainWindow& window = *w.window;
-        TempDir dir;
-        // 250 lines: the reader lets events run at every hundredth.
-        std::vector<Beacon> beacons;
-        for (int i = 0; i < 125; ++i)
-            beacons = beacons + Beacons(1 + i, 1) + Beacons(501 + i, 1, "T2YRC");
-        const std::string path = dir.write("satnogs-9.csv", SatnogsExportOf(beacons));
-        ScriptedDialog& dialog = ScriptTheOpenDialog(window);
-        dialog.answers.push_back(Chosen({qpath(path)}));
-
-        // Queued while the dialog is open, delivered while the file is read:
-        // another satellite and a second open command.
-        bool deliveredDuringTheRun = false;
-        bool posted = false;
-        dialog.whileOpen = [&] {
-            if (std::exchange(posted, true))
-                return;
-            QMetaObject::invokeMethod(
-                &window,
-                [&] {
-                    deliveredDuringTheRun = window.commands().commandRunning();
-                    window.recordLine()->satelliteList()->setEditText("T2YRC");
-                    emit window.recordLine()->satelliteChanged();
-                    window.actions().MnuOpenServerlog->trigger();
-                },
-                Qt::QueuedConnection);
-        };
-
-        window.actions().MnuOpenServerlog->trigger();
-
-        QVERIFY(deliveredDuringTheRun);
-        QCOMPARE(dialog.filters.size(), 1); // the second open did not start
-        // The change ran after the run, over the whole file.
-        QCOMPARE(window.state().RecordCount, 125);
-        for (int n : {1, 60, 125})
-            QCOMPARE(window.state().store.slot(n).Values[0], ExpectedValue(0, 500 + n));
-        QVERIFY(!window.commands().commandRunning());
     }
 
     void realOpenDialogOffersTheFiltersAndReturnsTheChoice()
@@ -446,6 +425,7 @@ private slots:
         answer.start(5);
 
         window.actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(window));
 
         QCOMPARE(filters, (QStringList{"Log Files (*.kss *.kiss)", "Text Files (*.txt)", "All Files (*.*)"}));
         QCOMPARE(mode, QFileDialog::ExistingFiles);
@@ -457,6 +437,7 @@ private slots:
         // The next time it opens where that file was.
         answer.start(5);
         window.actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(window));
         QCOMPARE(startFolder, folder);
     }
 };

@@ -80,6 +80,7 @@ struct ForwardWindow {
         }
         const std::string path = folder.write("pass.kss", KissStream(bodies));
         window().commands().openFiles({QString::fromStdString(path)});
+        QVERIFY(Decoded(window()));
     }
 };
 
@@ -195,6 +196,7 @@ private slots:
         const std::string path = w.folder.write(name.toStdString(), bytes.toStdString());
         ScriptTheOpenDialog(w.window()).answers.push_back(Chosen({QString::fromStdString(path)}));
         (kiss ? w.window().actions().MenuFileOpen : w.window().actions().MnuOpenServerlog)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(Decoded(w.window()), 60'000);
         w.forward->forwardThisFile()->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(w.status(), said, 60'000);
         QCOMPARE(w.sids.acceptedFrames().size(), std::size_t{1});
@@ -209,6 +211,7 @@ private slots:
             "untimed.kss", KissStream({KissDataFrame(BeaconOf(1).bytes()), KissDataFrame(BeaconOf(2).bytes()),
                                        KissBinaryTimeStamp(1797217200003), KissDataFrame(BeaconOf(3).bytes())}));
         w.window().commands().openFiles({QString::fromStdString(path)});
+        QVERIFY(Decoded(w.window()));
         w.forward->forwardThisFile()->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(
             w.status(),

@@ -5,8 +5,10 @@
 #include "app/decoder_log_window.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "app/window_commands.h"
 #include "core/beacon_decoder.h"
 #include "tests/support/beacon_builder.h"
+#include "tests/support/wait_until.h"
 #include "view/bottom_line.h"
 #include "view/key_state.h"
 #include "view/status_line.h"
@@ -81,6 +83,16 @@ inline BeaconBuilder BeaconOf(int n, std::string_view source = "T1OFK")
 inline QString StatusText(const MainWindow& window)
 {
     return window.bottomLine()->statusLine()->text();
+}
+
+// The decode a command started is over and its results are on screen.
+inline bool Decoded(MainWindow& window)
+{
+    return WaitUntil([&] { return !window.commands().files().decoding(); });
+}
+inline bool Decoded(MainWindow* window)
+{
+    return Decoded(*window);
 }
 
 // File > Decoder Log, as the user opens it.

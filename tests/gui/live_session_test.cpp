@@ -69,6 +69,19 @@ struct LiveWindow {
         // The live count comes back at once after a command's message,
         // unless a test holds it.
         live().setStatusHold(std::chrono::milliseconds(0));
+        // Pauses between attempts of 1, 2, 4 … hundredths of a second.
+        live().setPauseUnit(std::chrono::milliseconds(10));
+        QObject::connect(window().bottomLine()->statusLine(), &QLineEdit::textChanged,
+                         [this](const QString& text) { statuses << text; });
+    }
+
+    // Every text the status line has shown, as it came.
+    QStringList statuses;
+    // The status line has shown text, or shows it before long: a short
+    // pause between attempts may have replaced it already.
+    bool statusShown(const QString& text)
+    {
+        return WaitUntil([&] { return statuses.contains(text); });
     }
 
     MainWindow& window() { return *started->window; }
@@ -171,6 +184,7 @@ private slots:
         ScriptedDialog& open = ScriptTheOpenDialog(w.window());
         open.answers.push_back(Chosen({recording}));
         w.window().actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(w.window()));
         QCOMPARE(w.window().state().RecordCount, 3);
         WriteCsvFileCommand(w.window());
         QCOMPARE(ReadBytes(csv.toStdString()), liveCsv);
@@ -253,6 +267,7 @@ private slots:
         satellites->setCurrentIndex(1);
         QCOMPARE(satellites->currentText(), QString("T2YRC"));
         emit satellites->activated(1); // as when the user picks the entry
+        QVERIFY(Decoded(w.window()));
         w.send(105, 1, "T2YRC");
         QTRY_COMPARE(w.window().state().RecordCount, 5);
         QTRY_COMPARE(w.status(), "connected to " + w.address() + ": 8 frames, 5 beacons of T2YRC");
@@ -282,7 +297,7 @@ private slots:
         QTRY_COMPARE(w->counter(), QString("#2 / 2"));
 
         w->server.reset(); // the server stops
-        QTRY_COMPARE(w->status(), QString("connection lost, trying again in 1 s"));
+        QVERIFY(w->statusShown("connection lost, trying again in 1 s"));
         w->server = std::make_unique<KissServer>(port);
         QVERIFY(WaitForClient(*w->server));
         QTRY_VERIFY(w->live().connected());
@@ -299,10 +314,10 @@ private slots:
         LiveWindow w;
         QVERIFY(w.connectThroughMenu());
         w.server->closeClient();
-        QTRY_COMPARE(w.status(), QString("connection lost, trying again in 1 s"));
+        QVERIFY(w.statusShown("connection lost, trying again in 1 s"));
         QVERIFY(WaitForClient(*w.server));
         w.server->closeClient();
-        QTRY_COMPARE_WITH_TIMEOUT(w.status(), QString("connection lost, trying again in 2 s"), 30'000);
+        QVERIFY(w.statusShown("connection lost, trying again in 2 s"));
         w.window().actions().MnuLiveDisconnect->trigger();
         QVERIFY(!w.live().live());
     }
@@ -314,10 +329,10 @@ private slots:
         const int port = refusing.port();
         w.dialog->answer = KissServerAddress{"127.0.0.1", port};
         w.window().actions().MnuLiveConnect->trigger();
-        QTRY_COMPARE(w.status(), QString("connection refused, trying again in 1 s"));
+        QVERIFY(w.statusShown("connection refused, trying again in 1 s"));
         // One session at a time: Connect waits until it is over.
         QVERIFY(!w.window().actions().MnuLiveConnect->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(w.status(), QString("connection refused, trying again in 2 s"), 10'000);
+        QVERIFY(w.statusShown("connection refused, trying again in 2 s"));
         QVERIFY(w.live().live());
 
         w.window().actions().MnuLiveDisconnect->trigger();
@@ -347,8 +362,8 @@ private slots:
         w.live().setConnectTimeout(Timeout);
         w.dialog->answer = KissServerAddress{"127.0.0.1", peer.port()};
         w.window().actions().MnuLiveConnect->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(w.status(), noAnswer + "0.3 s, trying again in 1 s", 30'000);
-        QTRY_COMPARE_WITH_TIMEOUT(w.status(), noAnswer + "0.3 s, trying again in 2 s", 30'000);
+        QVERIFY(w.statusShown(noAnswer + "0.3 s, trying again in 1 s"));
+        QVERIFY(w.statusShown(noAnswer + "0.3 s, trying again in 2 s"));
         QVERIFY(w.live().live());
         w.window().actions().MnuLiveDisconnect->trigger();
 
@@ -512,6 +527,7 @@ private slots:
         QCOMPARE(w.status(), written);
         ScriptTheOpenDialog(w.window()); // cancelled
         w.window().actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(w.window()));
         QTRY_COMPARE(w.status(), "connected to " + w.address() + ": 2 frames, 2 beacons of T1OFK");
         QVERIFY(w.live().live());
     }
@@ -534,6 +550,7 @@ private slots:
             w.send(2, 1);
         };
         w.window().actions().MenuFileOpen->trigger(); // cancelled
+        QVERIFY(Decoded(w.window()));
         QVERIFY(seenWhileOpen);
         QVERIFY(w.live().live());
         QCOMPARE(w.status(), connected);
@@ -547,6 +564,7 @@ private slots:
         open.whileOpen = [&] { seenWhileOpen = w.live().live() && w.window().state().RecordCount == 3; };
         open.answers.push_back(Chosen({log}));
         w.window().actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(w.window()));
         QVERIFY(seenWhileOpen);
         QVERIFY(!w.live().live());
         QCOMPARE(w.window().state().RecordCount, 2);

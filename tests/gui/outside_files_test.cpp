@@ -106,6 +106,7 @@ private slots:
         MainWindow& window = *started.window;
 
         window.commands().openFiles({QString::fromStdString(export_), QString::fromStdString(kiss)});
+        QVERIFY(Decoded(window));
         QCOMPARE(currentInput(window), QString::fromStdString(export_)); // 'a' < 'B' without case
         QCOMPARE(window.state().RecordCount, SatnogsSampleRecords);      // read as an export
         QCOMPARE(StatusText(window), QString::fromStdString(export_));
@@ -113,6 +114,7 @@ private slots:
         // A log without extension is known by its FEND.
         const std::string unnamed = dir.write("capture", sampleBytes("sample.kss"));
         window.commands().openFiles({QString::fromStdString(unnamed)});
+        QVERIFY(Decoded(window));
         QCOMPARE(window.state().RecordCount, KissSampleRecords);
         QVERIFY(!window.grid()->valueBox(0)->text().isEmpty());
     }
@@ -127,10 +129,12 @@ private slots:
         MainWindow& window = *started.window;
 
         window.commands().openFiles({later, notes});
+        QVERIFY(Decoded(window));
         QCOMPARE(StatusText(window), "could not read " + notes + ": neither a KISS log nor a SatNOGS export");
         QCOMPARE(window.state().RecordCount, 0); // the run ends there, as in the dialog
 
         window.commands().openFiles({missing});
+        QVERIFY(Decoded(window));
         QVERIFY2(StatusText(window).startsWith("could not read " + missing + ": "), qPrintable(StatusText(window)));
         QCOMPARE(window.state().RecordCount, 0);
 
@@ -139,6 +143,7 @@ private slots:
             const QString folder = QString::fromStdString(dir.file(name));
             QVERIFY(QDir().mkdir(folder));
             window.commands().openFiles({later, folder});
+            QVERIFY(Decoded(window));
             QCOMPARE(StatusText(window), folder + " is a folder");
             QCOMPARE(window.state().RecordCount, 0);
         }

@@ -25,7 +25,7 @@ std::vector<SatelliteOverview> rowsWithoutBeacons()
 {
     std::vector<SatelliteOverview> rows;
     for (const std::string_view callSign : MardoSatellites)
-        rows.push_back({std::string(callSign), 0, {}, {}});
+        rows.push_back({std::string(callSign), 0, {}, {}, {}});
     return rows;
 }
 
@@ -73,8 +73,8 @@ private slots:
         const QList<int> before = columnWidths(*overview.table());
         const int width = overview.width();
 
-        rows[0] = {"T1OFK", 1234567, "17.02.2022 10:18:49", {4127, -40, 4294967295.0, 3.3423}};
-        rows[5] = {"T6NZR", 2, "2022-02-17 10:18:49", {3300, 21, 7, 0.5}};
+        rows[0] = {"T1OFK", 1234567, "17.02.2022 10:18:49", {4127, -40, 4294967295.0, 3.3423}, {}};
+        rows[5] = {"T6NZR", 2, "2022-02-17 10:18:49", {3300, 21, 7, 0.5}, {}};
         overview.showRows(rows, nullptr);
         QCOMPARE(columnWidths(*overview.table()), before);
         QCOMPARE(overview.width(), width);
@@ -90,7 +90,7 @@ private slots:
     {
         OverviewWindow overview({0, 3});
         std::vector<SatelliteOverview> rows = rowsWithoutBeacons();
-        rows[0] = {"T1OFK", 12, "17.02.2022 10:18:49", {3200, 21}};
+        rows[0] = {"T1OFK", 12, "17.02.2022 10:18:49", {3200, 21}, {}};
         LimitsTable limits;
         limits.set("", 0, ChannelBounds{3300, 3500, 4200, 4300});
         overview.showRows(rows, &limits);

@@ -30,6 +30,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -135,38 +136,44 @@ private slots:
         QVERIFY(overview);
 
         w.window->commands().openFiles({SampleLog});
+        QVERIFY(Decoded(w.window));
         compareWithSingleDecodes(overview, SampleLog);
         QCOMPARE(w.window->state().RecordCount, SingleDecode(SampleLog, "T1OFK").beacons);
 
         w.window->commands().openFiles({SampleLog, copy});
+        QVERIFY(Decoded(w.window));
         compareWithSingleDecodes(overview, SampleLog, 2);
 
         QComboBox* satellites = w.window->recordLine()->satelliteList();
         satellites->setCurrentIndex(2);
         emit satellites->activated(2);
+        QVERIFY(Decoded(w.window));
         QCOMPARE(w.window->state().RecordCount, SingleDecode(SampleLog, "T3TYB").beacons);
         compareWithSingleDecodes(overview, SampleLog, 2);
     }
 
-    // Closed, nothing sees the beacons; opened after a run, the run's whole
-    // input is read again for it.
-    void openedAfterARunItReadsTheRunsInputAgain()
+    // The run decodes every beacon for the Overview as it goes: opened after
+    // it, the window shows them without reading the input again.
+    void openedAfterARunItShowsTheRunsBeaconsWithoutReadingAgain()
     {
         StartedWindow w;
         TempDir folder;
-        const QString copy = QString::fromStdString(folder.write("copy.kss", ReadBytes(SampleLog.toStdString())));
-        w.window->commands().openFiles({SampleLog, copy});
-        QCOMPARE(w.window->state().allBeacons, nullptr);
+        const std::string bytes = ReadBytes(SampleLog.toStdString());
+        const QString first = QString::fromStdString(folder.write("first.kss", bytes));
+        const QString second = QString::fromStdString(folder.write("second.kss", bytes));
+        w.window->commands().openFiles({first, second});
+        QVERIFY(Decoded(w.window));
+        std::filesystem::remove(first.toStdString());
+        std::filesystem::remove(second.toStdString());
 
         OverviewWindow* overview = showOverview(*w.window);
         QVERIFY(overview);
-        QVERIFY(w.window->state().allBeacons);
+        QVERIFY(!w.window->commands().files().decoding());
         compareWithSingleDecodes(overview, SampleLog, 2);
 
         QPointer<OverviewWindow> closing = overview;
         overview->close();
         QTRY_VERIFY(!closing);
-        QCOMPARE(w.window->state().allBeacons, nullptr);
         QCOMPARE(w.window->overview().overviewWindow(), nullptr);
     }
 
@@ -176,6 +183,7 @@ private slots:
         StartedWindow w("", sampleLimits()); // limits.ini beside conf.ini
         OverviewWindow* overview = showOverview(*w.window);
         w.window->commands().openFiles({SampleLog});
+        QVERIFY(Decoded(w.window));
         struct Case {
             int row;
             int channelIndex;
@@ -209,6 +217,7 @@ private slots:
         StartedWindow w;
         OverviewWindow* overview = showOverview(*w.window);
         w.window->commands().openFiles({SampleLog});
+        QVERIFY(Decoded(w.window));
         QTableWidget* table = overview->table();
         const QRect row = table->visualItemRect(table->item(5, OverviewWindow::BeaconsColumn));
         QVERIFY(row.isValid());
@@ -279,6 +288,7 @@ private slots:
         QComboBox* satellites = w.window->recordLine()->satelliteList();
         satellites->setCurrentIndex(1);
         emit satellites->activated(1);
+        QVERIFY(Decoded(w.window));
         QVERIFY(send(102, "T2YRC"));
         QVERIFY(send(3, "T1OFK"));
         QTRY_COMPARE(cell(overview, 0, OverviewWindow::BeaconsColumn), QString("3"));

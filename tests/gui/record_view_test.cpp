@@ -370,7 +370,6 @@ private slots:
 
         // The log keeps the lines as they come; File > Decoder Log shows them.
         window.appendLog("first line\r\n");
-        window.letEventsRun();
         window.setBusy(true);
         window.appendLog("second line\r\n");
         window.setBusy(false);
@@ -393,21 +392,6 @@ private slots:
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
         window.setBusy(false);
         QVERIFY(!QGuiApplication::overrideCursor());
-    }
-
-    void closingIsRefusedWhileARunLetsEventsRun()
-    {
-        StartedWindow w;
-        MainWindow& window = *w.window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        bool closedInsideRun = true;
-        QMetaObject::invokeMethod(
-            &window, [&] { closedInsideRun = window.close(); }, Qt::QueuedConnection);
-        window.letEventsRun();
-        QVERIFY(!closedInsideRun);
-        QVERIFY(window.isVisible());
-        QVERIFY(window.close());
     }
 
     // The real key state: every press of Shift or the right button between

@@ -166,6 +166,7 @@ private slots:
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             window.commands().openFiles({QString::fromStdString(dir.file("pass.kss"))});
+            QVERIFY(Decoded(window));
             QCOMPARE(window.state().RecordCount, 20);
             window.bottomLine()->snapshotButton()->click();
             const QString status = window.bottomLine()->statusLine()->text();

@@ -144,6 +144,7 @@ private slots:
         const std::string input = dir.write("pass.kss", test::KissLogOf(test::Beacons(1, beacons)));
         test::ScriptTheOpenDialog(window).answers.push_back(test::Chosen({QString::fromStdString(input)}));
         window.actions().MenuFileOpen->trigger();
+        QVERIFY(test::Decoded(window));
 
         QCOMPARE(window.state().RecordCount, records);
         QCOMPARE(window.bottomLine()->browser()->maximum(), records);

@@ -41,6 +41,7 @@ struct SnapshotScene {
         input = dir.write(inputName, KissLogOf(Beacons(1, 5)));
         ScriptTheOpenDialog(window).answers.push_back(Chosen({QString::fromStdString(input)}));
         window.actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(window));
         window.settings().ImageDirectory = shots;
         window.show();
     }
