@@ -9,6 +9,10 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 class QAction;
@@ -34,6 +38,9 @@ public:
     void setSettingsFile(const QString& path) { settingsFile_ = path; }
     // Where the exports go; default: the user's documents folder.
     void setDocumentsFolder(const QString& folder) { documents_ = folder; }
+    // The wait before the server is asked again, on the fetch's thread; false
+    // when it was cut short. Default: the real wait, cut short by Cancel.
+    void setPause(std::function<bool(std::chrono::milliseconds)> pause) { pause_ = std::move(pause); }
 
     QAction* action() const { return action_; }
     FetchDialog* dialog() const { return dialog_; }
@@ -52,10 +59,16 @@ signals:
     // From the worker thread (queued to this object's thread).
     void pageFetched(int page, qlonglong frames);
     void fetchEnded(const QString& error, qlonglong frames);
+    void retrying(const QString& text);
 
 private:
     void onPage(int page, qlonglong frames);
     void onEnded(const QString& error, qlonglong frames);
+    // Cancel cuts the wait short.
+    bool waitUnlessCancelled(std::chrono::milliseconds wait);
+    // The fetched satellite in the list, and the export opened for it; its
+    // summary stays on the status line before what the decode says.
+    void openFetched(const QString& summary);
 
     MainWindow& window_;
     QAction* action_;
@@ -65,7 +78,11 @@ private:
     QString documents_;
     QString call_;
     QString target_;
+    QString range_; // "from … to …"
+    std::function<bool(std::chrono::milliseconds)> pause_;
     std::atomic<bool> cancel_{false};
+    std::mutex cancelMutex_;
+    std::condition_variable cancelled_;
     std::thread worker_;
 };
 

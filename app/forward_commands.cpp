@@ -1,5 +1,7 @@
 #include "forward_commands.h"
 
+#include "file_path_text.h"
+
 #include "live_session.h"
 #include "main_window.h"
 
@@ -74,10 +76,11 @@ void ForwardCommands::start()
         turnOn(std::move(settings));
 }
 
-QString ForwardCommands::missingFor(const net::ForwardSettings& settings)
+QString ForwardCommands::missingFor(const net::ForwardSettings& settings) const
 {
     if (const std::string missing = net::MissingForForwarding(settings); !missing.empty())
-        return "cannot forward: " + text(missing);
+        // The conf.ini that was read, by its path: there may be several.
+        return "cannot forward: " + text(missing).replace("conf.ini", FilePathText(settingsFile_));
     return {};
 }
 

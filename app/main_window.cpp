@@ -6,6 +6,7 @@
 #include "fetch_command.h"
 #include "limits_commands.h"
 #include "live_session.h"
+#include "messages_window.h"
 #include "overview_commands.h"
 #include "program_texts.h"
 #include "snapshot_canvas.h"
@@ -77,6 +78,7 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
     bottomLine_ = new BottomLine(client_);
     buildHiddenControls();
     buildMenus();
+    connect(bottomLine_->statusLine(), &StatusLine::clicked, this, &MainWindow::showMessages);
 
     view_ = new RecordView(state_, {*grid_, *recordLine_, *chartArea_, *bottomLine_}, *keys_, this);
     commands_ = new WindowCommands(*this);
@@ -90,7 +92,10 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
     limits_ = new LimitsCommands(*this);
     chartExplorer_->menu()->addSeparator();
     chartExplorer_->menu()->addAction(limits_->setLimitsAction());
-    const auto showLiveStatus = [this](const QString& text) { bottomLine_->statusLine()->setText(text); };
+    const auto showLiveStatus = [this](const QString& text) {
+        bottomLine_->statusLine()->setText(text);
+        messages_.add(text);
+    };
     const auto logGrew = [this] {
         if (logWindow_)
             logWindow_->catchUp();
@@ -99,8 +104,11 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
     live_ = new LiveSession(
         {state_, settings_, *view_, *commands_, *this, showLiveStatus, logGrew, this, recordsOutText}, this);
     // One session at a time.
-    connect(live_, &LiveSession::liveChanged, actions_.MnuLiveConnect,
-            [this](bool live) { actions_.MnuLiveConnect->setEnabled(!live); });
+    actions_.MnuLiveDisconnect->setEnabled(false); // nothing to disconnect yet
+    connect(live_, &LiveSession::liveChanged, actions_.MnuLiveConnect, [this](bool live) {
+        actions_.MnuLiveConnect->setEnabled(!live);
+        actions_.MnuLiveDisconnect->setEnabled(live);
+    });
     connect(actions_.MnuLiveConnect, &QAction::triggered, live_, &LiveSession::connectCommand);
     connect(actions_.MnuLiveDisconnect, &QAction::triggered, live_, &LiveSession::disconnectCommand);
     new FetchCommand(*this); // File > "Fetch from SatNOGS DB…", a child of the window
@@ -122,6 +130,7 @@ void MainWindow::buildMenus()
     actions_.MenuFileOpen = makeAction(this, "MenuFileOpen", "Open Kissfile");
     actions_.MnuOpenServerlog = makeAction(this, "MnuOpenServerlog", "Open SatNOGS CSV");
     actions_.MnuDecoderLog = makeAction(this, "MnuDecoderLog", "Decoder Log");
+    actions_.MnuMessages = makeAction(this, "MnuMessages", "Messages");
     actions_.MenuFileExit = makeAction(this, "MenuFileExit", "Exit");
     actions_.WriteCSVFile = makeAction(this, "WriteCSVFile", "Write CSV File");
     actions_.WriteTLMFile = makeAction(this, "WriteTLMFile", "Write TLM File");
@@ -133,7 +142,8 @@ void MainWindow::buildMenus()
 
     QMenu* file = menuBar()->addMenu("File");
     file->setObjectName("MnuFile");
-    file->addActions({actions_.MenuFileOpen, actions_.MnuOpenServerlog, actions_.MnuDecoderLog, actions_.MenuFileExit});
+    file->addActions({actions_.MenuFileOpen, actions_.MnuOpenServerlog, actions_.MnuDecoderLog, actions_.MnuMessages,
+                      actions_.MenuFileExit});
     QMenu* tlm = menuBar()->addMenu("TLM File");
     tlm->setObjectName("MnuSettings");
     tlm->addActions({actions_.WriteCSVFile, actions_.WriteTLMFile});
@@ -147,6 +157,7 @@ void MainWindow::buildMenus()
     connect(actions_.MenuFileExit, &QAction::triggered, qApp, &QCoreApplication::quit);
     connect(actions_.MnuInfo, &QAction::triggered, this, &MainWindow::showInfo);
     connect(actions_.MnuDecoderLog, &QAction::triggered, this, &MainWindow::showDecoderLog);
+    connect(actions_.MnuMessages, &QAction::triggered, this, &MainWindow::showMessages);
 }
 
 void MainWindow::buildHiddenControls()
@@ -240,6 +251,17 @@ void MainWindow::showDecoderLog()
     logWindow_->activateWindow();
 }
 
+void MainWindow::showMessages()
+{
+    if (!messagesWindow_) {
+        messagesWindow_ = new MessagesWindow(messages_, this);
+        messagesWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    messagesWindow_->show();
+    messagesWindow_->raise();
+    messagesWindow_->activateWindow();
+}
+
 void MainWindow::logChanged()
 {
     if (logWindow_)
@@ -311,6 +333,7 @@ void MainWindow::reportIgnoredBeacons(int count)
 void MainWindow::showStatus(const QString& text)
 {
     bottomLine_->statusLine()->setText(text);
+    messages_.add(text);
     if (live_) // the message of a command holds the line a while
         live_->statusShownByOthers();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoder_log.h"
+#include "message_log.h"
 #include "settings_file.h"
 
 #include "core/decoder_host.h"
@@ -20,6 +21,7 @@ namespace mardo {
 class AboutBox;
 class BottomLine;
 class DecoderLogWindow;
+class MessagesWindow;
 class LimitsCommands;
 class LiveSession;
 class OverviewCommands;
@@ -39,6 +41,7 @@ struct MenuActions {
     QAction* MenuFileOpen = nullptr;      // "Open Kissfile"
     QAction* MnuOpenServerlog = nullptr;  // "Open SatNOGS CSV"
     QAction* MnuDecoderLog = nullptr;     // "Decoder Log"
+    QAction* MnuMessages = nullptr;       // "Messages"
     QAction* MenuFileExit = nullptr;      // "Exit"
     QAction* WriteCSVFile = nullptr;      // "Write CSV File"
     QAction* WriteTLMFile = nullptr;      // "Write TLM File"
@@ -84,13 +87,17 @@ public:
     // "Overview": every satellite of the list side by side.
     OverviewCommands& overview() const { return *overview_; }
 
-    // The status line Text4: each text replaces the one before.
+    // The status line Text4: each text replaces the one before, and joins
+    // the messages of the run.
     void showStatus(const QString& text);
+    const MessageLog& messages() const { return messages_; }
 
     // The Info command: the about box, created when closed, else to the front.
     void showInfo();
     // File > Decoder Log: the log in a window of its own, likewise.
     void showDecoderLog();
+    // File > Messages, or a click on the status line.
+    void showMessages();
 
     // DecoderHost
     std::string satelliteText() const override;
@@ -134,6 +141,8 @@ private:
     // made only for the lines the Decoder Log window shows.
     DecoderLog log_;
     QPointer<DecoderLogWindow> logWindow_;
+    MessageLog messages_;
+    QPointer<MessagesWindow> messagesWindow_;
     SnapshotCanvas* picture2_ = nullptr;
     DecodeProgress* progress_ = nullptr;
     RecordView* view_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -381,7 +382,11 @@ QString ChartExplorer::proposedFileName() const
 void ChartExplorer::askAndSave()
 {
     QString filter;
-    QString path = QFileDialog::getSaveFileName(&chart_, "Save Chart", QDir(saveFolder_).filePath(proposedFileName()),
+    // Before the first save: the folder of the input the chart shows.
+    QString folder = saveFolder_;
+    if (const std::string input = inputPath_ ? inputPath_() : std::string(); folder.isEmpty() && !input.empty())
+        folder = QFileInfo(QFile::decodeName(QByteArray::fromStdString(input))).absolutePath();
+    QString path = QFileDialog::getSaveFileName(&chart_, "Save Chart", QDir(folder).filePath(proposedFileName()),
                                                 "PNG picture (*.png);;PDF document (*.pdf)", &filter);
     if (path.isEmpty())
         return;

@@ -206,11 +206,13 @@ public:
     // The whole text of a line of the window, taken as a person would: a
     // click into it at point (window pixels), all of it selected and copied,
     // and the clipboard read. Nothing when a step did not come through; a
-    // copy the program has not made yet leaves the text copied before.
+    // copy the program has not made yet leaves the text copied before. The
+    // click is a middle one, which gives the line the focus as a left one
+    // does: a left click on the status line opens the Messages window.
     std::optional<QString> copiedLineText(const QString& window, QPoint point) const
     {
         if (!xdotool({"mousemove", "--window", window, QString::number(point.x()), QString::number(point.y()), "click",
-                      "1"}) ||
+                      "2"}) ||
             !xdotool({"key", "ctrl+a", "ctrl+c"}))
             return std::nullopt;
         QProcess reader;

@@ -379,9 +379,9 @@ private slots:
                 texts << action->text();
             return texts;
         };
-        QCOMPARE(
-            captions(bar->actions().at(0)->menu()),
-            QStringList({"Open Kissfile", "Open SatNOGS CSV", "Fetch from SatNOGS DB\u2026", "Decoder Log", "Exit"}));
+        QCOMPARE(captions(bar->actions().at(0)->menu()),
+                 QStringList({"Open Kissfile", "Open SatNOGS CSV", "Fetch from SatNOGS DB\u2026", "Decoder Log",
+                              "Messages", "Exit"}));
         QCOMPARE(captions(bar->actions().at(1)->menu()), QStringList({"Write CSV File", "Write TLM File"}));
         QCOMPARE(captions(bar->actions().at(2)->menu()), QStringList({"Connect to KISS Server\u2026", "Disconnect"}));
         // Overview and Info are commands on the menu bar itself, not menus.
