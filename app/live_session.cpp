@@ -303,7 +303,7 @@ void LiveSession::retryLater(const QString& reason)
     abortQuietly();
     const std::chrono::seconds pause = pauses_.next();
     w_.showStatus(reason + QString(", trying again in %1 s").arg(pause.count()));
-    retryTimer_.start(pause);
+    retryTimer_.start(pause.count() * pauseUnit_);
 }
 
 bool LiveSession::feed(const Piece& piece)

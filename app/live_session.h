@@ -79,6 +79,9 @@ public:
     void setConnectTimeout(std::chrono::milliseconds timeout);
     // How long a command's message keeps the live count off the status line.
     void setStatusHold(std::chrono::milliseconds hold);
+    // How long "1 s" of a pause between attempts really lasts (a second
+    // unless a test shortens it); the status line still counts seconds.
+    void setPauseUnit(std::chrono::milliseconds unit) { pauseUnit_ = unit; }
     // Someone else wrote the status line (a command's message).
     void statusShownByOthers();
 
@@ -173,6 +176,7 @@ private:
     std::deque<Piece> waiting_;
     QString writeFailure_;
     ReconnectPauses pauses_;
+    std::chrono::milliseconds pauseUnit_{1'000};
     bool active_ = false;
     bool followAfterCommand_ = false; // on the newest record when a command began
     bool followNext_ = false;

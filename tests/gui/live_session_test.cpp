@@ -69,6 +69,19 @@ struct LiveWindow {
         // The live count comes back at once after a command's message,
         // unless a test holds it.
         live().setStatusHold(std::chrono::milliseconds(0));
+        // Pauses between attempts of 1, 2, 4 … hundredths of a second.
+        live().setPauseUnit(std::chrono::milliseconds(10));
+        QObject::connect(window().bottomLine()->statusLine(), &QLineEdit::textChanged,
+                         [this](const QString& text) { statuses << text; });
+    }
+
+    // Every text the status line has shown, as it came.
+    QStringList statuses;
+    // The status line has shown text, or shows it before long: a short
+    // pause between attempts may have replaced it already.
+    bool statusShown(const QString& text)
+    {
+        return WaitUntil([&] { return statuses.contains(text); });
     }
 
     MainWindow& window() { return *started->window; }
@@ -284,7 +297,7 @@ private slots:
         QTRY_COMPARE(w->counter(), QString("#2 / 2"));
 
         w->server.reset(); // the server stops
-        QTRY_COMPARE(w->status(), QString("connection lost, trying again in 1 s"));
+        QVERIFY(w->statusShown("connection lost, trying again in 1 s"));
         w->server = std::make_unique<KissServer>(port);
         QVERIFY(WaitForClient(*w->server));
         QTRY_VERIFY(w->live().connected());
@@ -301,10 +314,10 @@ private slots:
         LiveWindow w;
         QVERIFY(w.connectThroughMenu());
         w.server->closeClient();
-        QTRY_COMPARE(w.status(), QString("connection lost, trying again in 1 s"));
+        QVERIFY(w.statusShown("connection lost, trying again in 1 s"));
         QVERIFY(WaitForClient(*w.server));
         w.server->closeClient();
-        QTRY_COMPARE_WITH_TIMEOUT(w.status(), QString("connection lost, trying again in 2 s"), 30'000);
+        QVERIFY(w.statusShown("connection lost, trying again in 2 s"));
         w.window().actions().MnuLiveDisconnect->trigger();
         QVERIFY(!w.live().live());
     }
@@ -316,10 +329,10 @@ private slots:
         const int port = refusing.port();
         w.dialog->answer = KissServerAddress{"127.0.0.1", port};
         w.window().actions().MnuLiveConnect->trigger();
-        QTRY_COMPARE(w.status(), QString("connection refused, trying again in 1 s"));
+        QVERIFY(w.statusShown("connection refused, trying again in 1 s"));
         // One session at a time: Connect waits until it is over.
         QVERIFY(!w.window().actions().MnuLiveConnect->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(w.status(), QString("connection refused, trying again in 2 s"), 10'000);
+        QVERIFY(w.statusShown("connection refused, trying again in 2 s"));
         QVERIFY(w.live().live());
 
         w.window().actions().MnuLiveDisconnect->trigger();
@@ -349,8 +362,8 @@ private slots:
         w.live().setConnectTimeout(Timeout);
         w.dialog->answer = KissServerAddress{"127.0.0.1", peer.port()};
         w.window().actions().MnuLiveConnect->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(w.status(), noAnswer + "0.3 s, trying again in 1 s", 30'000);
-        QTRY_COMPARE_WITH_TIMEOUT(w.status(), noAnswer + "0.3 s, trying again in 2 s", 30'000);
+        QVERIFY(w.statusShown(noAnswer + "0.3 s, trying again in 1 s"));
+        QVERIFY(w.statusShown(noAnswer + "0.3 s, trying again in 2 s"));
         QVERIFY(w.live().live());
         w.window().actions().MnuLiveDisconnect->trigger();
 
