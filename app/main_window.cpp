@@ -12,6 +12,7 @@
 #include "snapshot_canvas.h"
 #include "sorted_path_list.h"
 #include "window_commands.h"
+#include "window_size_file.h"
 
 #include "view/bottom_line.h"
 #include "view/channel_grid.h"
@@ -59,7 +60,7 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
     setWindowTitle(MainWindowCaption);
     setWindowIcon(ProgramIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(WindowFont());
     QPalette background = palette();
     background.setColor(QPalette::Window, WindowBackground);
@@ -67,7 +68,7 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
 
     client_ = new QWidget(this);
     client_->setObjectName("ClientArea");
-    client_->setFixedSize(ClientWidth, ClientHeight);
+    client_->setMinimumSize(ClientWidth, ClientHeight); // the default size; larger gives the chart room
     client_->setAutoFillBackground(true);
     client_->installEventFilter(this);
     setCentralWidget(client_);
@@ -114,8 +115,14 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
     new FetchCommand(*this); // File > "Fetch from SatNOGS DB…", a child of the window
     overview_ = new OverviewCommands(*this);
 
-    // Client area plus menu bar, and nothing can resize it.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    bottomLineTop_ = bottomLine_->y();
+    // Client area plus menu bar at first, or as the user left it.
+    resize(minimumSizeHint());
+    if (const auto remembered = ReadWindowSize(sizeFile_)) {
+        resize(remembered->size.expandedTo(minimumSizeHint()));
+        if (remembered->maximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
 }
 
 MainWindow::~MainWindow()
@@ -195,8 +202,13 @@ void MainWindow::layPicture2OverClientArea()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == client_ && event->type() == QEvent::Resize)
+    if (watched == client_ && event->type() == QEvent::Resize) {
+        // The grid and the lines keep their size; the chart takes the rest.
+        const QSize extra = (client_->size() - QSize(ClientWidth, ClientHeight)).expandedTo(QSize(0, 0));
+        chartArea_->setExtraSize(extra);
+        bottomLine_->move(bottomLine_->x(), bottomLineTop_ + extra.height());
         layPicture2OverClientArea();
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -224,6 +236,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     commands_->files().stopForGood();
     progress_->setProgress({}, -1);
     setBusy(false);
+    WriteWindowSize(sizeFile_, {isMaximized() ? normalGeometry().size() : size(), isMaximized()});
     QMainWindow::closeEvent(event);
 }
 

@@ -3,6 +3,7 @@
 #include "decoder_log.h"
 #include "message_log.h"
 #include "settings_file.h"
+#include "window_size_file.h"
 
 #include "core/decoder_host.h"
 #include "core/telemetry_state.h"
@@ -51,11 +52,10 @@ struct MenuActions {
     QAction* MnuInfo = nullptr;           // "Info", a command on the menu bar itself
 };
 
-// Form1: the fixed-size main window. It owns the telemetry state and is the
-// decoding code's host on the GUI thread (what the decode worker reports is
-// brought here): satellite from Combo1, browse range to HScroll1, log to
-// Text5, progress to Text2, busy pointer, and the view brought up to date at
-// the end of a file. Escape or the progress's Cancel stops a decode.
+// Form1: the main window, 687×657 at first; a larger one gives the chart the room. It owns the telemetry state and is
+// the decoding code's host on the GUI thread (what the decode worker reports is brought here): satellite from Combo1,
+// browse range to HScroll1, log to Text5, progress to Text2, busy pointer, and the view brought up to date at the end
+// of a file. Escape or the progress's Cancel stops a decode.
 class MainWindow : public QMainWindow, public DecoderHost {
     Q_OBJECT
 public:
@@ -155,6 +155,8 @@ private:
 
     bool busy_ = false;
     bool centred_ = false;
+    int bottomLineTop_ = 0;
+    QString sizeFile_ = WindowSizeFilePath(); // read when made, written when closed
 };
 
 } // namespace mardo

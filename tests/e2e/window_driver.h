@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <functional>
@@ -92,6 +93,9 @@ public:
     {
         QProcessEnvironment environment = xvfb_.environment();
         environment.insert("LC_ALL", "C.UTF-8");
+        // A settings folder of the test's own, unless it names one: the
+        // window starts at its default size, and the user's files stay untouched.
+        environment.insert("XDG_CONFIG_HOME", freshConfig_.path());
         for (const auto& [name, value] : variables)
             environment.insert(name, value);
         program_.setProcessEnvironment(environment);
@@ -235,6 +239,7 @@ public:
 private:
     const XvfbSession& xvfb_;
     QProcess& program_;
+    QTemporaryDir freshConfig_;
 };
 
 } // namespace mardo::test

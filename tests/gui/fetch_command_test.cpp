@@ -117,6 +117,7 @@ private slots:
         secondPage.open();
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Wait);
         QCOMPARE(finished.at(0).at(0).toString(), QString());
+        QVERIFY(Decoded(window));
 
         const std::string saved = dir.file("documents/satnogs-T1OFK-20261213T000000-20261214T060000.csv");
         QCOMPARE(ReadBytes(saved), ExportOf(frames));
