@@ -10,10 +10,13 @@
 #include "sources/input_format.h"
 #include "view/record_view.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 
+#include <algorithm>
+#include <span>
 #include <utility>
 
 namespace mardo {
@@ -26,6 +29,8 @@ constexpr std::string_view KissFilter =
 constexpr std::string_view SatnogsFilter = "Log Files (*.csv)|*.csv|All Files (*.*)|*.*";
 // The longest answer the dialog may give, in characters.
 constexpr qsizetype LongestAnswer = 2048;
+// How many records of a satellite the GUI thread moves in one step.
+constexpr std::size_t RecordsPerStep = 2048;
 // A file this long is read long enough to show its first records before the rest.
 constexpr std::uint64_t LongFile = std::uint64_t{1} << 20;
 
@@ -46,7 +51,7 @@ std::vector<std::string> mardoSatellites()
 FileCommands::FileCommands(MainWindow& window)
     : window_(window), worker_(std::make_unique<DecodeWorker>()), shelf_(window.state(), mardoSatellites())
 {
-    connect(worker_.get(), &DecodeWorker::eventsArrived, this, &FileCommands::takeEvents);
+    connect(worker_.get(), &DecodeWorker::eventsArrived, this, [this] { takeEvents(); });
 }
 
 FileCommands::~FileCommands()
@@ -76,7 +81,7 @@ void FileCommands::open(InputFormat format, OpenFileDialog& dialog, const PassHo
     // A run still going on has lost its input.
     if (decoding()) {
         worker_->thread().stopAndWait();
-        takeEvents();
+        takeEvents(true);
     }
     // Before the dialog, so that a cancel starts from an empty view too;
     // a pass being received keeps its view until a file is chosen.
@@ -109,7 +114,7 @@ void FileCommands::openPaths(const QStringList& paths)
         return;
     if (decoding()) {
         worker_->thread().stopAndWait();
-        takeEvents();
+        takeEvents(true);
     }
     startFromNoRecords();
     setFileList(paths);
@@ -140,7 +145,7 @@ void FileCommands::startRun(std::vector<DecodeJob> jobs)
 {
     if (decoding()) {
         worker_->thread().stopAndWait();
-        takeEvents();
+        takeEvents(true);
     }
     shelf_.show(shownSatellite());
     window_.setBusy(true);
@@ -208,6 +213,7 @@ void FileCommands::stopForGood()
     worker_->thread().stopAndWait();
     worker_->thread().takeEvents();
     events_.clear();
+    recordsApplied_.clear();
 }
 
 void FileCommands::growBrowseRange(int from)
@@ -225,16 +231,45 @@ std::string FileCommands::shownSatellite() const
     return window_.satelliteText();
 }
 
-void FileCommands::takeEvents()
+void FileCommands::takeEvents(bool whole)
 {
     for (DecodeEvent& event : worker_->thread().takeEvents())
         events_.push_back(std::move(event));
+    applyEvents(whole);
+}
+
+void FileCommands::applyEvents(bool whole)
+{
     // A message box of a step below may let the next batch in: it waits
     // for the steps before it.
     if (applying_)
         return;
     applying_ = true;
+    QElapsedTimer turn;
+    turn.start();
+    bool first = true;
     while (!events_.empty()) {
+        if (!whole && !std::exchange(first, false) && std::chrono::nanoseconds(turn.nsecsElapsed()) >= turnLength_) {
+            // The rest after whatever else waits (input above all).
+            if (!continuationPosted_) {
+                continuationPosted_ = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        continuationPosted_ = false;
+                        applyEvents();
+                    },
+                    Qt::QueuedConnection);
+            }
+            break;
+        }
+        if (auto* records = std::get_if<decode_event::Records>(&events_.front())) {
+            if (!applySomeRecords(*records))
+                continue;
+            recordsApplied_.clear();
+            events_.pop_front();
+            continue;
+        }
         DecodeEvent event = std::move(events_.front());
         events_.pop_front();
         apply(event);
@@ -242,10 +277,31 @@ void FileCommands::takeEvents()
     applying_ = false;
 }
 
+bool FileCommands::applySomeRecords(decode_event::Records& records)
+{
+    TelemetryState& state = window_.state();
+    const int before = state.RecordCount;
+    recordsApplied_.resize(records.bySatellite.size());
+    bool all = true;
+    for (std::size_t i = 0; i < records.bySatellite.size(); ++i) {
+        std::vector<TelemetryRecord>& batch = records.bySatellite[i];
+        std::size_t& applied = recordsApplied_[i];
+        const std::size_t count = std::min(batch.size() - applied, RecordsPerStep);
+        shelf_.append(i, std::span(batch).subspan(applied, count));
+        applied += count;
+        all = all && applied == batch.size();
+    }
+    if (state.RecordCount != before) {
+        growBrowseRange(before);
+        if (longFile_ && before == 0)
+            window_.view().refreshAfterRun(); // the first records while the rest are read
+    }
+    return all;
+}
+
 void FileCommands::apply(DecodeEvent& event)
 {
     using namespace decode_event;
-    TelemetryState& state = window_.state();
     if (auto* starting = std::get_if<FileStarting>(&event)) {
         fileStarting(*starting);
     } else if (auto* log = std::get_if<Log>(&event)) {
@@ -258,15 +314,6 @@ void FileCommands::apply(DecodeEvent& event)
             lastFileLog_->clear();
     } else if (auto* counter = std::get_if<Counter>(&event)) {
         window_.showProgress(counter->text);
-    } else if (auto* records = std::get_if<Records>(&event)) {
-        const int before = state.RecordCount;
-        for (std::size_t i = 0; i < records->bySatellite.size(); ++i)
-            shelf_.append(i, records->bySatellite[i]);
-        if (state.RecordCount != before) {
-            growBrowseRange(before);
-            if (longFile_ && before == 0)
-                window_.view().refreshAfterRun(); // the first records while the rest are read
-        }
     } else if (auto* progress = std::get_if<Progress>(&event)) {
         emit this->progress(QString("Decoding %1: %2 %").arg(fileName_).arg(progress->percent), progress->percent);
     } else if (auto* done = std::get_if<FileDone>(&event)) {

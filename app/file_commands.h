@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <chrono>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,13 +56,16 @@ public:
     // a satellite change decodes it again with the KISS reader.
     void takeGrowingKissLog(const std::string& path);
 
-    // Whether a run is going on.
-    bool decoding() const { return worker_->running(); }
+    // Whether a run is going on: being read, or what it read not yet all shown.
+    bool decoding() const { return worker_->running() || !events_.empty(); }
     // Escape or Cancel: the run stops, keeping what it decoded.
     void cancelDecode();
     // The window closes: the run stops, and nothing it still reports is shown.
     void stopForGood();
     DecodeWorker& worker() { return *worker_; }
+    // How long the GUI thread works through what a decode reported before it
+    // lets other events in (at least one step each time).
+    void setTurnLength(std::chrono::nanoseconds length) { turnLength_ = length; }
 
 signals:
     // A run begins over a new input (not a satellite change).
@@ -81,8 +86,13 @@ private:
     // format, or of the format its name or content shows when none is given.
     void decodeFileList(std::optional<InputFormat> format);
     void startRun(std::vector<DecodeJob> jobs);
-    // What the worker reported, in order.
-    void takeEvents();
+    // What the worker reported, in order; whole: all of it now (a run that
+    // was stopped, before the next begins).
+    void takeEvents(bool whole = false);
+    // As much of it as a short turn allows; the rest in the next turn.
+    void applyEvents(bool whole = false);
+    // False while records of the batch are left for the next step.
+    bool applySomeRecords(decode_event::Records& records);
     void apply(DecodeEvent& event);
     void fileStarting(const decode_event::FileStarting& event);
     void fileDone(const decode_event::FileDone& event);
@@ -96,6 +106,9 @@ private:
     SatelliteShelf shelf_;
     std::deque<DecodeEvent> events_; // taken, not yet applied
     bool applying_ = false;
+    bool continuationPosted_ = false;
+    std::chrono::nanoseconds turnLength_ = std::chrono::milliseconds(8);
+    std::vector<std::size_t> recordsApplied_; // of the batch in front, per satellite
     InputFormat lastFormat_ = InputFormat::Kiss;
     bool growingLog_ = false; // the input is a live recording, not the list
     QString fileName_;        // of the file being read

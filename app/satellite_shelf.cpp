@@ -32,7 +32,7 @@ void SatelliteShelf::beginFile()
         shelf = {std::move(shelf.store), 0, 0, 0};
 }
 
-void SatelliteShelf::append(std::size_t index, std::vector<TelemetryRecord>& records)
+void SatelliteShelf::append(std::size_t index, std::span<TelemetryRecord> records)
 {
     if (records.empty())
         return;

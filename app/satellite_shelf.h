@@ -3,6 +3,7 @@
 #include "core/telemetry_state.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ public:
     // Records of satellite index (in list order) after those it has. Past
     // the state's record limit the oldest ones make room, when the state
     // says so (a live recording read again keeps its newest records).
-    void append(std::size_t index, std::vector<TelemetryRecord>& records);
+    void append(std::size_t index, std::span<TelemetryRecord> records);
     // Beacons of satellite index that arrived after its store was full.
     void setIgnored(std::size_t index, int ignored);
 

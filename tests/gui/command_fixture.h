@@ -8,6 +8,7 @@
 #include "app/connect_dialog.h"
 #include "app/open_file_dialog.h"
 #include "app/window_commands.h"
+#include "tests/support/hex_text.h"
 #include "tests/support/kiss_bytes.h"
 
 #include <QApplication>
@@ -138,15 +139,10 @@ inline std::string KissLogOf(const std::vector<Beacon>& beacons)
 // the last line up, so the records come in the order of beacons.
 inline std::string SatnogsExportOf(const std::vector<Beacon>& beacons, std::string_view lineEnd = "\r\n")
 {
-    static constexpr char Digits[] = "0123456789ABCDEF";
     std::string text;
     for (auto beacon = beacons.rbegin(); beacon != beacons.rend(); ++beacon) {
         text += "2022-02-17 10:00:00|";
-        const BeaconBuilder frame = BeaconOf(beacon->n, beacon->satellite);
-        for (std::uint8_t byte : frame.bytes()) {
-            text += Digits[byte >> 4];
-            text += Digits[byte & 0xF];
-        }
+        text += HexText(BeaconOf(beacon->n, beacon->satellite).bytes());
         text += lineEnd;
     }
     return text;

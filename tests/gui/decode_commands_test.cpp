@@ -96,6 +96,24 @@ private slots:
         QVERIFY(PointerIsNormal());
     }
 
+    // What a decode reported reaches the view a step at a time, other events
+    // between: the decode is over only once all of it is shown.
+    void aDecodeIsOverOnceAllItFoundIsShown()
+    {
+        StartedWindow w("MAX_RECORDS=0\r\n");
+        MainWindow& window = *w.window;
+        window.commands().files().setTurnLength(std::chrono::nanoseconds(0));
+        TempDir dir;
+        const QString path = QString::fromStdString(dir.write("pass.kss", KissLogOf(Beacons(1, 5000))));
+        ScriptTheOpenDialog(window).answers.push_back(Chosen({path}));
+        window.actions().MenuFileOpen->trigger();
+        QVERIFY(Decoded(window));
+        QCOMPARE(window.state().RecordCount, 5000);
+        QCOMPARE(window.bottomLine()->counter()->text(), QString("#1 / 5000"));
+        QCOMPARE(StatusText(window), path);
+        QVERIFY(PointerIsNormal());
+    }
+
     // Escape or Cancel: what was decoded stays, and the status line says so.
     void aCancelledDecodeKeepsWhatItDecoded_data()
     {

@@ -5,6 +5,7 @@
 #include "sources/read_input.h"
 #include "tests/support/beacon_builder.h"
 #include "tests/support/decode_gate.h"
+#include "tests/support/hex_text.h"
 #include "tests/support/kiss_bytes.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
@@ -60,17 +61,12 @@ std::string kissLog(int beacons, bool binaryStamps)
 
 std::string satnogsExport(int beacons)
 {
-    static constexpr char Digits[] = "0123456789ABCDEF";
     std::string text;
     for (int n = beacons; n >= 1; --n) {
         char time[32];
         std::snprintf(time, sizeof time, "2022-02-17 10:%02d:%02d|", n / 60 % 60, n % 60);
         text += time;
-        const BeaconBuilder beacon = beaconOf(n, senderOf(n));
-        for (std::uint8_t byte : beacon.bytes()) {
-            text += Digits[byte >> 4];
-            text += Digits[byte & 0xF];
-        }
+        text += test::HexText(beaconOf(n, senderOf(n)).bytes());
         text += "\r\n";
     }
     return text;

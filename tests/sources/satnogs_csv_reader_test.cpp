@@ -3,6 +3,7 @@
 #include "core/file_error.h"
 #include "ordered_host.h"
 #include "tests/support/beacon_builder.h"
+#include "tests/support/hex_text.h"
 #include "tests/support/satnogs_export_forms.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,23 +17,10 @@ using namespace mardo::test;
 
 namespace {
 
-std::string hex(const std::vector<std::uint8_t>& bytes, bool lower = false)
-{
-    static constexpr char upperDigits[] = "0123456789ABCDEF";
-    static constexpr char lowerDigits[] = "0123456789abcdef";
-    const char* digits = lower ? lowerDigits : upperDigits;
-    std::string text;
-    for (std::uint8_t b : bytes) {
-        text += digits[b >> 4];
-        text += digits[b & 0x0F];
-    }
-    return text;
-}
-
 // A line of the export: 19 characters of time, "|", the frame in hexadecimal.
 std::string line(const std::string& time, const BeaconBuilder& beacon, bool lower = false)
 {
-    return time + "|" + hex(beacon.bytes(), lower);
+    return time + "|" + HexText(beacon.bytes(), lower);
 }
 
 BeaconBuilder beacon(std::uint16_t batteryVoltage)
@@ -133,7 +121,7 @@ TEST(SatnogsCsvReader, ABigExportIsReadInPiecesFromItsEnd)
     // Several megabytes: lines cross the edges of the pieces read.
     std::string text;
     std::vector<double> expected; // battery voltages, last line first
-    const std::string wide = "2022-02-17 09:59:59|" + hex(std::vector<std::uint8_t>(240, 0xEE));
+    const std::string wide = "2022-02-17 09:59:59|" + HexText(std::vector<std::uint8_t>(240, 0xEE));
     for (int i = 0; i < 14000; ++i) {
         const auto voltage = static_cast<std::uint16_t>(i);
         text += line("2022-02-17 10:00:00", beacon(voltage)) + (i % 3 ? "\r\n" : "\n");
@@ -185,7 +173,7 @@ TEST(SatnogsCsvReader, AHostWithoutLogGetsTheSameRecordsAndNoCounts)
 TEST(SatnogsCsvReader, OnlyFramesOfTheTwoBeaconLengthsAreDecoded)
 {
     const std::string time = "2022-02-17 11:00:00";
-    const std::string digits = hex(beacon(7).bytes());
+    const std::string digits = HexText(beacon(7).bytes());
     struct Case {
         std::string line;
         bool decoded;
@@ -193,7 +181,7 @@ TEST(SatnogsCsvReader, OnlyFramesOfTheTwoBeaconLengthsAreDecoded)
     };
     const Case cases[] = {
         {time + "|" + digits, true, "224 digits"},
-        {time + "," + hex(beacon(7).bytes(), true), true, "lower-case digits, another separator"},
+        {time + "," + HexText(beacon(7).bytes(), true), true, "lower-case digits, another separator"},
         {time + "|" + digits + "0", false, "225 digits give 113 bytes"},
         {time + "|" + digits + " ", false, "a blank after the digits"},
         {time + "|" + digits + "\r", false, "a lone CR after the digits"},
@@ -228,11 +216,11 @@ TEST(SatnogsCsvReader, EveryByteValueIsReadInAnyCase)
         for (int i = FirstFree; i <= 150; ++i)
             filled.at(i) = static_cast<std::uint8_t>((i + round * 134) * 7 + round);
         const std::vector<std::uint8_t> bytes = filled.bytes();
-        const std::string upper = hex(bytes);
-        std::string mixed = hex(bytes, true);
+        const std::string upper = HexText(bytes);
+        std::string mixed = HexText(bytes, true);
         for (std::size_t i = 0; i < mixed.size(); i += 3)
             mixed[i] = upper[i];
-        for (const std::string& digits : {upper, hex(bytes, true), mixed}) {
+        for (const std::string& digits : {upper, HexText(bytes, true), mixed}) {
             SatnogsRun run;
             run.read("2022-02-17 10:00:00|" + digits + "\r\n\r\n");
             ASSERT_EQ(run.state.RecordCount, 1);
