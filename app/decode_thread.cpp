@@ -5,6 +5,7 @@
 #include "sources/input_file.h"
 #include "sources/read_input.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -196,8 +197,10 @@ private:
         }
         // The first records as soon as there are any, the rest now and then.
         const auto now = Clock::now();
-        if (now - lastHandOver_ >= HandOverEvery || (!anyRecordsShown_ && tap_.waitingRecords() > 0))
+        if (now - lastHandOver_ >= HandOverEvery || (!anyRecordsShown_ && tap_.waitingRecords() > 0)) {
             handOver();
+            worker_.waitForRoom();
+        }
         if (pause_) {
             pause_(recordsHandedOver_, worker_.stopRequested_);
             if (worker_.stopRequested_.load(std::memory_order_relaxed))
@@ -217,6 +220,7 @@ private:
         if (tap_.waitingRecords() > 0) {
             anyRecordsShown_ = true;
             recordsHandedOver_ += tap_.waitingRecords();
+            recordsKept_ += tap_.waitingRecords();
             events_.emplace_back(decode_event::Records{tap_.takeBatches()});
         }
     }
@@ -227,7 +231,7 @@ private:
         lastHandOver_ = Clock::now();
         if (events_.empty())
             return;
-        worker_.post(std::exchange(events_, {}));
+        worker_.post(std::exchange(events_, {}), std::exchange(recordsKept_, 0));
     }
 
     DecodeThread& worker_;
@@ -245,6 +249,7 @@ private:
     bool anyRecordsShown_ = false;
     bool several_ = false;
     std::uint64_t recordsHandedOver_ = 0;
+    std::size_t recordsKept_ = 0; // in events_
     Clock::time_point lastHandOver_ = Clock::now();
 };
 
@@ -259,6 +264,7 @@ void DecodeThread::start(std::vector<DecodeJob> jobs, DecodeRunSettings settings
 {
     stopAndWait();
     stopRequested_ = false;
+    unshown_ = 0;
     running_ = true;
     const int number = ++runNumber_;
     thread_ = std::thread(
@@ -270,7 +276,26 @@ void DecodeThread::start(std::vector<DecodeJob> jobs, DecodeRunSettings settings
 
 void DecodeThread::stop()
 {
-    stopRequested_ = true;
+    {
+        const std::lock_guard lock(mutex_);
+        stopRequested_ = true;
+    }
+    room_.notify_all();
+}
+
+void DecodeThread::shown(std::size_t records)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        unshown_ -= std::min(unshown_, records);
+    }
+    room_.notify_all();
+}
+
+void DecodeThread::waitForRoom()
+{
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return unshown_ < MostRecordsUnshown || stopRequested_.load(); });
 }
 
 void DecodeThread::stopAndWait()
@@ -285,10 +310,11 @@ void DecodeThread::join()
         thread_.join();
 }
 
-void DecodeThread::post(std::vector<DecodeEvent> events)
+void DecodeThread::post(std::vector<DecodeEvent> events, std::size_t records)
 {
     {
         const std::lock_guard lock(mutex_);
+        unshown_ += records;
         for (DecodeEvent& event : events)
             events_.push_back(std::move(event));
     }

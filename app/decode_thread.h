@@ -7,6 +7,7 @@
 #include "sources/input_format.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -108,6 +109,11 @@ public:
 
     // Everything reported since the last call, oldest first.
     std::deque<DecodeEvent> takeEvents();
+    // That many records of takeEvents() are in their store now. The thread
+    // reads on only while fewer than MostRecordsUnshown wait, so records
+    // are not held twice for long.
+    void shown(std::size_t records);
+    static constexpr std::size_t MostRecordsUnshown = 16384;
 
     // Runs on the decoding thread after each read of a file, once what was
     // read before it has been handed over (recordsHandedOver records of the
@@ -119,7 +125,9 @@ public:
 private:
     class Run;
     void join();
-    void post(std::vector<DecodeEvent> events);
+    void post(std::vector<DecodeEvent> events, std::size_t records);
+    // On the thread: until the records handed over are shown, or a stop.
+    void waitForRoom();
 
     Wake wake_;
     ReadPause readPause_;
@@ -128,6 +136,8 @@ private:
     bool running_ = false; // on the caller's thread
     int runNumber_ = 0;
     std::mutex mutex_;
+    std::condition_variable room_;
+    std::size_t unshown_ = 0; // records posted and not yet shown
     std::deque<DecodeEvent> events_;
 };
 

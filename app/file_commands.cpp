@@ -29,7 +29,7 @@ constexpr std::string_view KissFilter =
 constexpr std::string_view SatnogsFilter = "Log Files (*.csv)|*.csv|All Files (*.*)|*.*";
 // The longest answer the dialog may give, in characters.
 constexpr qsizetype LongestAnswer = 2048;
-// How many records of a satellite the GUI thread moves in one step.
+// How many records the GUI thread moves in one step.
 constexpr std::size_t RecordsPerStep = 2048;
 // A file this long is read long enough to show its first records before the rest.
 constexpr std::uint64_t LongFile = std::uint64_t{1} << 20;
@@ -283,11 +283,14 @@ bool FileCommands::applySomeRecords(decode_event::Records& records)
     const int before = state.RecordCount;
     recordsApplied_.resize(records.bySatellite.size());
     bool all = true;
+    std::size_t room = RecordsPerStep;
     for (std::size_t i = 0; i < records.bySatellite.size(); ++i) {
         std::vector<TelemetryRecord>& batch = records.bySatellite[i];
         std::size_t& applied = recordsApplied_[i];
-        const std::size_t count = std::min(batch.size() - applied, RecordsPerStep);
+        const std::size_t count = std::min(batch.size() - applied, room);
+        room -= count;
         shelf_.append(i, std::span(batch).subspan(applied, count));
+        worker_->thread().shown(count);
         applied += count;
         all = all && applied == batch.size();
     }

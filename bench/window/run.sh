@@ -6,6 +6,10 @@
 # WINDOW_BENCH_MAX_RECORDS=N writes MAX_RECORDS = N into the window's conf.ini
 # and WINDOW_BENCH_RECORDS=N is the record count such a run must end with.
 #
+# bench/window/run.sh beside LOG...: a big log decoded beside the window
+# (decode_beside_bench, MAX_RECORDS = 0), e.g. build-bench/data/mixed.kss of
+# bench/run.sh.
+#
 # bench/window/run.sh live: live reception instead, a local KISS server
 # pushing 10,000 frames/s for 10 s (LIVE_BENCH_RATE, LIVE_BENCH_SECONDS);
 # with LIVE_BENCH_FLOOD=1 a flood of one-byte frames for LIVE_BENCH_SECONDS,
@@ -14,6 +18,21 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 cd "$root"
+if [ "${1:-}" = beside ]; then
+    # bench/window/run.sh beside LOG...: each big log decoded beside the window.
+    shift
+    cmake --preset bench >/dev/null
+    cmake --build --preset bench --target decode_beside_bench
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    mkdir -m 700 "$work/runtime"
+    for log in "$@"; do
+        echo "load before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+        QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$work/runtime" \
+            "$root/build-bench/bin/decode_beside_bench" "$log"
+    done
+    exit
+fi
 if [ "${1:-}" = live ]; then
     cmake --preset bench >/dev/null
     cmake --build --preset bench --target live_bench

@@ -96,6 +96,12 @@ public:
                 wakes_ = 0;
             }
             left_ = thread.takeEvents();
+            std::size_t records = 0; // as good as shown: the thread may read on
+            for (const DecodeEvent& event : left_)
+                if (const auto* batch = std::get_if<decode_event::Records>(&event))
+                    for (const auto& satellite : batch->bySatellite)
+                        records += satellite.size();
+            thread.shown(records);
         }
     }
 
