@@ -46,7 +46,7 @@ std::string isoTime(const QDateTime& when)
 
 FetchCommand::FetchCommand(MainWindow& window) : QObject(&window), window_(window)
 {
-    action_ = new QAction("Fetch from SatNOGS DB\u2026", &window);
+    action_ = new QAction("&Fetch from SatNOGS DB\u2026", &window);
     action_->setObjectName("MnuFetchSatnogs");
     // In the File menu, after "Open SatNOGS CSV".
     if (QMenu* file = window.findChild<QMenu*>("MnuFile")) {

@@ -41,10 +41,10 @@ ForwardCommands::ForwardCommands(MainWindow& window, std::string settingsFile, s
     : window_(window), settingsFile_(std::move(settingsFile)), outboxFolder_(std::move(outboxFolder)),
       tuning_(std::move(tuning))
 {
-    forwardToSatnogs_ = new QAction("Forward to SatNOGS", this);
+    forwardToSatnogs_ = new QAction("Forward to Sat&NOGS", this);
     forwardToSatnogs_->setObjectName("MnuLiveForward");
     forwardToSatnogs_->setCheckable(true);
-    forwardThisFile_ = new QAction("Forward This File", this);
+    forwardThisFile_ = new QAction("Fo&rward This File", this);
     forwardThisFile_->setObjectName("MnuFileForward");
     if (auto* live = window_.menuBar()->findChild<QMenu*>("MnuLive"))
         live->addAction(forwardToSatnogs_);

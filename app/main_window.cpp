@@ -134,27 +134,29 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildMenus()
 {
-    actions_.MenuFileOpen = makeAction(this, "MenuFileOpen", "Open Kissfile");
-    actions_.MnuOpenServerlog = makeAction(this, "MnuOpenServerlog", "Open SatNOGS CSV");
-    actions_.MnuDecoderLog = makeAction(this, "MnuDecoderLog", "Decoder Log");
-    actions_.MnuMessages = makeAction(this, "MnuMessages", "Messages");
-    actions_.MenuFileExit = makeAction(this, "MenuFileExit", "Exit");
-    actions_.WriteCSVFile = makeAction(this, "WriteCSVFile", "Write CSV File");
-    actions_.WriteTLMFile = makeAction(this, "WriteTLMFile", "Write TLM File");
-    actions_.MnuLiveConnect = makeAction(this, "MnuLiveConnect", "Connect to KISS Server\u2026");
-    actions_.MnuLiveDisconnect = makeAction(this, "MnuLiveDisconnect", "Disconnect");
-    actions_.MnuOverview = makeAction(this, "MnuOverview", "Overview");
+    actions_.MenuFileOpen = makeAction(this, "MenuFileOpen", "&Open Kissfile");
+    actions_.MnuOpenServerlog = makeAction(this, "MnuOpenServerlog", "Open &SatNOGS CSV");
+    actions_.MnuDecoderLog = makeAction(this, "MnuDecoderLog", "&Decoder Log");
+    actions_.MnuMessages = makeAction(this, "MnuMessages", "&Messages");
+    actions_.MenuFileExit = makeAction(this, "MenuFileExit", "E&xit");
+    actions_.WriteCSVFile = makeAction(this, "WriteCSVFile", "Write &CSV File");
+    actions_.WriteTLMFile = makeAction(this, "WriteTLMFile", "Write &TLM File");
+    actions_.MnuLiveConnect = makeAction(this, "MnuLiveConnect", "&Connect to KISS Server\u2026");
+    actions_.MnuLiveDisconnect = makeAction(this, "MnuLiveDisconnect", "&Disconnect");
+    actions_.MnuOverview = makeAction(this, "MnuOverview", "O&verview");
+    actions_.MenuFileOpen->setShortcut(QKeySequence::Open);
+    actions_.MenuFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     actions_.MnuOverview->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-    actions_.MnuInfo = makeAction(this, "MnuInfo", "Info");
+    actions_.MnuInfo = makeAction(this, "MnuInfo", "&Info");
 
-    QMenu* file = menuBar()->addMenu("File");
+    QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("MnuFile");
     file->addActions({actions_.MenuFileOpen, actions_.MnuOpenServerlog, actions_.MnuDecoderLog, actions_.MnuMessages,
                       actions_.MenuFileExit});
-    QMenu* tlm = menuBar()->addMenu("TLM File");
+    QMenu* tlm = menuBar()->addMenu("T&LM File");
     tlm->setObjectName("MnuSettings");
     tlm->addActions({actions_.WriteCSVFile, actions_.WriteTLMFile});
-    QMenu* live = menuBar()->addMenu("Live");
+    QMenu* live = menuBar()->addMenu("&Live");
     live->setObjectName("MnuLive");
     live->addActions({actions_.MnuLiveConnect, actions_.MnuLiveDisconnect});
     menuBar()->addAction(actions_.MnuOverview);

@@ -132,10 +132,14 @@ void ChartExplorer::buildMenu()
         axes->addAction(axis);
     }
     menu_->addSeparator();
-    save_ = menu_->addAction("Save Chart…");
+    save_ = menu_->addAction("&Save Chart…");
     save_->setObjectName("SaveChart");
-    copy_ = menu_->addAction("Copy Chart");
+    copy_ = menu_->addAction("&Copy Chart");
     copy_->setObjectName("CopyChart");
+    // Ctrl+C where the chart has the focus, shown in its menu.
+    copy_->setShortcut(QKeySequence::Copy);
+    copy_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    chart_.addAction(copy_);
 
     connect(menu_, &QMenu::aboutToShow, this,
             [this] { (chart_.chartAxis() == ChartAxis::Rows ? rows_ : time_)->setChecked(true); });

@@ -9,6 +9,7 @@
 #include "core/number_text.h"
 
 #include <QHeaderView>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -49,16 +50,22 @@ OverviewWindow::OverviewWindow(const std::vector<int>& channels, QWidget* parent
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A value's colour is its limits' verdict: no selection paints over it.
-    table_->setSelectionMode(QAbstractItemView::NoSelection);
-    table_->setFocusPolicy(Qt::NoFocus);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setFocusPolicy(Qt::StrongFocus); // arrows choose a row, Return shows its satellite
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+    const auto choose = [this](int row) {
         if (const QTableWidgetItem* item = table_->item(row, 0))
             emit satelliteChosen(item->text());
-    });
+    };
+    connect(table_, &QTableWidget::cellDoubleClicked, this, [choose](int row, int) { choose(row); });
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* chosen = new QShortcut(QKeySequence(key), table_, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(chosen, &QShortcut::activated, this, [this, choose] { choose(table_->currentRow()); });
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_);

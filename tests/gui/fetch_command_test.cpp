@@ -80,7 +80,7 @@ class FetchCommandTest : public QObject {
         QMenu* file = window.findChild<QMenu*>("MnuFile");
         QAction* item = fetch.action();
         QVERIFY(file->actions().contains(item));
-        QCOMPARE(item->text(), QString("Fetch from SatNOGS DB\u2026"));
+        QCOMPARE(item->text(), QString("&Fetch from SatNOGS DB\u2026"));
         item->trigger();
         QTRY_VERIFY(fetch.dialog() && fetch.dialog()->isVisible());
         if (satellite.isEmpty())

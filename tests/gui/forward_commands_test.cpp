@@ -101,8 +101,8 @@ private slots:
         QVERIFY(live && live->actions().contains(w.forward->forwardToSatnogs()));
         QVERIFY(file && file->actions().contains(w.forward->forwardThisFile()));
         QVERIFY(w.forward->forwardToSatnogs()->isCheckable());
-        QCOMPARE(w.forward->forwardToSatnogs()->text(), QString("Forward to SatNOGS"));
-        QCOMPARE(w.forward->forwardThisFile()->text(), QString("Forward This File"));
+        QCOMPARE(w.forward->forwardToSatnogs()->text(), QString("Forward to Sat&NOGS"));
+        QCOMPARE(w.forward->forwardThisFile()->text(), QString("Fo&rward This File"));
         // Exit stays last.
         QCOMPARE(file->actions().last(), w.window().actions().MenuFileExit);
     }

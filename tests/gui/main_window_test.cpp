@@ -410,19 +410,21 @@ private slots:
         QStringList titles;
         for (QAction* entry : bar->actions())
             titles << entry->text();
-        QCOMPARE(titles, QStringList({"File", "TLM File", "Live", "Overview", "Info"}));
+        // Each with its mnemonic, the usual shortcuts shown beside their items.
+        QCOMPARE(titles, QStringList({"&File", "T&LM File", "&Live", "O&verview", "&Info"}));
 
         const auto captions = [](QMenu* menu) {
             QStringList texts;
             for (QAction* action : menu->actions())
-                texts << action->text();
+                texts << action->text() + (action->shortcut().isEmpty() ? "" : "\t" + action->shortcut().toString());
             return texts;
         };
         QCOMPARE(captions(bar->actions().at(0)->menu()),
-                 QStringList({"Open Kissfile", "Open SatNOGS CSV", "Fetch from SatNOGS DB\u2026", "Decoder Log",
-                              "Messages", "Exit"}));
-        QCOMPARE(captions(bar->actions().at(1)->menu()), QStringList({"Write CSV File", "Write TLM File"}));
-        QCOMPARE(captions(bar->actions().at(2)->menu()), QStringList({"Connect to KISS Server\u2026", "Disconnect"}));
+                 QStringList({"&Open Kissfile\tCtrl+O", "Open &SatNOGS CSV", "&Fetch from SatNOGS DB\u2026",
+                              "&Decoder Log", "&Messages", "E&xit\tCtrl+Q"}));
+        QCOMPARE(captions(bar->actions().at(1)->menu()), QStringList({"Write &CSV File", "Write &TLM File"}));
+        QCOMPARE(captions(bar->actions().at(2)->menu()), QStringList({"&Connect to KISS Server\u2026", "&Disconnect"}));
+        QCOMPARE(w.window->actions().MnuOverview->shortcut(), QKeySequence("Ctrl+Shift+O"));
         // Overview and Info are commands on the menu bar itself, not menus.
         QCOMPARE(bar->actions().at(3), w.window->actions().MnuOverview);
         QCOMPARE(bar->actions().at(4), w.window->actions().MnuInfo);

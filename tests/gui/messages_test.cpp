@@ -80,7 +80,7 @@ private slots:
         }
 
         QCOMPARE(window.findChild<QMenu*>("MnuFile")->actions().contains(window.actions().MnuMessages), true);
-        QCOMPARE(window.actions().MnuMessages->text(), QString("Messages"));
+        QCOMPARE(window.actions().MnuMessages->text(), QString("&Messages"));
         window.show();
         StatusLine* line = window.bottomLine()->statusLine();
         QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
