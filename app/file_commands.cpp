@@ -197,7 +197,6 @@ void FileCommands::changeSatellite()
 void FileCommands::takeGrowingKissLog(const std::string& path)
 {
     window_.state().CurrentInputPath = path;
-    lastFormat_ = InputFormat::Kiss;
     growingLog_ = true;
     lastFileLog_.reset();
 }
@@ -344,7 +343,6 @@ void FileCommands::fileStarting(const decode_event::FileStarting& event)
     lastFileFailure_.clear();
     if (!event.reading)
         return;
-    lastFormat_ = event.format;
     shelf_.beginFile();
     fileName_ = QFileInfo(path).fileName();
     longFile_ = event.size >= LongFile;

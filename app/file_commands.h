@@ -109,9 +109,8 @@ private:
     bool continuationPosted_ = false;
     std::chrono::nanoseconds turnLength_ = std::chrono::milliseconds(8);
     std::vector<std::size_t> recordsApplied_; // of the batch in front, per satellite
-    InputFormat lastFormat_ = InputFormat::Kiss;
-    bool growingLog_ = false; // the input is a live recording, not the list
-    QString fileName_;        // of the file being read
+    bool growingLog_ = false;                 // the input is a live recording, not the list
+    QString fileName_;                        // of the file being read
     // The last file's own log when a run read several: what a satellite
     // change shows, as a decode of that file alone would.
     std::optional<std::string> lastFileLog_;
