@@ -11,6 +11,10 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 class QAction;
@@ -36,6 +40,9 @@ public:
     void setSettingsFile(const QString& path) { settingsFile_ = path; }
     // Where the exports go; default: the user's documents folder.
     void setDocumentsFolder(const QString& folder) { documents_ = folder; }
+    // The wait before the server is asked again, on the fetch's thread; false
+    // when it was cut short. Default: the real wait, cut short by Cancel.
+    void setPause(std::function<bool(std::chrono::milliseconds)> pause) { pause_ = std::move(pause); }
 
     QAction* action() const { return action_; }
     FetchDialog* dialog() const { return dialog_; }
@@ -58,10 +65,14 @@ signals:
     void pageFetched(int page, qlonglong frames);
     void waitSaid(const QString& text); // "SatNOGS DB asks to wait 60 s"
     void fetchEnded(const QString& error, qlonglong frames);
+    void retrying(const QString& text);
 
 private:
     void onPage(int page, qlonglong frames);
     void onEnded(const QString& error, qlonglong frames);
+    // The fetched satellite in the list, and the export opened for it; its
+    // summary stays on the status line before what the decode says.
+    void openFetched(const QString& summary);
 
     MainWindow& window_;
     QAction* action_;
@@ -71,6 +82,8 @@ private:
     QString documents_;
     QString call_;
     QString target_;
+    QString range_; // "from … to …"
+    std::function<bool(std::chrono::milliseconds)> pause_;
     std::atomic<bool> cancel_{false};
     net::CancellableWait wait_; // the pause between attempts, cut short by Cancel
     std::thread worker_;

@@ -1,6 +1,7 @@
 #include "forward_commands.h"
 
 #include "core/wall_clock.h"
+#include "file_path_text.h"
 
 #include "live_session.h"
 #include "main_window.h"
@@ -36,10 +37,10 @@ ForwardCommands::ForwardCommands(MainWindow& window, std::string settingsFile, s
     : window_(window), settingsFile_(std::move(settingsFile)), outboxFolder_(std::move(outboxFolder)),
       tuning_(std::move(tuning))
 {
-    forwardToSatnogs_ = new QAction("Forward to SatNOGS", this);
+    forwardToSatnogs_ = new QAction("Forward to Sat&NOGS", this);
     forwardToSatnogs_->setObjectName("MnuLiveForward");
     forwardToSatnogs_->setCheckable(true);
-    forwardThisFile_ = new QAction("Forward This File", this);
+    forwardThisFile_ = new QAction("Fo&rward This File", this);
     forwardThisFile_->setObjectName("MnuFileForward");
     if (auto* live = window_.menuBar()->findChild<QMenu*>("MnuLive"))
         live->addAction(forwardToSatnogs_);
@@ -72,10 +73,11 @@ void ForwardCommands::start()
         turnOn(std::move(settings));
 }
 
-QString ForwardCommands::missingFor(const net::ForwardSettings& settings)
+QString ForwardCommands::missingFor(const net::ForwardSettings& settings) const
 {
     if (const std::string missing = net::MissingForForwarding(settings); !missing.empty())
-        return "cannot forward: " + text(missing);
+        // The conf.ini that was read, by its path: there may be several.
+        return "cannot forward: " + text(missing).replace("conf.ini", FilePathText(settingsFile_));
     return {};
 }
 

@@ -53,7 +53,7 @@ private:
     void turnOn(net::ForwardSettings settings);
     void forwardFile();
     // Empty when forwarding can go ahead with these settings, else the status text.
-    static QString missingFor(const net::ForwardSettings& settings);
+    QString missingFor(const net::ForwardSettings& settings) const;
     bool startLive(net::ForwardSettings settings);
     void stopLive();
     void remember(bool on);

@@ -161,14 +161,6 @@ void LiveSession::start(const KissServerAddress& address)
     if (live())
         stop({});
     address_ = address;
-    TelemetryState& state = w_.state;
-    ResetStoreAndGrid(state, w_.host);
-    w_.view.clearValueBoxes();
-    w_.host.clearLog();
-    state.beginFile();
-    state.dropOldestWhenFull = true;
-    state.CurrentInputPath.clear(); // until the recording is made
-    w_.host.refreshView();
     active_ = true;
     emit liveChanged(true);
     pauses_ = ReconnectPauses{};
@@ -177,6 +169,19 @@ void LiveSession::start(const KissServerAddress& address)
     frames_ = 0;
     connectNow();
     refreshTimer_.start();
+}
+
+void LiveSession::beginPass()
+{
+    // What was shown stays until a server answers: a refused attempt keeps it.
+    TelemetryState& state = w_.state;
+    ResetStoreAndGrid(state, w_.host);
+    w_.view.clearValueBoxes();
+    w_.host.clearLog();
+    state.beginFile();
+    state.dropOldestWhenFull = true;
+    state.CurrentInputPath.clear(); // until the recording is made
+    w_.host.refreshView();
 }
 
 bool LiveSession::stop(const QString& status)
@@ -260,6 +265,8 @@ void LiveSession::onConnected()
             waiting_.push_back({{}, 0, true});
     }
     connectTimer_.stop(); // from here on, silence is a quiet sky
+    if (!everConnected_)
+        beginPass();
     everConnected_ = true;
     w_.showStatus(statusText());
 }

@@ -145,6 +145,8 @@ private:
     void commandStarting();
     void showLiveCount();
     void connectNow();
+    // The first connection of a session: the view and store start empty.
+    void beginPass();
     void abortQuietly();
     void onConnected();
     void bytesArrived();

@@ -6,11 +6,13 @@
 #include "fetch_command.h"
 #include "limits_commands.h"
 #include "live_session.h"
+#include "messages_window.h"
 #include "overview_commands.h"
 #include "program_texts.h"
 #include "snapshot_canvas.h"
 #include "sorted_path_list.h"
 #include "window_commands.h"
+#include "window_size_file.h"
 
 #include "view/bottom_line.h"
 #include "view/channel_grid.h"
@@ -58,7 +60,7 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
     setWindowTitle(MainWindowCaption);
     setWindowIcon(ProgramIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(WindowFont());
     QPalette background = palette();
     background.setColor(QPalette::Window, WindowBackground);
@@ -66,7 +68,7 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
 
     client_ = new QWidget(this);
     client_->setObjectName("ClientArea");
-    client_->setFixedSize(ClientWidth, ClientHeight);
+    client_->setMinimumSize(ClientWidth, ClientHeight); // the default size; larger gives the chart room
     client_->setAutoFillBackground(true);
     client_->installEventFilter(this);
     setCentralWidget(client_);
@@ -77,6 +79,7 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
     bottomLine_ = new BottomLine(client_);
     buildHiddenControls();
     buildMenus();
+    connect(bottomLine_->statusLine(), &StatusLine::clicked, this, &MainWindow::showMessages);
 
     view_ = new RecordView(state_, {*grid_, *recordLine_, *chartArea_, *bottomLine_}, *keys_, this);
     commands_ = new WindowCommands(*this);
@@ -90,7 +93,10 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
     limits_ = new LimitsCommands(*this);
     chartExplorer_->menu()->addSeparator();
     chartExplorer_->menu()->addAction(limits_->setLimitsAction());
-    const auto showLiveStatus = [this](const QString& text) { bottomLine_->statusLine()->setText(text); };
+    const auto showLiveStatus = [this](const QString& text) {
+        bottomLine_->statusLine()->setText(text);
+        messages_.add(text);
+    };
     const auto logGrew = [this] {
         if (logWindow_)
             logWindow_->catchUp();
@@ -99,15 +105,24 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
     live_ = new LiveSession(
         {state_, settings_, *view_, *commands_, *this, showLiveStatus, logGrew, this, recordsOutText}, this);
     // One session at a time.
-    connect(live_, &LiveSession::liveChanged, actions_.MnuLiveConnect,
-            [this](bool live) { actions_.MnuLiveConnect->setEnabled(!live); });
+    actions_.MnuLiveDisconnect->setEnabled(false); // nothing to disconnect yet
+    connect(live_, &LiveSession::liveChanged, actions_.MnuLiveConnect, [this](bool live) {
+        actions_.MnuLiveConnect->setEnabled(!live);
+        actions_.MnuLiveDisconnect->setEnabled(live);
+    });
     connect(actions_.MnuLiveConnect, &QAction::triggered, live_, &LiveSession::connectCommand);
     connect(actions_.MnuLiveDisconnect, &QAction::triggered, live_, &LiveSession::disconnectCommand);
     new FetchCommand(*this); // File > "Fetch from SatNOGS DB…", a child of the window
     overview_ = new OverviewCommands(*this);
 
-    // Client area plus menu bar, and nothing can resize it.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    bottomLineTop_ = bottomLine_->y();
+    // Client area plus menu bar at first, or as the user left it.
+    resize(minimumSizeHint());
+    if (const auto remembered = ReadWindowSize(sizeFile_)) {
+        resize(remembered->size.expandedTo(minimumSizeHint()));
+        if (remembered->maximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
 }
 
 MainWindow::~MainWindow()
@@ -119,25 +134,29 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildMenus()
 {
-    actions_.MenuFileOpen = makeAction(this, "MenuFileOpen", "Open Kissfile");
-    actions_.MnuOpenServerlog = makeAction(this, "MnuOpenServerlog", "Open SatNOGS CSV");
-    actions_.MnuDecoderLog = makeAction(this, "MnuDecoderLog", "Decoder Log");
-    actions_.MenuFileExit = makeAction(this, "MenuFileExit", "Exit");
-    actions_.WriteCSVFile = makeAction(this, "WriteCSVFile", "Write CSV File");
-    actions_.WriteTLMFile = makeAction(this, "WriteTLMFile", "Write TLM File");
-    actions_.MnuLiveConnect = makeAction(this, "MnuLiveConnect", "Connect to KISS Server\u2026");
-    actions_.MnuLiveDisconnect = makeAction(this, "MnuLiveDisconnect", "Disconnect");
-    actions_.MnuOverview = makeAction(this, "MnuOverview", "Overview");
+    actions_.MenuFileOpen = makeAction(this, "MenuFileOpen", "&Open Kissfile");
+    actions_.MnuOpenServerlog = makeAction(this, "MnuOpenServerlog", "Open &SatNOGS CSV");
+    actions_.MnuDecoderLog = makeAction(this, "MnuDecoderLog", "&Decoder Log");
+    actions_.MnuMessages = makeAction(this, "MnuMessages", "&Messages");
+    actions_.MenuFileExit = makeAction(this, "MenuFileExit", "E&xit");
+    actions_.WriteCSVFile = makeAction(this, "WriteCSVFile", "Write &CSV File");
+    actions_.WriteTLMFile = makeAction(this, "WriteTLMFile", "Write &TLM File");
+    actions_.MnuLiveConnect = makeAction(this, "MnuLiveConnect", "&Connect to KISS Server\u2026");
+    actions_.MnuLiveDisconnect = makeAction(this, "MnuLiveDisconnect", "&Disconnect");
+    actions_.MnuOverview = makeAction(this, "MnuOverview", "O&verview");
+    actions_.MenuFileOpen->setShortcut(QKeySequence::Open);
+    actions_.MenuFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     actions_.MnuOverview->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-    actions_.MnuInfo = makeAction(this, "MnuInfo", "Info");
+    actions_.MnuInfo = makeAction(this, "MnuInfo", "&Info");
 
-    QMenu* file = menuBar()->addMenu("File");
+    QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("MnuFile");
-    file->addActions({actions_.MenuFileOpen, actions_.MnuOpenServerlog, actions_.MnuDecoderLog, actions_.MenuFileExit});
-    QMenu* tlm = menuBar()->addMenu("TLM File");
+    file->addActions({actions_.MenuFileOpen, actions_.MnuOpenServerlog, actions_.MnuDecoderLog, actions_.MnuMessages,
+                      actions_.MenuFileExit});
+    QMenu* tlm = menuBar()->addMenu("T&LM File");
     tlm->setObjectName("MnuSettings");
     tlm->addActions({actions_.WriteCSVFile, actions_.WriteTLMFile});
-    QMenu* live = menuBar()->addMenu("Live");
+    QMenu* live = menuBar()->addMenu("&Live");
     live->setObjectName("MnuLive");
     live->addActions({actions_.MnuLiveConnect, actions_.MnuLiveDisconnect});
     menuBar()->addAction(actions_.MnuOverview);
@@ -147,6 +166,7 @@ void MainWindow::buildMenus()
     connect(actions_.MenuFileExit, &QAction::triggered, qApp, &QCoreApplication::quit);
     connect(actions_.MnuInfo, &QAction::triggered, this, &MainWindow::showInfo);
     connect(actions_.MnuDecoderLog, &QAction::triggered, this, &MainWindow::showDecoderLog);
+    connect(actions_.MnuMessages, &QAction::triggered, this, &MainWindow::showMessages);
 }
 
 void MainWindow::buildHiddenControls()
@@ -184,8 +204,13 @@ void MainWindow::layPicture2OverClientArea()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == client_ && event->type() == QEvent::Resize)
+    if (watched == client_ && event->type() == QEvent::Resize) {
+        // The grid and the lines keep their size; the chart takes the rest.
+        const QSize extra = (client_->size() - QSize(ClientWidth, ClientHeight)).expandedTo(QSize(0, 0));
+        chartArea_->setExtraSize(extra);
+        bottomLine_->move(bottomLine_->x(), bottomLineTop_ + extra.height());
         layPicture2OverClientArea();
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -213,6 +238,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     commands_->files().stopForGood();
     progress_->setProgress({}, -1);
     setBusy(false);
+    WriteWindowSize(sizeFile_, {isMaximized() ? normalGeometry().size() : size(), isMaximized()});
     QMainWindow::closeEvent(event);
 }
 
@@ -238,6 +264,17 @@ void MainWindow::showDecoderLog()
     logWindow_->show();
     logWindow_->raise();
     logWindow_->activateWindow();
+}
+
+void MainWindow::showMessages()
+{
+    if (!messagesWindow_) {
+        messagesWindow_ = new MessagesWindow(messages_, this);
+        messagesWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    messagesWindow_->show();
+    messagesWindow_->raise();
+    messagesWindow_->activateWindow();
 }
 
 void MainWindow::logChanged()
@@ -311,6 +348,7 @@ void MainWindow::reportIgnoredBeacons(int count)
 void MainWindow::showStatus(const QString& text)
 {
     bottomLine_->statusLine()->setText(text);
+    messages_.add(text);
     if (live_) // the message of a command holds the line a while
         live_->statusShownByOthers();
 }

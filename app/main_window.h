@@ -1,7 +1,9 @@
 #pragma once
 
 #include "decoder_log.h"
+#include "message_log.h"
 #include "settings_file.h"
+#include "window_size_file.h"
 
 #include "core/decoder_host.h"
 #include "core/telemetry_state.h"
@@ -20,6 +22,7 @@ namespace mardo {
 class AboutBox;
 class BottomLine;
 class DecoderLogWindow;
+class MessagesWindow;
 class LimitsCommands;
 class LiveSession;
 class OverviewCommands;
@@ -39,6 +42,7 @@ struct MenuActions {
     QAction* MenuFileOpen = nullptr;      // "Open Kissfile"
     QAction* MnuOpenServerlog = nullptr;  // "Open SatNOGS CSV"
     QAction* MnuDecoderLog = nullptr;     // "Decoder Log"
+    QAction* MnuMessages = nullptr;       // "Messages"
     QAction* MenuFileExit = nullptr;      // "Exit"
     QAction* WriteCSVFile = nullptr;      // "Write CSV File"
     QAction* WriteTLMFile = nullptr;      // "Write TLM File"
@@ -48,11 +52,10 @@ struct MenuActions {
     QAction* MnuInfo = nullptr;           // "Info", a command on the menu bar itself
 };
 
-// Form1: the fixed-size main window. It owns the telemetry state and is the
-// decoding code's host on the GUI thread (what the decode worker reports is
-// brought here): satellite from Combo1, browse range to HScroll1, log to
-// Text5, progress to Text2, busy pointer, and the view brought up to date at
-// the end of a file. Escape or the progress's Cancel stops a decode.
+// Form1: the main window, 687×657 at first; a larger one gives the chart the room. It owns the telemetry state and is
+// the decoding code's host on the GUI thread (what the decode worker reports is brought here): satellite from Combo1,
+// browse range to HScroll1, log to Text5, progress to Text2, busy pointer, and the view brought up to date at the end
+// of a file. Escape or the progress's Cancel stops a decode.
 class MainWindow : public QMainWindow, public DecoderHost {
     Q_OBJECT
 public:
@@ -84,13 +87,17 @@ public:
     // "Overview": every satellite of the list side by side.
     OverviewCommands& overview() const { return *overview_; }
 
-    // The status line Text4: each text replaces the one before.
+    // The status line Text4: each text replaces the one before, and joins
+    // the messages of the run.
     void showStatus(const QString& text);
+    const MessageLog& messages() const { return messages_; }
 
     // The Info command: the about box, created when closed, else to the front.
     void showInfo();
     // File > Decoder Log: the log in a window of its own, likewise.
     void showDecoderLog();
+    // File > Messages, or a click on the status line.
+    void showMessages();
 
     // DecoderHost
     std::string satelliteText() const override;
@@ -134,6 +141,8 @@ private:
     // made only for the lines the Decoder Log window shows.
     DecoderLog log_;
     QPointer<DecoderLogWindow> logWindow_;
+    MessageLog messages_;
+    QPointer<MessagesWindow> messagesWindow_;
     SnapshotCanvas* picture2_ = nullptr;
     DecodeProgress* progress_ = nullptr;
     RecordView* view_ = nullptr;
@@ -146,6 +155,8 @@ private:
 
     bool busy_ = false;
     bool centred_ = false;
+    int bottomLineTop_ = 0;
+    QString sizeFile_ = WindowSizeFilePath(); // read when made, written when closed
 };
 
 } // namespace mardo

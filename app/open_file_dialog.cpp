@@ -18,6 +18,8 @@ OpenDialogAnswer QtOpenFileDialog::ask(QWidget* parent, const QString& filter)
     dialog.setNameFilters(filter.split(";;"));
     if (!lastDirectory_.isEmpty())
         dialog.setDirectory(lastDirectory_);
+    else if (const QString input = lastInput_ ? lastInput_() : QString(); !input.isEmpty())
+        dialog.setDirectory(QFileInfo(input).absolutePath());
 
     OpenDialogAnswer answer;
     if (dialog.exec() != QDialog::Accepted)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string_view>
 
 class QWidget;
@@ -26,12 +27,15 @@ public:
 
 // Qt's own dialog (the same on every desktop): existing files, several at
 // once, no title. It opens in the folder of the last file chosen while the
-// program runs (nothing is kept between runs).
+// program runs (nothing is kept between runs), before the first choice in
+// that of lastInput (a file of the command line, say).
 class QtOpenFileDialog : public OpenFileDialog {
 public:
+    explicit QtOpenFileDialog(std::function<QString()> lastInput = {}) : lastInput_(std::move(lastInput)) {}
     OpenDialogAnswer ask(QWidget* parent, const QString& filter) override;
 
 private:
+    std::function<QString()> lastInput_;
     QString lastDirectory_;
 };
 

@@ -1,5 +1,7 @@
 #include "window_commands.h"
 
+#include "file_path_text.h"
+
 #include "export_commands.h"
 #include "main_window.h"
 #include "open_file_dialog.h"
@@ -18,7 +20,9 @@
 namespace mardo {
 
 WindowCommands::WindowCommands(MainWindow& window)
-    : QObject(&window), window_(window), dialog_(std::make_unique<QtOpenFileDialog>()), files_(window)
+    : QObject(&window), window_(window),
+      dialog_(std::make_unique<QtOpenFileDialog>([&window] { return FilePathText(window.state().CurrentInputPath); })),
+      files_(window)
 {
     setObjectName("WindowCommands");
     const MenuActions& actions = window.actions();

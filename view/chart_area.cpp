@@ -34,4 +34,12 @@ ChartArea::ChartArea(QWidget* parent) : CaptionFrame({}, parent)
     chart_->keepLowerRightClearFrom(check1_->x() - chart_->x());
 }
 
+void ChartArea::setExtraSize(QSize extra)
+{
+    const auto grown = [&](QRect rect) { return QRect(rect.topLeft(), rect.size() + extra); };
+    setGeometry(grown(TwipsRect(120, 3960, 10095, 5055)));
+    chart_->setGeometry(grown(TwipsRect(120, 240, 9855, 4695)));
+    check1_->setGeometry(TwipsRect(9480, 4680, 375, 255).translated(extra.width(), extra.height()));
+}
+
 } // namespace mardo

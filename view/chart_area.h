@@ -17,6 +17,9 @@ public:
 
     ChartPlot* chart() const { return chart_; }
     QCheckBox* styleBox() const { return check1_; }
+    // Room beyond the window's default size: the frame and the chart take it
+    // all, the check box stays in the chart's lower right corner.
+    void setExtraSize(QSize extra);
 
 private:
     ChartPlot* chart_ = nullptr;

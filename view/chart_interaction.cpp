@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -131,10 +132,14 @@ void ChartExplorer::buildMenu()
         axes->addAction(axis);
     }
     menu_->addSeparator();
-    save_ = menu_->addAction("Save Chart…");
+    save_ = menu_->addAction("&Save Chart…");
     save_->setObjectName("SaveChart");
-    copy_ = menu_->addAction("Copy Chart");
+    copy_ = menu_->addAction("&Copy Chart");
     copy_->setObjectName("CopyChart");
+    // Ctrl+C where the chart has the focus, shown in its menu.
+    copy_->setShortcut(QKeySequence::Copy);
+    copy_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    chart_.addAction(copy_);
 
     connect(menu_, &QMenu::aboutToShow, this,
             [this] { (chart_.chartAxis() == ChartAxis::Rows ? rows_ : time_)->setChecked(true); });
@@ -381,7 +386,11 @@ QString ChartExplorer::proposedFileName() const
 void ChartExplorer::askAndSave()
 {
     QString filter;
-    QString path = QFileDialog::getSaveFileName(&chart_, "Save Chart", QDir(saveFolder_).filePath(proposedFileName()),
+    // Before the first save: the folder of the input the chart shows.
+    QString folder = saveFolder_;
+    if (const std::string input = inputPath_ ? inputPath_() : std::string(); folder.isEmpty() && !input.empty())
+        folder = QFileInfo(QFile::decodeName(QByteArray::fromStdString(input))).absolutePath();
+    QString path = QFileDialog::getSaveFileName(&chart_, "Save Chart", QDir(folder).filePath(proposedFileName()),
                                                 "PNG picture (*.png);;PDF document (*.pdf)", &filter);
     if (path.isEmpty())
         return;

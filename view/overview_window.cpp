@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -99,18 +100,24 @@ OverviewWindow::OverviewWindow(const std::vector<int>& channels, QWidget* parent
     table_->setHorizontalHeaderLabels(captions);
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // A value's colour is its limits' verdict: no selection paints over it.
-    table_->setSelectionMode(QAbstractItemView::NoSelection);
-    table_->setFocusPolicy(Qt::NoFocus);
+    // A chosen row shows as selected; arrows choose a row, Return shows its satellite.
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setFocusPolicy(Qt::StrongFocus);
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     for (int column = BeaconsColumn; column < table_->columnCount(); ++column)
         if (column != NewestColumn)
             table_->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+    const auto choose = [this](int row) {
         if (const QTableWidgetItem* item = table_->item(row, 0))
             emit satelliteChosen(item->text());
-    });
+    };
+    connect(table_, &QTableWidget::cellDoubleClicked, this, [choose](int row, int) { choose(row); });
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* chosen = new QShortcut(QKeySequence(key), table_, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(chosen, &QShortcut::activated, this, [this, choose] { choose(table_->currentRow()); });
+    }
 
     note_ = new QLabel(this);
     note_->setObjectName("OverviewNote");

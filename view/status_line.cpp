@@ -2,6 +2,7 @@
 
 #include "ui_fonts.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace mardo {
@@ -53,6 +54,14 @@ void StatusLine::paintEvent(QPaintEvent* event)
     const QMargins margins = textMargins();
     painter.drawText(rect().adjusted(2 + margins.left(), margins.top(), -2 - margins.right(), -margins.bottom()),
                      Qt::AlignLeft | Qt::AlignVCenter, shown);
+}
+
+void StatusLine::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLineEdit::mouseReleaseEvent(event);
+    // A drag that selected text is no click.
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && !hasSelectedText())
+        emit clicked();
 }
 
 } // namespace mardo

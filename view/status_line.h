@@ -15,8 +15,13 @@ public:
     // The text as painted.
     QString shownText() const;
 
+signals:
+    // A left click: the messages of the run are one click away.
+    void clicked();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 } // namespace mardo

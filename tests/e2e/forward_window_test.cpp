@@ -209,7 +209,7 @@ private slots:
     }
 
     // Without the station's call sign and position, both items say what
-    // conf.ini lacks and send nothing; once it is there, the file goes out.
+    // conf.ini lacks, naming the file read, and send nothing; once it is there, the file goes out.
     void whatConfIniLacksIsSaidInsteadOfSending()
     {
         const std::string log = KissStream(
@@ -226,11 +226,11 @@ private slots:
         QVERIFY2(opened.endsWith("pass.kss"), qPrintable("the log was not opened: " + opened));
 
         forwardThisFile();
-        expectStatus("cannot forward: no STATION_CALLSIGN, STATION_LONGITUDE, STATION_LATITUDE in conf.ini");
+        expectStatus("cannot forward: no STATION_CALLSIGN, STATION_LONGITUDE, STATION_LATITUDE in " + configFile());
         QVERIFY(writeSettings("STATION_CALLSIGN = DL0ABC\r\n"));
         const QByteArray settings = settingsText();
         toggleForwardToSatnogs();
-        expectStatus("cannot forward: no STATION_LONGITUDE, STATION_LATITUDE in conf.ini");
+        expectStatus("cannot forward: no STATION_LONGITUDE, STATION_LATITUDE in " + configFile());
         QCOMPARE(settingsText(), settings); // not turned on, so not remembered
         QCOMPARE(sids_.requests().size(), std::size_t{0});
     }

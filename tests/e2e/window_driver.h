@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <functional>
@@ -92,6 +93,9 @@ public:
     {
         QProcessEnvironment environment = xvfb_.environment();
         environment.insert("LC_ALL", "C.UTF-8");
+        // A settings folder of the test's own, unless it names one: the
+        // window starts at its default size, and the user's files stay untouched.
+        environment.insert("XDG_CONFIG_HOME", freshConfig_.path());
         for (const auto& [name, value] : variables)
             environment.insert(name, value);
         program_.setProcessEnvironment(environment);
@@ -206,11 +210,13 @@ public:
     // The whole text of a line of the window, taken as a person would: a
     // click into it at point (window pixels), all of it selected and copied,
     // and the clipboard read. Nothing when a step did not come through; a
-    // copy the program has not made yet leaves the text copied before.
+    // copy the program has not made yet leaves the text copied before. The
+    // click is a middle one, which gives the line the focus as a left one
+    // does: a left click on the status line opens the Messages window.
     std::optional<QString> copiedLineText(const QString& window, QPoint point) const
     {
         if (!xdotool({"mousemove", "--window", window, QString::number(point.x()), QString::number(point.y()), "click",
-                      "1"}) ||
+                      "2"}) ||
             !xdotool({"key", "ctrl+a", "ctrl+c"}))
             return std::nullopt;
         QProcess reader;
@@ -233,6 +239,7 @@ public:
 private:
     const XvfbSession& xvfb_;
     QProcess& program_;
+    QTemporaryDir freshConfig_;
 };
 
 } // namespace mardo::test

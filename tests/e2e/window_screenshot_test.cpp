@@ -48,14 +48,15 @@ class WindowScreenshotTest : public QObject {
     XvfbSession xvfb_{ScreenWidth, ScreenHeight};
     QProcess program_;
     WindowDriver driver_{xvfb_, program_};
+    QString window_;
 
 private slots:
     void initTestCase() { QVERIFY2(xvfb_.start(), "could not start Xvfb on a free display"); }
 
     void windowAppearsInTheMiddleOfTheScreen()
     {
-        QVERIFY2(!driver_.startProgram({}).isEmpty(),
-                 qPrintable("the main window did not show: " + driver_.programEnd()));
+        window_ = driver_.startProgram({});
+        QVERIFY2(!window_.isEmpty(), qPrintable("the main window did not show: " + driver_.programEnd()));
 
         const QString windowFile = MARDO_SCREENSHOT;
         const QString file = QFileInfo(windowFile).dir().filePath("screen.png");
@@ -98,6 +99,30 @@ private slots:
         const int menuBar = area.height() - ClientHeight;
         const QPoint chartMiddle = area.topLeft() + QPoint(8 + 8 + 328, menuBar + 264 + 16 + 156);
         QCOMPARE(screen.pixel(chartMiddle) & 0xffffff, qRgb(255, 255, 255) & 0xffffff);
+    }
+
+    // Made larger, the window gives the room to the chart: white where the
+    // default window ends.
+    void aLargerWindowGivesTheChartTheRoom()
+    {
+        QVERIFY(!window_.isEmpty());
+        QVERIFY(driver_.xdotool({"windowsize", window_, "1000", "740"}));
+        QVERIFY(WaitFor([&] {
+            const auto geometry = driver_.windowGeometry(window_);
+            return geometry && geometry->size() == QSize(1000, 740);
+        }));
+        const QString file = QFileInfo(QString(MARDO_SCREENSHOT)).dir().filePath("grown.png");
+        // Right of where the chart ended, level with its middle.
+        QPoint beyond;
+        const bool grown = WaitFor([&] {
+            const auto geometry = driver_.windowGeometry(window_);
+            const auto screen = xvfb_.grabScreen(file);
+            if (!geometry || !screen)
+                return false;
+            beyond = geometry->topLeft() + QPoint(ClientWidth + 100, geometry->height() / 2);
+            return (screen->pixel(beyond) & 0xffffff) == (qRgb(255, 255, 255) & 0xffffff);
+        });
+        QVERIFY2(grown, "the chart did not take the room of the larger window");
     }
 
     void cleanupTestCase()

@@ -820,7 +820,17 @@ private slots:
                  QImage(png).convertToFormat(QImage::Format_RGB32));
         QCOMPARE(w.window->bottomLine()->statusLine()->text(), QString("chart copied"));
 
-        const QStringList menu{"Rows", "Time", "", "Save Chart…", "Copy Chart", "", "Set Limits…"};
+        // Ctrl+C on the chart with the focus copies it too.
+        QGuiApplication::clipboard()->clear();
+        w.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.window));
+        w.window->chartArea()->chart()->setFocus();
+        QTRY_VERIFY(w.window->chartArea()->chart()->hasFocus());
+        QTest::keyClick(w.window->chartArea()->chart(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), QImage(png).size());
+        QCOMPARE(explorer.copyAction()->shortcut(), QKeySequence(QKeySequence::Copy));
+
+        const QStringList menu{"Rows", "Time", "", "&Save Chart…", "&Copy Chart", "", "Set Limits…"};
         QStringList texts;
         for (QAction* action : explorer.menu()->actions())
             texts << action->text();

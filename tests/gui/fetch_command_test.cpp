@@ -10,6 +10,7 @@
 #include "tests/net/telemetry_pages.h"
 #include "tests/support/temp_dir.h"
 #include "view/bottom_line.h"
+#include "view/record_line.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -71,16 +73,20 @@ class FetchCommandTest : public QObject {
         return *fetch;
     }
 
-    // The menu item, then the dialog filled in and confirmed.
-    void fetchFromTheMenu(MainWindow& window, FetchCommand& fetch)
+    // The menu item, then the dialog filled in and confirmed; satellite:
+    // chosen in the dialog, else the list's current one.
+    void fetchFromTheMenu(MainWindow& window, FetchCommand& fetch, const QString& satellite = {})
     {
         QMenu* file = window.findChild<QMenu*>("MnuFile");
         QAction* item = fetch.action();
         QVERIFY(file->actions().contains(item));
-        QCOMPARE(item->text(), QString("Fetch from SatNOGS DB\u2026"));
+        QCOMPARE(item->text(), QString("&Fetch from SatNOGS DB\u2026"));
         item->trigger();
         QTRY_VERIFY(fetch.dialog() && fetch.dialog()->isVisible());
-        QCOMPARE(fetch.dialog()->satelliteBox()->currentText(), QString("T1OFK")); // the list's current one
+        if (satellite.isEmpty())
+            QCOMPARE(fetch.dialog()->satelliteBox()->currentText(), QString("T1OFK")); // the list's current one
+        else
+            fetch.dialog()->satelliteBox()->setCurrentText(satellite);
         fetch.dialog()->fromEdit()->setDateTime(QDateTime(QDate(2026, 12, 13), QTime(0, 0), Qt::UTC));
         fetch.dialog()->toEdit()->setDateTime(QDateTime(QDate(2026, 12, 14), QTime(6, 0), Qt::UTC));
         fetch.dialog()->accept();
@@ -111,6 +117,7 @@ private slots:
         secondPage.open();
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Wait);
         QCOMPARE(finished.at(0).at(0).toString(), QString());
+        QVERIFY(Decoded(window));
 
         const std::string saved = dir.file("documents/satnogs-T1OFK-20261213T000000-20261214T060000.csv");
         QCOMPARE(ReadBytes(saved), ExportOf(frames));
@@ -129,6 +136,84 @@ private slots:
         QVERIFY(ReadBytes(saved).find(Key) == std::string::npos);
         QVERIFY(StatusText(window).indexOf(Key) < 0);
         QVERIFY(fetch.action()->isEnabled());
+    }
+
+    // Fetched for another satellite than the one shown: the fetched one is
+    // shown, and the summary stays readable after the decode.
+    void theFetchedSatelliteIsShownWithTheSummary()
+    {
+        TempDir dir;
+        const auto frames = SampleTelemetry(30, MARDO_SAMPLES);
+        TelemetryPages pages(frames, Key);
+        SidsServer server([&](const SidsRequest& request, int) { return pages.answer(request, server.url()); });
+        StartedWindow started;
+        MainWindow& window = *started.window;
+        QComboBox* list = window.recordLine()->satelliteList();
+        list->setCurrentIndex(list->findText("T2YRC"));
+        QVERIFY(list->currentIndex() >= 0);
+        FetchCommand& fetch = command(window, server, dir);
+        QSignalSpy finished(&fetch, &FetchCommand::finished);
+        fetchFromTheMenu(window, fetch, "T1OFK");
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Wait);
+        QVERIFY(Decoded(window));
+        QCOMPARE(list->currentText(), QString("T1OFK"));
+        QVERIFY(window.state().RecordCount > 0);
+        const QString saved =
+            QString::fromStdString(dir.file("documents/satnogs-T1OFK-20261213T000000-20261214T060000.csv"));
+        const QString summary = "T1OFK: 30 frames fetched -> " + saved;
+        QCOMPARE(StatusText(window), summary);
+        QVERIFY(window.messages().newest() == summary);
+    }
+
+    // Nothing in the range: no file, nothing opened, the view kept.
+    void anEmptyRangeKeepsWhatIsShown()
+    {
+        TempDir dir;
+        TelemetryPages pages({}, Key);
+        SidsServer server([&](const SidsRequest& request, int) { return pages.answer(request, server.url()); });
+        StartedWindow started;
+        MainWindow& window = *started.window;
+        const std::string shown = dir.write("shown.csv", ExportOf(SampleTelemetry(3, MARDO_SAMPLES)));
+        window.commands().openFiles({QString::fromStdString(shown)});
+        QVERIFY(Decoded(window));
+        const int records = window.state().RecordCount;
+        FetchCommand& fetch = command(window, server, dir);
+        QSignalSpy finished(&fetch, &FetchCommand::finished);
+        fetchFromTheMenu(window, fetch);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Wait);
+        QCOMPARE(StatusText(window), QString("no frames of T1OFK from 2026-12-13 00:00:00 to 2026-12-14 06:00:00"));
+        QVERIFY(std::filesystem::is_empty(dir.file("documents")));
+        QCOMPARE(window.state().CurrentInputPath, shown);
+        QCOMPARE(window.state().RecordCount, records);
+    }
+
+    // A server that does not answer: each wait is shown as it begins, and
+    // a fetch that got nothing leaves no partial file.
+    void eachRetryIsShownAndNothingIsLeft()
+    {
+        TempDir dir;
+        SidsServer server([](const SidsRequest&, int) {
+            return SidsAnswer{SidsAnswer::Kind::Answer, 503, "", {}, "{}"};
+        });
+        StartedWindow started;
+        MainWindow& window = *started.window;
+        FetchCommand& fetch = command(window, server, dir);
+        Gate secondWait;
+        std::atomic<int> waits{0};
+        fetch.setPause([&](std::chrono::milliseconds) {
+            if (++waits == 2)
+                secondWait.wait();
+            return true;
+        });
+        QSignalSpy finished(&fetch, &FetchCommand::finished);
+        fetchFromTheMenu(window, fetch);
+        QTRY_COMPARE_WITH_TIMEOUT(fetch.progress() ? fetch.progress()->labelText() : QString(),
+                                  QString("no answer, trying again in 2 s (2 of 5)"), Wait);
+        secondWait.open();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Wait);
+        QVERIFY(StatusText(window).startsWith("T1OFK: no answer from "));
+        QVERIFY(!StatusText(window).contains("kept"));
+        QVERIFY(std::filesystem::is_empty(dir.file("documents")));
     }
 
     void cancelKeepsWhatCame_data()

@@ -10,9 +10,11 @@
 #include "tests/support/temp_dir.h"
 #include "view/bottom_line.h"
 #include "view/channel_grid.h"
+#include "view/chart_interaction.h"
 #include "view/record_line.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,9 +22,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 using namespace mardo;
@@ -69,7 +73,39 @@ void chooseSatellite(MainWindow& window, int index)
 
 class FileCommandsTest : public QObject {
     Q_OBJECT
+
+    // The folder a modal file dialog opens in when command starts it; the
+    // dialog is closed unanswered.
+    static QString folderOfDialog(const std::function<void()>& command)
+    {
+        QString folder = "no dialog";
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                folder = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+        command();
+        return folder;
+    }
+
 private slots:
+    // A file of the command line: Open Kissfile and Save Chart start in its folder.
+    void dialogsStartInTheFolderOfTheLastInput()
+    {
+        StartedWindow w;
+        MainWindow& window = *w.window;
+        TempDir dir;
+        const QString path = qpath(dir.write("pass.kss", KissLogOf(Beacons(5, 3))));
+        window.commands().openFiles({path});
+        QVERIFY(Decoded(window));
+        const QString folder = QFileInfo(path).absolutePath();
+        QVERIFY(folder != QDir::currentPath());
+        QCOMPARE(folderOfDialog([&] { window.actions().MenuFileOpen->trigger(); }), folder);
+        auto* chart = window.findChild<ChartExplorer*>("ChartExplorer");
+        QCOMPARE(folderOfDialog([&] { chart->saveAction()->trigger(); }), folder);
+    }
+
     void oneKissLogIsDecoded()
     {
         StartedWindow w;

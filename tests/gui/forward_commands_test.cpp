@@ -103,8 +103,8 @@ private slots:
         QVERIFY(live && live->actions().contains(w.forward->forwardToSatnogs()));
         QVERIFY(file && file->actions().contains(w.forward->forwardThisFile()));
         QVERIFY(w.forward->forwardToSatnogs()->isCheckable());
-        QCOMPARE(w.forward->forwardToSatnogs()->text(), QString("Forward to SatNOGS"));
-        QCOMPARE(w.forward->forwardThisFile()->text(), QString("Forward This File"));
+        QCOMPARE(w.forward->forwardToSatnogs()->text(), QString("Forward to Sat&NOGS"));
+        QCOMPARE(w.forward->forwardThisFile()->text(), QString("Fo&rward This File"));
         // Exit stays last.
         QCOMPARE(file->actions().last(), w.window().actions().MenuFileExit);
     }
@@ -114,18 +114,19 @@ private slots:
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QString>("said");
         QTest::newRow("no call sign") << QByteArray("STATION_LONGITUDE = 13.4\r\nSTATION_LATITUDE = 52.5\r\n")
-                                      << "cannot forward: no STATION_CALLSIGN in conf.ini";
+                                      << "cannot forward: no STATION_CALLSIGN in %1";
         QTest::newRow("no position") << QByteArray("STATION_CALLSIGN = DL0ABC\r\n")
-                                     << "cannot forward: no STATION_LONGITUDE, STATION_LATITUDE in conf.ini";
+                                     << "cannot forward: no STATION_LONGITUDE, STATION_LATITUDE in %1";
         QTest::newRow("nothing, even with FORWARD = YES")
             << QByteArray("FORWARD = YES\r\n")
-            << "cannot forward: no STATION_CALLSIGN, STATION_LONGITUDE, STATION_LATITUDE in conf.ini";
+            << "cannot forward: no STATION_CALLSIGN, STATION_LONGITUDE, STATION_LATITUDE in %1";
     }
     void whatIsMissingIsSaidInsteadOfSending()
     {
         QFETCH(QByteArray, settings);
         QFETCH(QString, said);
         ForwardWindow w(settings + "NORAD_T1OFK = 12345\r\n");
+        said = said.arg(QString::fromStdString(w.settingsFile())); // the conf.ini read, by its path
         const QByteArray before = w.settingsText();
         w.forward->start();
         QVERIFY(!w.forward->forwarding());

@@ -322,14 +322,25 @@ private slots:
         QVERIFY(!w.live().live());
     }
 
+    // Refused attempts wait longer each time, and what is shown stays until
+    // a connection is made.
     void refusedConnectionWaitsLongerEachTime()
     {
         LiveWindow w;
+        const std::string shown = w.folder.write("shown.kss", beaconFrame(1) + beaconFrame(2) + beaconFrame(3));
+        w.window().commands().openFiles({QString::fromStdString(shown)});
+        QVERIFY(Decoded(w.window()));
+        QCOMPARE(w.window().state().RecordCount, 3);
+        const QString counter = w.counter();
+        QVERIFY(!w.window().actions().MnuLiveDisconnect->isEnabled()); // nothing to disconnect
         const RefusingPort refusing;
         const int port = refusing.port();
         w.dialog->answer = KissServerAddress{"127.0.0.1", port};
         w.window().actions().MnuLiveConnect->trigger();
+        QVERIFY(w.window().actions().MnuLiveDisconnect->isEnabled());
         QVERIFY(w.statusShown("connection refused, trying again in 1 s"));
+        QCOMPARE(w.window().state().RecordCount, 3);
+        QCOMPARE(w.window().state().CurrentInputPath, shown);
         // One session at a time: Connect waits until it is over.
         QVERIFY(!w.window().actions().MnuLiveConnect->isEnabled());
         QVERIFY(w.statusShown("connection refused, trying again in 2 s"));
@@ -339,6 +350,9 @@ private slots:
         QVERIFY(!w.live().live());
         QCOMPARE(w.status(), "stopped trying to connect to 127.0.0.1:" + QString::number(port));
         QVERIFY(w.window().actions().MnuLiveConnect->isEnabled());
+        QVERIFY(!w.window().actions().MnuLiveDisconnect->isEnabled());
+        QCOMPARE(w.window().state().RecordCount, 3);
+        QCOMPARE(w.counter(), counter);
         // Nothing arrived: nothing recorded.
         QVERIFY(QDir(QString::fromStdString(w.folder.path())).entryList({"live-*"}, QDir::Files).isEmpty());
     }

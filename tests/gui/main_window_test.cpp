@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace mardo;
@@ -80,7 +81,7 @@ class MainWindowTest : public QObject {
     }
 
 private slots:
-    void fixedSizeWindowWithItsCaption()
+    void defaultSizeWindowWithItsCaption()
     {
         StartedWindow w;
         MainWindow& window = *w.window;
@@ -89,10 +90,48 @@ private slots:
 
         QCOMPARE(window.windowTitle(), QString("MARDO-x Telemetry Beacon Decoder (QX0ZZ)   "));
         QCOMPARE(window.clientArea()->size(), QSize(687, 639));
-        QCOMPARE(window.minimumSize(), window.maximumSize());
-        QVERIFY(!window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
         QCOMPARE(window.clientArea()->palette().color(QPalette::Window), QColor(240, 240, 240));
+    }
+
+    // Larger than the default, the chart takes the room; the size is kept in
+    // a file of its own for the next window.
+    void theChartTakesTheRoomOfALargerWindow()
+    {
+        QTemporaryDir config;
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        QSize grownSize;
+        QRect grid;
+        QRect chart;
+        QRect bottom;
+        {
+            StartedWindow w;
+            MainWindow& window = *w.window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            grid = inClient(window, window.grid());
+            chart = inClient(window, window.chartArea());
+            bottom = inClient(window, window.bottomLine());
+            const QRect plot = inClient(window, window.chartArea()->chart());
+            QVERIFY(window.maximumSize().width() > 1920 && window.maximumSize().height() > 1080);
+            window.resize(window.size() + QSize(300, 200));
+            QTRY_COMPARE(window.clientArea()->size(), QSize(987, 839));
+            QCOMPARE(inClient(window, window.grid()), grid);
+            QCOMPARE(inClient(window, window.chartArea()), chart.adjusted(0, 0, 300, 200));
+            QCOMPARE(inClient(window, window.chartArea()->chart()), plot.adjusted(0, 0, 300, 200));
+            QCOMPARE(inClient(window, window.bottomLine()), bottom.translated(0, 200));
+            grownSize = window.size();
+            window.close();
+        }
+        QVERIFY(QFile::exists(config.filePath("mardo-telemetry/window.ini")));
+        QVERIFY(!QFile::exists(config.filePath("mardo-telemetry/conf.ini")));
+        {
+            StartedWindow again;
+            QCOMPARE(again.window->size(), grownSize);
+        }
+        qputenv("XDG_CONFIG_HOME", oldConfig);
     }
 
     void everyControlCarriesItsName()
@@ -370,19 +409,21 @@ private slots:
         QStringList titles;
         for (QAction* entry : bar->actions())
             titles << entry->text();
-        QCOMPARE(titles, QStringList({"File", "TLM File", "Live", "Overview", "Info"}));
+        // Each with its mnemonic, the usual shortcuts shown beside their items.
+        QCOMPARE(titles, QStringList({"&File", "T&LM File", "&Live", "O&verview", "&Info"}));
 
         const auto captions = [](QMenu* menu) {
             QStringList texts;
             for (QAction* action : menu->actions())
-                texts << action->text();
+                texts << action->text() + (action->shortcut().isEmpty() ? "" : "\t" + action->shortcut().toString());
             return texts;
         };
-        QCOMPARE(
-            captions(bar->actions().at(0)->menu()),
-            QStringList({"Open Kissfile", "Open SatNOGS CSV", "Fetch from SatNOGS DB\u2026", "Decoder Log", "Exit"}));
-        QCOMPARE(captions(bar->actions().at(1)->menu()), QStringList({"Write CSV File", "Write TLM File"}));
-        QCOMPARE(captions(bar->actions().at(2)->menu()), QStringList({"Connect to KISS Server\u2026", "Disconnect"}));
+        QCOMPARE(captions(bar->actions().at(0)->menu()),
+                 QStringList({"&Open Kissfile\tCtrl+O", "Open &SatNOGS CSV", "&Fetch from SatNOGS DB\u2026",
+                              "&Decoder Log", "&Messages", "E&xit\tCtrl+Q"}));
+        QCOMPARE(captions(bar->actions().at(1)->menu()), QStringList({"Write &CSV File", "Write &TLM File"}));
+        QCOMPARE(captions(bar->actions().at(2)->menu()), QStringList({"&Connect to KISS Server\u2026", "&Disconnect"}));
+        QCOMPARE(w.window->actions().MnuOverview->shortcut(), QKeySequence("Ctrl+Shift+O"));
         // Overview and Info are commands on the menu bar itself, not menus.
         QCOMPARE(bar->actions().at(3), w.window->actions().MnuOverview);
         QCOMPARE(bar->actions().at(4), w.window->actions().MnuInfo);

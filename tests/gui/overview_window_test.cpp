@@ -230,6 +230,26 @@ private slots:
         compareWithSingleDecodes(overview, SampleLog);
     }
 
+    // From the keyboard: the table takes the focus, Return shows the chosen row's satellite.
+    void returnOnARowChoosesItsSatellite()
+    {
+        StartedWindow w;
+        OverviewWindow* overview = showOverview(*w.window);
+        w.window->commands().openFiles({SampleLog});
+        QVERIFY(Decoded(w.window));
+        QTableWidget* table = overview->table();
+        QVERIFY(table->focusPolicy() & Qt::TabFocus);
+        overview->activateWindow();
+        table->setFocus();
+        QTRY_VERIFY(table->hasFocus());
+        table->setCurrentCell(0, 0);
+        for (int row = 0; row < 5; ++row)
+            QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->currentRow(), 5);
+        QTest::keyClick(table, Qt::Key_Return);
+        QCOMPARE(w.window->recordLine()->satelliteList()->currentText(), QString("T6NZR"));
+    }
+
     void confIniChoosesTheChannels()
     {
         StartupSettings settings;
