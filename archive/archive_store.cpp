@@ -2,6 +2,8 @@
 
 #include "frame_satellite.h"
 
+#include "core/sqlite_statement.h"
+
 #include <sqlite3.h>
 
 #include <unistd.h>
@@ -18,21 +20,15 @@ namespace {
 // "MRDO": tells an archive from any other SQLite file.
 constexpr int ApplicationId = 0x4D52444F;
 
-// A prepared statement that finalises itself.
-class Statement {
+// A prepared statement that finalises itself, or fails as the store does.
+class Statement : public SqliteStatement {
 public:
     Statement(sqlite3* db, const char* sql, const std::function<void(const std::string&)>& fail)
+        : SqliteStatement(db, sql)
     {
-        if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK)
+        if (!prepared())
             fail("cannot read it");
     }
-    ~Statement() { sqlite3_finalize(statement_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    operator sqlite3_stmt*() const { return statement_; }
-
-private:
-    sqlite3_stmt* statement_ = nullptr;
 };
 
 std::optional<std::int64_t> optionalColumn(sqlite3_stmt* statement, int column)

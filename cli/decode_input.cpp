@@ -60,9 +60,10 @@ std::string recordsText(int count)
 class InputRun {
 public:
     InputRun(const CliOptions& options, const std::string& input, OutputClaims& claims, AlarmWatch* alarms,
-             BeaconTap* overview, ByteSource* opened = nullptr)
+             BeaconTap* overview, ByteSource* opened = nullptr, FrameTap* frames = nullptr)
         : options_(options), input_(input), name_(input == StandardInput ? StandardInputName : input),
-          paths_(outputPaths(options, input)), claims_(claims), alarms_(alarms), overview_(overview), opened_(opened)
+          paths_(outputPaths(options, input)), claims_(claims), alarms_(alarms), overview_(overview), opened_(opened),
+          frames_(frames)
     {
     }
 
@@ -146,6 +147,7 @@ private:
         state.CurrentInputPath = input_;
         state.recordLimit = options_.maxRecords;
         state.allBeacons = overview_;
+        state.allFrames = frames_;
         if (alarms_)
             alarms_->beginInput();
         state.sink = [&](int n, const TelemetryRecord& record) {
@@ -222,6 +224,7 @@ private:
     AlarmWatch* alarms_;
     BeaconTap* overview_;
     ByteSource* opened_;
+    FrameTap* frames_;
     std::optional<InputSummary> summary_;
     std::optional<TelemetryRecord> reported_;
     int ignoredBeacons_ = 0;
@@ -230,9 +233,9 @@ private:
 } // namespace
 
 int DecodeInput(const CliOptions& options, const std::string& input, OutputClaims& claims, AlarmWatch* alarms,
-                BeaconTap* overview)
+                BeaconTap* overview, FrameTap* frames)
 {
-    return InputRun(options, input, claims, alarms, overview).run();
+    return InputRun(options, input, claims, alarms, overview, nullptr, frames).run();
 }
 
 int DecodeKissSource(const CliOptions& options, const std::string& name, ByteSource& source, OutputClaims& claims,

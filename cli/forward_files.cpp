@@ -37,26 +37,42 @@ int ForwardFiles(const CliOptions& options, AlarmWatch* alarms)
         net::FileBeaconCounts found;
         long long notQueued = 0;
         OutputClaims claims;
-        for (const std::string& input : options.inputs) {
+        const auto take = [&](const net::FileQueueing& queued) {
+            found.withoutTime += queued.counts.withoutTime;
+            found.otherStations += queued.counts.otherStations;
+            if (queued.notQueued > 0) {
+                notQueued += queued.notQueued;
+                say("cannot queue frames: " + queued.queueError);
+            }
+        };
+        // The input read for its frames alone.
+        const auto queueFile = [&](const std::string& input) {
             try {
                 // As decoding chooses the reader: --format, else the name, else the first bytes.
                 const std::optional<InputFormat> format = options.format ? options.format : FormatOfFile(input);
                 if (!format)
                     throw std::runtime_error(UnknownFormatText(input));
-                const net::FileQueueing queued =
-                    net::QueueFileBeacons(input, *format, selector, settings.callsign, options.forwardOthers, outbox);
-                found.withoutTime += queued.counts.withoutTime;
-                found.otherStations += queued.counts.otherStations;
-                if (queued.notQueued > 0) {
-                    notQueued += queued.notQueued;
-                    say("cannot queue frames: " + queued.queueError);
-                }
+                take(net::QueueFileBeacons(input, *format, selector, settings.callsign, options.forwardOthers, outbox));
             } catch (const std::runtime_error& error) {
                 say(error.what());
                 status = 1;
             }
-            if (options.csvOut && DecodeInput(options, input, claims, alarms) != 0)
+        };
+        for (const std::string& input : options.inputs) {
+            if (!options.csvOut) {
+                queueFile(input);
+                continue;
+            }
+            // One read decodes the input and queues its beacons.
+            net::BeaconQueueing queueing(selector, settings.callsign, options.forwardOthers, outbox);
+            const int decoded = DecodeInput(options, input, claims, alarms, nullptr, &queueing);
+            take(queueing.finish());
+            if (decoded != 0) {
                 status = 1;
+                // Not read at all (its output is another input's): its beacons go all the same.
+                if (queueing.frames() == 0)
+                    queueFile(input);
+            }
         }
         if (found.withoutTime > 0)
             say(std::to_string(found.withoutTime) + " beacons not sent: no readable receive time");

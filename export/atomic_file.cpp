@@ -62,18 +62,15 @@ AtomicFileWriter::AtomicFileWriter(std::string target, const std::string& protec
     RefuseToOverwriteInput(target_, protectedInput);
     target_ = PathForOutput(target_, earlierMark);
     RefuseToOverwriteInput(target_, protectedInput);
-    const OutputPlace place = OutputPlaceOf(target_);
-    resolved_ = place.resolved;
-    if (place.kind == OutputPlace::Kind::Stream) {
-        openStream();
-        return;
-    }
-    lock_ = std::make_unique<OutputLock>(target_, resolved_);
-    openTemporaryFile();
-    keepOwnerAndMode(place.exists);
+    open();
 }
 
 AtomicFileWriter::AtomicFileWriter(std::string target, KeepPartial) : target_(std::move(target)), keepPartial_(true)
+{
+    open();
+}
+
+void AtomicFileWriter::open()
 {
     const OutputPlace place = OutputPlaceOf(target_);
     resolved_ = place.resolved;
@@ -82,7 +79,10 @@ AtomicFileWriter::AtomicFileWriter(std::string target, KeepPartial) : target_(st
         return;
     }
     lock_ = std::make_unique<OutputLock>(target_, resolved_);
-    openPartialFile();
+    if (keepPartial_)
+        openPartialFile();
+    else
+        openTemporaryFile();
     keepOwnerAndMode(place.exists);
 }
 

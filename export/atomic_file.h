@@ -61,6 +61,9 @@ private:
     void discard();
     void startWriteback();
 
+    // The target's lock and the file written: a temporary file, the
+    // .partial one, or the stream itself.
+    void open();
     void openTemporaryFile();
     void openPartialFile();
     void openStream();

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <exception>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace mardo::net {
@@ -59,34 +60,52 @@ void BeaconsFromFrames::frame(const TappedFrame& frame)
     }
 }
 
+BeaconQueueing::BeaconQueueing(BeaconSelector& selector, std::string callsign, bool otherStations, Outbox& outbox,
+                               std::size_t batchFrames)
+    : outbox_(outbox), batchFrames_(batchFrames),
+      beacons_(selector, std::move(callsign), otherStations, [this](QueuedBeacon beacon) {
+          batch_.push_back(std::move(beacon));
+          if (batch_.size() >= batchFrames_)
+              flush();
+      })
+{
+}
+
+void BeaconQueueing::frame(const TappedFrame& frame)
+{
+    ++frames_;
+    beacons_.frame(frame);
+}
+
+void BeaconQueueing::flush()
+{
+    try {
+        outbox_.add(batch_);
+    } catch (const std::exception& error) {
+        result_.notQueued += static_cast<long long>(batch_.size());
+        result_.queueError = error.what();
+    }
+    batch_.clear();
+}
+
+FileQueueing BeaconQueueing::finish()
+{
+    flush();
+    result_.counts = beacons_.counts();
+    return result_;
+}
+
 FileQueueing QueueFileBeacons(const std::string& path, InputFormat format, BeaconSelector& selector,
                               const std::string& callsign, bool otherStations, Outbox& outbox, std::size_t batchFrames)
 {
-    FileQueueing result;
-    std::vector<QueuedBeacon> batch;
-    const auto flush = [&] {
-        try {
-            outbox.add(batch);
-        } catch (const std::exception& error) {
-            result.notQueued += static_cast<long long>(batch.size());
-            result.queueError = error.what();
-        }
-        batch.clear();
-    };
-    BeaconsFromFrames tap(selector, callsign, otherStations, [&](QueuedBeacon beacon) {
-        batch.push_back(std::move(beacon));
-        if (batch.size() >= batchFrames)
-            flush();
-    });
+    BeaconQueueing queueing(selector, callsign, otherStations, outbox, batchFrames);
     try {
-        TapInput(format, path, tap);
+        TapInput(format, path, queueing);
     } catch (...) {
-        flush(); // what was read before the failure
+        queueing.finish(); // what was read before the failure
         throw;
     }
-    flush();
-    result.counts = tap.counts();
-    return result;
+    return queueing.finish();
 }
 
 } // namespace mardo::net

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace mardo::net {
 
@@ -54,10 +55,34 @@ struct FileQueueing {
     std::string queueError;  // why, when notQueued > 0
 };
 
-// The beacons of one file, read by the reader that decodes it, queued in
-// transactions of at most batchFrames: a live run beside it never waits
-// long for the outbox. A transaction that fails is counted as not queued
-// and the next one is tried. Throws what the readers throw (FileError).
+// Queues the beacons of the frames a reader taps, in transactions of at most
+// batchFrames: a live run beside it never waits long for the outbox. A
+// transaction that fails is counted as not queued and the next one is
+// tried. Decoding may read the file and feed it in the same pass.
+class BeaconQueueing : public FrameTap {
+public:
+    BeaconQueueing(BeaconSelector& selector, std::string callsign, bool otherStations, Outbox& outbox,
+                   std::size_t batchFrames = 500);
+    void frame(const TappedFrame& frame) override;
+    // Frames tapped so far, of any kind.
+    long long frames() const { return frames_; }
+    // Queues what is left; the counts of the file.
+    FileQueueing finish();
+
+private:
+    void flush();
+
+    Outbox& outbox_;
+    std::size_t batchFrames_;
+    std::vector<QueuedBeacon> batch_;
+    BeaconsFromFrames beacons_;
+    FileQueueing result_;
+    long long frames_ = 0;
+};
+
+// The beacons of one file, read by the reader that decodes it, queued as
+// BeaconQueueing does. Throws what the readers throw (FileError), after
+// queueing what came before.
 FileQueueing QueueFileBeacons(const std::string& path, InputFormat format, BeaconSelector& selector,
                               const std::string& callsign, bool otherStations, Outbox& outbox,
                               std::size_t batchFrames = 500);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -41,13 +43,24 @@ std::string fileText(const std::string& path)
     return text.str();
 }
 
+std::int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// How long the body of a taken answer is awaited once its headers are in,
+// when the status decides: one that comes at once keeps the connection for
+// the next request, a slow one is not waited for.
+constexpr std::int64_t BodyGraceMs = 250;
+
 // An answer as it comes in.
 struct Transfer {
     HttpAnswer* answer;
-    std::size_t largest;   // HttpSettings::largestBody
-    std::size_t keptBody;  // HttpSettings::keptBody
-    long status = 0;       // of the status line read last
-    long wholeHeaders = 0; // that status, once the headers after it ended
+    const HttpSettings* settings;
+    long status = 0;                 // of the status line read last
+    long wholeHeaders = 0;           // that status, once the headers after it ended
+    std::int64_t wholeHeadersMs = 0; // steady clock, when they ended
 };
 
 size_t collectBody(char* data, size_t size, size_t count, void* into)
@@ -55,12 +68,14 @@ size_t collectBody(char* data, size_t size, size_t count, void* into)
     auto* const transfer = static_cast<Transfer*>(into);
     HttpAnswer& answer = *transfer->answer;
     const std::size_t bytes = size * count;
-    if (transfer->largest != 0 && answer.body.size() + bytes > transfer->largest) {
+    const std::size_t largest = transfer->settings->largestBody;
+    const std::size_t kept = transfer->settings->keptBody;
+    if (largest != 0 && answer.body.size() + bytes > largest) {
         answer.tooLarge = true;
         return 0; // ends the transfer
     }
-    if (transfer->keptBody != 0 && answer.body.size() + bytes > transfer->keptBody) {
-        answer.body.append(data, transfer->keptBody - answer.body.size());
+    if (kept != 0 && answer.body.size() + bytes > kept) {
+        answer.body.append(data, kept - answer.body.size());
         return 0; // ends the transfer: the rest is not needed
     }
     answer.body.append(data, bytes);
@@ -111,18 +126,29 @@ size_t collectHeader(char* data, size_t size, size_t count, void* into)
         const auto space = line.find(' ');
         transfer->status = space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1);
     } else if (line == "\r\n" || line == "\n") {
-        if (transfer->status >= 200) // not 100 Continue
+        if (transfer->status >= 200) { // not 100 Continue
             transfer->wholeHeaders = transfer->status;
+            transfer->wholeHeadersMs = SteadyMs();
+        }
     } else if (const auto colon = line.find(':'); colon != std::string::npos) {
         transfer->answer->headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
     }
     return size * count;
 }
 
-int progress(void* settings, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// Called often while a transfer runs, and about once a second while it
+// waits: non-zero ends it.
+int progress(void* into, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    const auto& cancelled = static_cast<const HttpSettings*>(settings)->cancelled;
-    return cancelled && cancelled() ? 1 : 0;
+    const auto* const transfer = static_cast<const Transfer*>(into);
+    const HttpSettings& settings = *transfer->settings;
+    if (settings.cancelled && settings.cancelled())
+        return 1;
+    // A taken answer whose body lags: its status is all that is needed.
+    return settings.statusDecides && transfer->wholeHeaders / 100 == 2 &&
+                   SteadyMs() - transfer->wholeHeadersMs >= BodyGraceMs
+               ? 1
+               : 0;
 }
 
 void initialiseOnce()
@@ -225,16 +251,16 @@ HttpAnswer HttpClient::perform(const std::string& url, const std::vector<std::st
     curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
-    Transfer transfer{&answer, settings_.largestBody, settings_.keptBody};
+    Transfer transfer{&answer, &settings_};
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     if (settings_.largestBody != 0)
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.largestBody));
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    if (settings_.cancelled) {
+    if (settings_.cancelled || settings_.statusDecides) {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &settings_);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     }
     curl_blob blob{};
     if (!caBundle_.empty()) {

@@ -27,7 +27,8 @@ struct HttpSettings {
     // transfer ends. 0: no limit.
     std::size_t keptBody = 0;
     // An answer counts once its status line and headers have come whole,
-    // whatever then becomes of its body (slow, cut, over keptBody).
+    // whatever then becomes of its body (slow, cut, over keptBody). A 2xx's
+    // body is not waited for: one that lags is left, and the answer is taken.
     bool statusDecides = false;
 };
 

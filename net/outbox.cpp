@@ -1,5 +1,7 @@
 #include "outbox.h"
 
+#include "core/sqlite_statement.h"
+
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -7,22 +9,10 @@
 
 namespace mardo::net {
 
-// A prepared statement that finalises itself.
-class Statement {
+// The type outbox.h names.
+class Statement : public SqliteStatement {
 public:
-    Statement(sqlite3* db, const char* sql)
-    {
-        prepared_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) == SQLITE_OK;
-    }
-    bool prepared() const { return prepared_; }
-    ~Statement() { sqlite3_finalize(statement_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    operator sqlite3_stmt*() const { return statement_; }
-
-private:
-    sqlite3_stmt* statement_ = nullptr;
-    bool prepared_ = false;
+    using SqliteStatement::SqliteStatement;
 };
 
 namespace {

@@ -16,8 +16,11 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <memory>
+#include <regex>
+#include <set>
 
 #include <stdexcept>
 #include <string>
@@ -86,6 +89,33 @@ TEST(CliOptions, RefusesWhatCannotRun)
             EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
         }
     }
+}
+
+// Every option of the usage text has its own entry in the man page's OPTIONS.
+TEST(CliOptions, EveryOptionOfTheHelpIsInTheManPage)
+{
+    std::ifstream page(MARDO_DECODE_MAN_PAGE);
+    ASSERT_TRUE(page);
+    std::set<std::string> entries; // "--name", from an entry that starts ".B \-\-name" or ".BI \-\-name"
+    bool inOptions = false;
+    for (std::string line; std::getline(page, line);) {
+        if (line.rfind(".SH", 0) == 0)
+            inOptions = line == ".SH OPTIONS";
+        else if (inOptions && (line.rfind(".B ", 0) == 0 || line.rfind(".BI ", 0) == 0)) {
+            std::string name = line.substr(line.find(' ') + 1);
+            name = name.substr(0, name.find(' '));
+            for (std::size_t at; (at = name.find("\\-")) != std::string::npos;)
+                name.erase(at, 1);
+            entries.insert(name);
+        }
+    }
+    const std::string help = HelpText();
+    const std::regex option("--[a-z][a-z-]*");
+    std::set<std::string> missing;
+    for (auto match = std::sregex_iterator(help.begin(), help.end(), option); match != std::sregex_iterator(); ++match)
+        if (!entries.count(match->str()))
+            missing.insert(match->str());
+    EXPECT_EQ(missing, std::set<std::string>{});
 }
 
 TEST(FormatSniffing, KnowsAnInputByItsFirstBytes)

@@ -13,9 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <stdexcept>
 
 namespace {
 
@@ -30,6 +34,38 @@ std::string hex(const std::vector<std::uint8_t>& bytes)
 {
     return mardo::net::UpperHex(std::string(bytes.begin(), bytes.end()));
 }
+
+// Counts the opens of files in a folder from now on, by name.
+class OpenCounter {
+public:
+    explicit OpenCounter(const std::filesystem::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        // The closes keep two opens of one file apart: the kernel merges like events in a row.
+        if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_CLOSE) < 0)
+            throw std::runtime_error("cannot watch " + folder.string());
+    }
+    ~OpenCounter() { ::close(fd_); }
+    OpenCounter(const OpenCounter&) = delete;
+    OpenCounter& operator=(const OpenCounter&) = delete;
+
+    // What came since the last call.
+    int opens(const std::string& name)
+    {
+        int count = 0;
+        alignas(inotify_event) char buffer[1 << 16];
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto* const event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_OPEN) && event->len > 0 && name == event->name)
+                    ++count;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return count;
+    }
+
+private:
+    int fd_;
+};
 
 class ForwardCli : public ::testing::Test {
 protected:
@@ -185,6 +221,8 @@ TEST_F(ForwardCli, LiveBeaconsReachTheServerOnceBesideTheCsv)
 
 // Files are read by the readers that decode them, chosen as decoding
 // chooses: the times are decoding's, an export's observer names the station.
+// With --csv, one read of each file both decodes it, as a decode alone
+// would, and queues its beacons.
 TEST_F(ForwardCli, FilesAreReadAsDecodingReadsThem)
 {
     const std::string stamped = KissBinaryTimeStamp(1797217200005);
@@ -244,22 +282,36 @@ TEST_F(ForwardCli, FilesAreReadAsDecodingReadsThem)
          {"2026-12-14T03:00:03.000Z"},
          "forwarded 1, 0 waiting"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir data;
-        ::setenv("XDG_DATA_HOME", data.path().c_str(), 1); // a new outbox each time
-        SidsServer server([](const SidsRequest&, int) { return SidsAnswer{}; });
-        std::vector<std::string> arguments = {"--config", config(server), "--forward"};
-        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-        arguments.push_back(dir_.write(c.file, c.bytes));
-        const DecoderRun run = RunDecoder(dir_.path(), arguments);
-        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
-        std::vector<std::string> timestamps;
-        for (const SidsRequest& request : server.requests())
-            timestamps.push_back(request.form.at("timestamp"));
-        std::sort(timestamps.begin(), timestamps.end());
-        EXPECT_EQ(timestamps, c.timestamps);
-    }
+    for (const Case& c : cases)
+        for (const bool withCsv : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (withCsv ? ", with --csv" : ""));
+            TempDir data;
+            ::setenv("XDG_DATA_HOME", data.path().c_str(), 1); // a new outbox each time
+            SidsServer server([](const SidsRequest&, int) { return SidsAnswer{}; });
+            std::vector<std::string> arguments = {"--config", config(server), "--forward"};
+            arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+            if (withCsv)
+                arguments.insert(arguments.end(), {"--csv", "forwarded.csv"});
+            arguments.push_back(dir_.write(c.file, c.bytes));
+            OpenCounter opened(dir_.path());
+            const DecoderRun run = RunDecoder(dir_.path(), arguments);
+            EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+            std::vector<std::string> timestamps;
+            for (const SidsRequest& request : server.requests())
+                timestamps.push_back(request.form.at("timestamp"));
+            std::sort(timestamps.begin(), timestamps.end());
+            EXPECT_EQ(timestamps, c.timestamps);
+            if (!withCsv)
+                continue;
+            const int forwardOpens = opened.opens(c.file);
+            std::vector<std::string> alone = {"--csv", "alone.csv", c.file};
+            if (!c.options.empty() && c.options.front() == "--format")
+                alone.insert(alone.begin(), c.options.begin(), c.options.end());
+            ASSERT_EQ(RunDecoder(dir_.path(), alone).status, 0);
+            // As often as a decode alone: once, and a look at its first bytes when its name does not tell.
+            EXPECT_EQ(forwardOpens, opened.opens(c.file));
+            EXPECT_EQ(ReadBytes(dir_.file("forwarded.csv")), ReadBytes(dir_.file("alone.csv")));
+        }
 }
 
 TEST_F(ForwardCli, SaysWhatIsMissingInsteadOfSending)

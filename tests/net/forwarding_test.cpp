@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -200,9 +201,9 @@ private:
 };
 
 // Until what a peer would see holds; false after a minute.
-template <class Condition> bool eventually(Condition condition)
+template <class Condition> bool eventually(Condition condition, std::chrono::seconds bound = std::chrono::seconds(60))
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -489,9 +490,36 @@ TEST_P(Forwarding, AnAnswerBodyIsReadUpToTheLimit)
     EXPECT_EQ(answer.body.size(), 4096u);
 }
 
+// A 201 whose body never comes counts at once, the request timeout far
+// off: the frame is taken, and goes once.
+TEST_P(Forwarding, ATakenFrameWhoseAnswerBodyLagsCountsAtOnce)
+{
+    auto sids = server([](const SidsRequest&, int) { return SidsAnswer{Kind::SlowBody, 201, "", {}, "{\"id\": 1}"}; });
+    Outbox outbox(dir_.file("outbox"), mardo::WallClockMs());
+    outbox.add({beacon(7)});
+    ForwardTuning patient = tuning();
+    patient.http.requestTimeout = std::chrono::seconds(60);
+    std::atomic<bool> done{false};
+    ForwardCounts counts;
+    std::thread run([&] {
+        counts = SendWaitingFrames(outbox, settings(*sids), patient);
+        done = true;
+    });
+    // Far shorter than the request timeout, far longer than a loaded machine needs.
+    const bool counted = eventually([&] { return done.load(); }, std::chrono::seconds(5));
+    const std::size_t requests = sids->requests().size();
+    sids.reset(); // a client still waiting gets its answer cut, so a failure is quick too
+    run.join();
+    EXPECT_TRUE(counted);
+    EXPECT_EQ(counts.forwarded, 1);
+    EXPECT_EQ(counts.waiting, 0);
+    EXPECT_EQ(requests, 1u);
+    EXPECT_EQ(outbox.waiting(), 0);
+}
+
 // The outbox does not take beacons for a while (another program holds its
 // lock): they wait in memory, the newest maxUnqueued of them, and go out
-// once it takes them again.
+// once it takes them again; the older ones are counted as not queued.
 TEST_P(Forwarding, BeaconsTheOutboxDoesNotTakeWaitInMemory)
 {
     auto sids = server([](const SidsRequest&, int) { return SidsAnswer{}; });
@@ -500,28 +528,29 @@ TEST_P(Forwarding, BeaconsTheOutboxDoesNotTakeWaitInMemory)
     ForwardTuning limited = tuning();
     limited.say = said.sink();
     limited.outboxBusyTimeout = std::chrono::milliseconds(1);
-    limited.maxUnqueued = 3;
+    constexpr std::size_t Bound = 3;
+    constexpr std::uint16_t Offered = 8;
+    limited.maxUnqueued = Bound;
     LiveForwarder forwarder(station, dir_.file("outbox"), limited);
     OutboxWriteLock other(dir_.file("outbox"));
-    for (std::uint16_t value = 1; value <= 5; ++value)
+    for (std::uint16_t value = 1; value <= Offered; ++value)
         forwarder.offer(beacon(value));
-    ASSERT_TRUE(eventually([&] { return said.contains("cannot queue frames, they wait in memory"); }));
+    // Every beacon has reached memory, and the oldest are gone, before the
+    // outbox takes any.
+    ASSERT_TRUE(eventually([&] { return forwarder.counts().notQueued == Offered - static_cast<long long>(Bound); }));
+    EXPECT_TRUE(said.contains("cannot queue frames, they wait in memory"));
+    EXPECT_EQ(forwarder.counts().waiting, static_cast<long long>(Bound));
     other.release();
-    // Every beacon is sent or counted as not queued; memory held at most
-    // three, so at least two of the five waited there at once and the
-    // oldest went.
     ASSERT_TRUE(eventually([&] {
         const ForwardCounts counts = forwarder.counts();
-        return counts.forwarded + counts.notQueued == 5 && counts.waiting == 0;
+        return counts.forwarded == static_cast<long long>(Bound) && counts.waiting == 0;
     }));
     forwarder.stop();
-    const ForwardCounts counts = forwarder.counts();
-    EXPECT_GE(counts.notQueued, 1);
-    EXPECT_LE(counts.forwarded, 4);
-    EXPECT_NE(ForwardSummary(counts).find(" not queued"), std::string::npos);
-    const std::vector<std::string> accepted = sids->acceptedFrames();
-    EXPECT_EQ(accepted.size(), static_cast<std::size_t>(counts.forwarded));
-    EXPECT_NE(std::find(accepted.begin(), accepted.end(), UpperHex(beacon(5).frame)), accepted.end()); // the newest
+    EXPECT_EQ(ForwardSummary(forwarder.counts()), "forwarded 3, 0 waiting, 0 refused by the server, 5 not queued");
+    std::vector<std::string> newest;
+    for (std::uint16_t value = Offered - Bound + 1; value <= Offered; ++value)
+        newest.push_back(UpperHex(beacon(value).frame));
+    EXPECT_EQ(sids->acceptedFrames(), newest);
     EXPECT_TRUE(said.contains("the outbox takes frames again"));
 }
 
