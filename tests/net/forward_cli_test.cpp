@@ -314,6 +314,26 @@ TEST_F(ForwardCli, FilesAreReadAsDecodingReadsThem)
         }
 }
 
+// The second input is not decoded (its CSV would replace the first's), yet
+// its beacons go out: it is read for them alone.
+TEST_F(ForwardCli, AnInputLeftUndecodedIsForwardedAllTheSame)
+{
+    SidsServer server([](const SidsRequest&, int) { return SidsAnswer{}; });
+    const std::string first =
+        dir_.write("first.kss", KissStream({KissBinaryTimeStamp(1797217200001), KissDataFrame(ax25(1))}));
+    const std::string second =
+        dir_.write("second.kss", KissStream({KissBinaryTimeStamp(1797217200002), KissDataFrame(ax25(2))}));
+    const DecoderRun run =
+        RunDecoder(dir_.path(), {"--config", config(server), "--forward", "--csv", "both.csv", first, second});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("is not decoded"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("forwarded 2, 0 waiting"), std::string::npos) << run.err;
+    std::set<std::string> frames;
+    for (const SidsRequest& request : server.requests())
+        frames.insert(request.form.at("frame"));
+    EXPECT_EQ(frames, (std::set<std::string>{hex(ax25(1)), hex(ax25(2))}));
+}
+
 TEST_F(ForwardCli, SaysWhatIsMissingInsteadOfSending)
 {
     const std::string conf = dir_.write("conf.ini", "STATION_LONGITUDE = 13.4\r\nNORAD_T1OFK = 1\r\n");
