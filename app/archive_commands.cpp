@@ -5,22 +5,19 @@
 #include "file_path_text.h"
 #include "live_archive_tap.h"
 #include "live_session.h"
-#include "main_window.h"
 #include "sorted_path_list.h"
-#include "window_commands.h"
 
 #include "archive/archive_settings.h"
 #include "archive/archive_store.h"
 #include "archive/archive_writer.h"
 #include "core/file_error.h"
+#include "core/telemetry_state.h"
 #include "sources/input_format.h"
 #include "sources/tap_input.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMenu>
-#include <QMenuBar>
 
 #include <vector>
 
@@ -37,41 +34,31 @@ QString withThousands(long long number)
 
 } // namespace
 
-ArchiveCommands::ArchiveCommands(MainWindow& window, std::string settingsFile)
-    : window_(window), settingsFile_(std::move(settingsFile))
+ArchiveCommands::ArchiveCommands(ArchiveParts parts, QObject* parent)
+    : QObject(parent), state_(parts.state), fileList_(parts.fileList), files_(parts.files), session_(parts.live),
+      settingsFile_(std::move(parts.settingsFile)), defaultArchive_(std::move(parts.defaultArchive)),
+      addToArchive_(parts.addToArchive)
 {
-    addToArchive_ = new QAction("Add to &Archive", this);
-    addToArchive_->setObjectName("MnuFileAddToArchive");
-    // In the File menu after the commands that open inputs (the last of them
-    // the fetch); the entries above Exit stay where they are.
-    if (auto* file = window_.menuBar()->findChild<QMenu*>("MnuFile")) {
-        const QList<QAction*> items = file->actions();
-        qsizetype after = items.indexOf(window_.actions().MnuOpenServerlog);
-        for (qsizetype i = 0; i < items.size(); ++i)
-            if (items[i]->objectName() == "MnuFetchSatnogs")
-                after = i;
-        file->insertAction(after >= 0 && after + 1 < items.size() ? items[after + 1] : nullptr, addToArchive_);
-    }
+    setObjectName("ArchiveCommands");
     connect(addToArchive_, &QAction::triggered, this, &ArchiveCommands::add);
     // Before whatever saw the live frames so far (forwarding).
-    liveTap_ = std::make_unique<LiveArchiveTap>(window_.live().frameTap());
-    liveTap_->failed = [this](const std::string& reason) {
-        window_.showStatus(QString::fromStdString(reason) + "; the session goes on without the archive");
-    };
-    window_.live().setFrameTap(liveTap_.get());
-    connect(&window_.live(), &LiveSession::liveChanged, this, &ArchiveCommands::liveChanged);
-    if (auto* fetch = window_.findChild<FetchCommand*>())
-        connect(fetch, &FetchCommand::finished, this, [this, fetch](const QString& error) {
-            if (error.isEmpty())
-                addFetched(fetch->exportPath());
-        });
+    liveTap_ = std::make_unique<LiveArchiveTap>(session_.frameTap());
+    connect(liveTap_.get(), &LiveArchiveTap::failed, this,
+            [this](const QString& reason) { emit message(reason + "; the session goes on without the archive"); });
+    session_.setFrameTap(liveTap_.get());
+    connect(&session_, &LiveSession::liveChanged, this, &ArchiveCommands::liveChanged);
+    FetchCommand* fetch = &parts.fetch;
+    connect(fetch, &FetchCommand::finished, this, [this, fetch](const QString& error) {
+        if (error.isEmpty())
+            addFetched(fetch->exportPath());
+    });
 }
 
 ArchiveCommands::~ArchiveCommands()
 {
     liveTap_->end();
-    if (window_.live().frameTap() == liveTap_.get())
-        window_.live().setFrameTap(liveTap_->next());
+    if (session_.frameTap() == liveTap_.get())
+        session_.setFrameTap(liveTap_->next());
     if (run_.joinable())
         run_.join();
 }
@@ -79,20 +66,20 @@ ArchiveCommands::~ArchiveCommands()
 void ArchiveCommands::add()
 {
     if (running()) {
-        window_.showStatus("adding to the archive is under way");
+        emit message("adding to the archive is under way");
         return;
     }
     // The list's files, or the live recording that is the input.
     Job job;
-    for (const QString& path : window_.fileList()->paths())
+    for (const QString& path : fileList_.paths())
         job.inputs.push_back(path.toStdString());
-    if (job.inputs.empty() && !window_.state().CurrentInputPath.empty())
-        job.inputs.push_back(window_.state().CurrentInputPath);
+    if (job.inputs.empty() && !state_.CurrentInputPath.empty())
+        job.inputs.push_back(state_.CurrentInputPath);
     if (job.inputs.empty()) {
-        window_.showStatus("no input file");
+        emit message("no input file");
         return;
     }
-    window_.showStatus("adding to the archive");
+    emit message("adding to the archive");
     waiting_.push_back(std::move(job));
     startNext();
 }
@@ -106,9 +93,9 @@ void ArchiveCommands::liveChanged(bool live)
     }
     const archive::ArchiveSettings settings = archive::ReadArchiveSettings(settingsFile_);
     std::string error;
-    if (!liveTap_->begin(settings.enabled ? std::optional(archive::ArchivePath(std::nullopt, settings)) : std::nullopt,
-                         "live " + window_.live().address().text(), error))
-        liveTap_->failed(error);
+    if (!liveTap_->begin(settings.enabled ? std::optional(archivePath(settings)) : std::nullopt,
+                         "live " + session_.address().text(), error))
+        emit message(QString::fromStdString(error) + "; the session goes on without the archive");
 }
 
 // The fetch's export, which the window decodes meanwhile.
@@ -128,13 +115,13 @@ void ArchiveCommands::startNext()
         run_.join();
     Job job = std::move(waiting_.front());
     waiting_.pop_front();
-    const std::string archivePath = archive::ArchivePath(std::nullopt, archive::ReadArchiveSettings(settingsFile_));
-    const InputFormat lastFormat = window_.commands().files().lastFormat();
+    const std::string storePath = archivePath(archive::ReadArchiveSettings(settingsFile_));
+    const InputFormat lastFormat = files_.lastFormat();
     done_ = false;
-    run_ = std::thread([this, job, archivePath, lastFormat] {
+    run_ = std::thread([this, job, storePath, lastFormat] {
         QString status;
         try {
-            archive::Archive store(archivePath);
+            archive::Archive store(storePath);
             long long frames = 0;
             long long added = 0;
             for (const std::string& input : job.inputs) {
@@ -161,10 +148,17 @@ void ArchiveCommands::startNext()
     });
 }
 
-void ArchiveCommands::ended(const QString& status, bool quiet)
+std::string ArchiveCommands::archivePath(const archive::ArchiveSettings& settings) const
+{
+    const bool named = settings.file.has_value();
+    return archive::ArchivePath(named || defaultArchive_.empty() ? std::nullopt : std::optional(defaultArchive_),
+                                settings);
+}
+
+void ArchiveCommands::ended(const QString& said, bool quiet)
 {
     if (!quiet)
-        window_.showStatus(status);
+        emit message(said);
     if (run_.joinable())
         run_.join();
     startNext();

@@ -14,8 +14,30 @@ class QAction;
 
 namespace mardo {
 
+namespace archive {
+struct ArchiveSettings;
+}
+
+class FetchCommand;
+class FileCommands;
 class LiveArchiveTap;
-class MainWindow;
+class LiveSession;
+class SortedPathList;
+struct TelemetryState;
+
+// What the archive works with: its menu item, the inputs of the last run and
+// the reader that decoded them, live reception, the fetch whose exports
+// join, and the conf.ini that names the archive.
+struct ArchiveParts {
+    QAction* addToArchive;          // File > "Add to Archive"
+    const TelemetryState& state;    // CurrentInputPath
+    const SortedPathList& fileList; // List3
+    const FileCommands& files;      // the reader of the last run
+    LiveSession& live;
+    FetchCommand& fetch;
+    std::string settingsFile;
+    std::string defaultArchive; // when conf.ini names none; empty: the one in the user's data folder
+};
 
 // "Add to Archive" (File menu): the input files of the last run (every file
 // of the list, or the live recording) join the station's archive, the file
@@ -29,11 +51,15 @@ class MainWindow;
 class ArchiveCommands : public QObject {
     Q_OBJECT
 public:
-    ArchiveCommands(MainWindow& window, std::string settingsFile);
+    ArchiveCommands(ArchiveParts parts, QObject* parent);
     ~ArchiveCommands() override;
 
     QAction* addToArchive() const { return addToArchive_; }
     bool running() const { return run_.joinable() && !done_; }
+
+signals:
+    // For the status line: the sum of a run, or why it failed.
+    void message(const QString& text);
 
 private:
     // Files to add: from one source, or each file its own; said when done
@@ -48,10 +74,15 @@ private:
     void addFetched(const QString& exportPath);
     void liveChanged(bool live);
     void startNext();
-    void ended(const QString& status, bool quiet);
+    void ended(const QString& said, bool quiet);
+    std::string archivePath(const archive::ArchiveSettings& settings) const;
 
-    MainWindow& window_;
+    const TelemetryState& state_;
+    const SortedPathList& fileList_;
+    const FileCommands& files_;
+    LiveSession& session_;
     std::string settingsFile_;
+    std::string defaultArchive_;
     QAction* addToArchive_ = nullptr;
     std::unique_ptr<LiveArchiveTap> liveTap_;
     std::deque<Job> waiting_;

@@ -3,11 +3,8 @@
 #include "file_path_text.h"
 
 #include "fetch_dialog.h"
-#include "main_window.h"
-#include "settings_location.h"
+#include "message_log.h"
 #include "window_commands.h"
-
-#include "view/record_line.h"
 
 #include "net/forward_settings.h"
 #include "net/retry_policy.h"
@@ -15,10 +12,8 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QMenu>
 #include <QProgressDialog>
 #include <QStandardPaths>
 
@@ -45,17 +40,10 @@ std::string isoTime(const QDateTime& when)
 
 } // namespace
 
-FetchCommand::FetchCommand(MainWindow& window) : QObject(&window), window_(window)
+FetchCommand::FetchCommand(FetchParts parts, QObject* parent) : QObject(parent), parts_(std::move(parts))
 {
-    action_ = new QAction("&Fetch from SatNOGS DB\u2026", &window);
-    action_->setObjectName("MnuFetchSatnogs");
-    // In the File menu, after "Open SatNOGS CSV".
-    if (QMenu* file = window.findChild<QMenu*>("MnuFile")) {
-        const QList<QAction*> items = file->actions();
-        const auto after = items.indexOf(window.actions().MnuOpenServerlog);
-        file->insertAction(after >= 0 && after + 1 < items.size() ? items[after + 1] : nullptr, action_);
-    }
-    connect(action_, &QAction::triggered, this, &FetchCommand::showDialog);
+    setObjectName("FetchCommand");
+    connect(parts_.action, &QAction::triggered, this, &FetchCommand::showDialog);
     connect(this, &FetchCommand::pageFetched, this, &FetchCommand::onPage, Qt::QueuedConnection);
     connect(this, &FetchCommand::fetchEnded, this, &FetchCommand::onEnded, Qt::QueuedConnection);
     const auto showWait = [this](const QString& text) {
@@ -78,7 +66,8 @@ void FetchCommand::showDialog()
 {
     if (running() || dialog_)
         return;
-    dialog_ = new FetchDialog(QString::fromStdString(window_.satelliteText()), &window_);
+    const QString shown = QString::fromStdString(parts_.satelliteList->currentText().toLatin1().toStdString());
+    dialog_ = new FetchDialog(shown, parts_.dialogParent);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog_, &QDialog::accepted, this, [this] { start(dialog_->satellite(), dialog_->from(), dialog_->to()); });
     dialog_->open();
@@ -88,8 +77,7 @@ QString FetchCommand::start(const QString& call, const QDateTime& from, const QD
 {
     if (running())
         return {};
-    const std::string settingsFile = FilePathBytes(
-        settingsFile_.isEmpty() ? SettingsFilePath(QCoreApplication::applicationDirPath()) : settingsFile_);
+    const std::string settingsFile = FilePathBytes(parts_.settingsFile);
     const net::ForwardSettings settings = net::ReadForwardSettings(settingsFile);
     const auto norad = settings.noradOf(call.toStdString());
     if (!norad || settings.apiKey.empty()) {
@@ -99,12 +87,12 @@ QString FetchCommand::start(const QString& call, const QDateTime& from, const QD
         if (settings.apiKey.empty())
             keys << "SATNOGS_API_KEY";
         const QString missing = keys.join(", ");
-        window_.showStatus("cannot fetch: no " + missing + " in " + FilePathText(settingsFile));
+        emit message("cannot fetch: no " + missing + " in " + FilePathText(settingsFile));
         emit finished("no " + missing);
         return {};
     }
 
-    QString folder = documents_;
+    QString folder = parts_.documentsFolder;
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QDir().mkpath(folder);
@@ -138,11 +126,11 @@ QString FetchCommand::start(const QString& call, const QDateTime& from, const QD
                               .arg(*retries)
                               .arg(net::FetchRetry.retries));
         }
-        return pause_ ? pause_(wait) && !cancel_ : wait_.waitFor(wait);
+        return parts_.pause ? parts_.pause(wait) && !cancel_ : wait_.waitFor(wait);
     };
 
-    progress_ =
-        new QProgressDialog("Fetching the frames of " + call + " from SatNOGS DB\u2026", "Cancel", 0, 0, &window_);
+    progress_ = new QProgressDialog("Fetching the frames of " + call + " from SatNOGS DB\u2026", "Cancel", 0, 0,
+                                    parts_.dialogParent);
     progress_->setObjectName("FetchProgress");
     progress_->setWindowTitle("Fetch from SatNOGS DB");
     progress_->setMinimumDuration(0);
@@ -153,7 +141,7 @@ QString FetchCommand::start(const QString& call, const QDateTime& from, const QD
         wait_.cancel();
     });
     progress_->show();
-    action_->setEnabled(false);
+    parts_.action->setEnabled(false);
 
     cancel_ = false;
     wait_.reset();
@@ -176,7 +164,7 @@ void FetchCommand::onEnded(const QString& error, qlonglong frames)
         worker_.join();
     if (progress_)
         progress_->deleteLater();
-    action_->setEnabled(true);
+    parts_.action->setEnabled(true);
 
     const QString& reason = error;
     if (!reason.isEmpty()) {
@@ -185,10 +173,10 @@ void FetchCommand::onEnded(const QString& error, qlonglong frames)
         if (frames == 0) {
             // Nothing came: nothing is kept.
             QFile::remove(partial);
-            window_.showStatus(call_ + ": " + why);
+            emit message(call_ + ": " + why);
         } else {
-            window_.showStatus(call_ + ": " + why + "; the " + QString::number(frames) +
-                               " frames fetched are kept in " + partial);
+            emit message(call_ + ": " + why + "; the " + QString::number(frames) + " frames fetched are kept in " +
+                         partial);
         }
         emit finished(reason);
         return;
@@ -196,7 +184,7 @@ void FetchCommand::onEnded(const QString& error, qlonglong frames)
     if (frames == 0) {
         // An empty export would empty the view: what is shown stays.
         QFile::remove(target_);
-        window_.showStatus("no frames of " + call_ + " " + range_);
+        emit message("no frames of " + call_ + " " + range_);
         emit finished({});
         return;
     }
@@ -206,21 +194,21 @@ void FetchCommand::onEnded(const QString& error, qlonglong frames)
 
 void FetchCommand::openFetched(const QString& summary)
 {
-    window_.showStatus(summary);
-    QComboBox* list = window_.recordLine()->satelliteList();
+    emit message(summary);
+    QComboBox* list = parts_.satelliteList;
     if (const int listed = list->findText(call_); listed >= 0)
         list->setCurrentIndex(listed);
     else
         list->setEditText(call_);
     connect(
-        &window_.commands(), &WindowCommands::commandFinished, this,
+        &parts_.commands, &WindowCommands::commandFinished, this,
         [this, summary] {
-            const QString decoded = window_.messages().newest();
+            const QString decoded = parts_.messages.newest();
             if (decoded != summary)
-                window_.showStatus(decoded == target_ ? summary : summary + "; " + decoded);
+                emit message(decoded == target_ ? summary : summary + "; " + decoded);
         },
         Qt::SingleShotConnection);
-    window_.commands().openFiles({target_});
+    parts_.commands.openFiles({target_});
 }
 
 } // namespace mardo

@@ -18,10 +18,27 @@
 #include <thread>
 
 class QAction;
+class QComboBox;
 
 namespace mardo {
 
-class MainWindow;
+class MessageLog;
+class WindowCommands;
+
+// What the fetch works with: its menu item, the satellite list it reads and
+// sets, the commands that open the export, and where it reads and writes.
+struct FetchParts {
+    QAction* action;            // File > "Fetch from SatNOGS DB…"
+    QWidget* dialogParent;      // of the dialog and the progress
+    QComboBox* satelliteList;   // Combo1: the dialog's first choice, then the fetched satellite
+    WindowCommands& commands;   // opens the export
+    const MessageLog& messages; // what the decode of the export said last
+    QString settingsFile;       // conf.ini with SATNOGS_DB_URL, SATNOGS_API_KEY, NORAD_CALL, CA_FILE
+    QString documentsFolder;    // empty: the user's documents folder
+    // The wait before the server is asked again, on the fetch's thread; false
+    // when it was cut short. Null: the real wait, cut short by Cancel.
+    std::function<bool(std::chrono::milliseconds)> pause;
+};
 
 // File > "Fetch from SatNOGS DB…": a satellite's frames between two times
 // fetched on a worker thread into the documents folder as
@@ -32,19 +49,10 @@ class MainWindow;
 class FetchCommand : public QObject {
     Q_OBJECT
 public:
-    explicit FetchCommand(MainWindow& window);
+    FetchCommand(FetchParts parts, QObject* parent);
     ~FetchCommand() override; // stops a fetch under way and waits for its thread
 
-    // conf.ini with SATNOGS_DB_URL, SATNOGS_API_KEY, NORAD_CALL, CA_FILE;
-    // default: the one the window reads.
-    void setSettingsFile(const QString& path) { settingsFile_ = path; }
-    // Where the exports go; default: the user's documents folder.
-    void setDocumentsFolder(const QString& folder) { documents_ = folder; }
-    // The wait before the server is asked again, on the fetch's thread; false
-    // when it was cut short. Default: the real wait, cut short by Cancel.
-    void setPause(std::function<bool(std::chrono::milliseconds)> pause) { pause_ = std::move(pause); }
-
-    QAction* action() const { return action_; }
+    QAction* action() const { return parts_.action; }
     FetchDialog* dialog() const { return dialog_; }
     QProgressDialog* progress() const { return progress_; }
     bool running() const { return worker_.joinable(); }
@@ -58,6 +66,8 @@ public:
     const QString& exportPath() const { return target_; }
 
 signals:
+    // For the status line: why nothing is fetched, what came, or why it stopped.
+    void message(const QString& text);
     // The fetch is over: empty when the export was opened, else the reason.
     void finished(const QString& error);
 
@@ -74,16 +84,12 @@ private:
     // summary stays on the status line before what the decode says.
     void openFetched(const QString& summary);
 
-    MainWindow& window_;
-    QAction* action_;
+    FetchParts parts_;
     QPointer<FetchDialog> dialog_;
     QPointer<QProgressDialog> progress_;
-    QString settingsFile_;
-    QString documents_;
     QString call_;
     QString target_;
     QString range_; // "from … to …"
-    std::function<bool(std::chrono::milliseconds)> pause_;
     std::atomic<bool> cancel_{false};
     net::CancellableWait wait_; // the pause between attempts, cut short by Cancel
     std::thread worker_;

@@ -1,12 +1,14 @@
 #include "file_commands.h"
 
 #include "file_path_text.h"
-#include "main_window.h"
 #include "open_file_dialog.h"
 #include "program_texts.h"
+#include "settings_file.h"
 #include "sorted_path_list.h"
 
 #include "core/constellation_overview.h"
+#include "core/decoder_host.h"
+#include "core/telemetry_state.h"
 #include "sources/input_format.h"
 #include "view/record_view.h"
 
@@ -48,8 +50,8 @@ std::vector<std::string> mardoSatellites()
 
 } // namespace
 
-FileCommands::FileCommands(MainWindow& window)
-    : window_(window), worker_(std::make_unique<DecodeWorker>()), shelf_(window.state(), mardoSatellites())
+FileCommands::FileCommands(FileParts parts, QObject* parent)
+    : QObject(parent), w_(parts), worker_(std::make_unique<DecodeWorker>()), shelf_(parts.state, mardoSatellites())
 {
     connect(worker_.get(), &DecodeWorker::eventsArrived, this, [this] { takeEvents(); });
 }
@@ -59,24 +61,24 @@ FileCommands::~FileCommands()
     stopForGood();
 }
 
-void FileCommands::openKissFiles(OpenFileDialog& dialog, const PassHooks& pass)
+void FileCommands::openKissFiles(OpenFileDialog& dialog, bool passRunning)
 {
-    open(InputFormat::Kiss, dialog, pass);
+    open(InputFormat::Kiss, dialog, passRunning);
 }
 
-void FileCommands::openSatnogsFiles(OpenFileDialog& dialog, const PassHooks& pass)
+void FileCommands::openSatnogsFiles(OpenFileDialog& dialog, bool passRunning)
 {
-    open(InputFormat::Satnogs, dialog, pass);
+    open(InputFormat::Satnogs, dialog, passRunning);
 }
 
 void FileCommands::startFromNoRecords()
 {
-    ResetStoreAndGrid(window_.state(), window_); // RecordCount 0 too
-    shelf_.beginFile();                          // and no other satellite's records
-    window_.view().clearValueBoxes();
+    ResetStoreAndGrid(w_.state, w_.host); // RecordCount 0 too
+    shelf_.beginFile();                   // and no other satellite's records
+    w_.view.clearValueBoxes();
 }
 
-void FileCommands::open(InputFormat format, OpenFileDialog& dialog, const PassHooks& pass)
+void FileCommands::open(InputFormat format, OpenFileDialog& dialog, bool passRunning)
 {
     // A run still going on has lost its input.
     if (decoding()) {
@@ -85,21 +87,20 @@ void FileCommands::open(InputFormat format, OpenFileDialog& dialog, const PassHo
     }
     // Before the dialog, so that a cancel starts from an empty view too;
     // a pass being received keeps its view until a file is chosen.
-    if (!pass.passRunning)
+    if (!passRunning)
         startFromNoRecords();
 
     const OpenDialogAnswer answer =
-        dialog.ask(&window_, QtNameFilters(format == InputFormat::Kiss ? KissFilter : SatnogsFilter));
-    if (pass.passRunning) {
+        dialog.ask(w_.dialogParent, QtNameFilters(format == InputFormat::Kiss ? KissFilter : SatnogsFilter));
+    if (passRunning) {
         if (!answer.chosen)
             return; // the pass goes on
-        if (pass.fileChosen)
-            pass.fileChosen();
+        emit fileChosen();
         startFromNoRecords();
     }
     if (answer.chosen) {
         if (AnswerLength(answer.paths) > LongestAnswer) {
-            showTooManyFiles(&window_);
+            showTooManyFiles(w_.dialogParent);
             return;
         }
         setFileList(answer.paths);
@@ -123,7 +124,7 @@ void FileCommands::openPaths(const QStringList& paths)
 
 void FileCommands::setFileList(const QStringList& paths)
 {
-    SortedPathList* list3 = window_.fileList();
+    SortedPathList* list3 = &w_.fileList;
     list3->clear();
     for (const QString& path : paths)
         list3->addPath(path);
@@ -133,7 +134,7 @@ void FileCommands::decodeFileList(std::optional<InputFormat> format)
 {
     growingLog_ = false;
     std::vector<DecodeJob> jobs;
-    for (const QString& path : window_.fileList()->paths())
+    for (const QString& path : w_.fileList.paths())
         jobs.push_back({FilePathBytes(path), format});
     if (jobs.empty())
         return;
@@ -148,27 +149,27 @@ void FileCommands::startRun(std::vector<DecodeJob> jobs)
         takeEvents(true);
     }
     shelf_.show(shownSatellite());
-    window_.setBusy(true);
+    w_.host.setBusy(true);
     DecodeRunSettings settings;
     settings.satellites = shelf_.satellites();
     // A recording read again keeps its newest records: the shelf lets the
     // oldest go, so the worker keeps them all.
-    settings.recordLimit = window_.state().dropOldestWhenFull ? 0 : window_.state().recordLimit;
-    const std::string& chosen = window_.settings().overviewChannels;
+    settings.recordLimit = w_.state.dropOldestWhenFull ? 0 : w_.state.recordLimit;
+    const std::string& chosen = w_.settings.overviewChannels;
     settings.overviewChannels = OverviewChannels(chosen.empty() ? DefaultOverviewChannels : std::string_view(chosen));
     worker_->thread().start(std::move(jobs), std::move(settings));
 }
 
 void FileCommands::changeSatellite()
 {
-    TelemetryState& state = window_.state();
+    TelemetryState& state = w_.state;
     shelf_.show(shownSatellite());
     if (state.CurrentInputPath.empty())
         return;
     if (growingLog_)
-        window_.clearLog();
+        w_.host.clearLog();
     // Whatever an earlier run reported (beacons it ignored) is not this run's.
-    window_.showStatus(FilePathText(state.CurrentInputPath));
+    emit message(FilePathText(state.CurrentInputPath));
     if (growingLog_) {
         // A live recording: its frames so far, for the new call sign.
         startRun({{state.CurrentInputPath, InputFormat::Kiss}});
@@ -176,27 +177,27 @@ void FileCommands::changeSatellite()
     }
     growBrowseRange(0);
     if (decoding()) {
-        window_.view().refreshAfterRun(); // the rest follows as it is read
+        w_.view.refreshAfterRun(); // the rest follows as it is read
         return;
     }
     // The last file's log, report and failure, as reading it for this
     // satellite gives them.
     if (lastFileLog_) { // the log holds the files before it too
-        window_.clearLog();
-        window_.appendLog(*lastFileLog_);
+        w_.host.clearLog();
+        w_.host.appendLog(*lastFileLog_);
     }
     if (lastFileRefreshed_) {
         if (state.ignoredBeacons > 0)
-            window_.reportIgnoredBeacons(state.ignoredBeacons);
-        window_.refreshView();
+            w_.host.reportIgnoredBeacons(state.ignoredBeacons);
+        w_.host.refreshView();
     }
     if (!lastFileFailure_.isEmpty())
-        window_.showStatus(lastFileFailure_);
+        emit message(lastFileFailure_);
 }
 
 void FileCommands::takeGrowingKissLog(const std::string& path)
 {
-    window_.state().CurrentInputPath = path;
+    w_.state.CurrentInputPath = path;
     lastFormat_ = InputFormat::Kiss;
     growingLog_ = true;
     lastFileLog_.reset();
@@ -220,15 +221,15 @@ void FileCommands::growBrowseRange(int from)
 {
     // The range grows record by record as a reader adds them: the first
     // record of a file brings the position back to 1.
-    const int count = window_.state().RecordCount;
+    const int count = w_.state.RecordCount;
     if (from == 0 && count > 0)
-        window_.setBrowseMaximum(1);
-    window_.setBrowseMaximum(count);
+        w_.host.setBrowseMaximum(1);
+    w_.host.setBrowseMaximum(count);
 }
 
 std::string FileCommands::shownSatellite() const
 {
-    return window_.satelliteText();
+    return w_.host.satelliteText();
 }
 
 void FileCommands::takeEvents(bool whole)
@@ -279,7 +280,7 @@ void FileCommands::applyEvents(bool whole)
 
 bool FileCommands::applySomeRecords(decode_event::Records& records)
 {
-    TelemetryState& state = window_.state();
+    TelemetryState& state = w_.state;
     const int before = state.RecordCount;
     recordsApplied_.resize(records.bySatellite.size());
     bool all = true;
@@ -297,7 +298,7 @@ bool FileCommands::applySomeRecords(decode_event::Records& records)
     if (state.RecordCount != before) {
         growBrowseRange(before);
         if (longFile_ && before == 0)
-            window_.view().refreshAfterRun(); // the first records while the rest are read
+            w_.view.refreshAfterRun(); // the first records while the rest are read
     }
     return all;
 }
@@ -308,26 +309,26 @@ void FileCommands::apply(DecodeEvent& event)
     if (auto* starting = std::get_if<FileStarting>(&event)) {
         fileStarting(*starting);
     } else if (auto* log = std::get_if<Log>(&event)) {
-        window_.appendLog(log->text);
+        w_.host.appendLog(log->text);
         if (lastFileLog_)
             lastFileLog_->append(log->text);
     } else if (std::holds_alternative<ClearLog>(event)) {
-        window_.clearLog();
+        w_.host.clearLog();
         if (lastFileLog_)
             lastFileLog_->clear();
     } else if (auto* counter = std::get_if<Counter>(&event)) {
-        window_.showProgress(counter->text);
+        w_.host.showProgress(counter->text);
     } else if (auto* progress = std::get_if<Progress>(&event)) {
         emit this->progress(QString("Decoding %1: %2 %").arg(fileName_).arg(progress->percent), progress->percent);
     } else if (auto* done = std::get_if<FileDone>(&event)) {
         fileDone(*done);
     } else if (auto* failed = std::get_if<Failed>(&event)) {
         lastFileFailure_ = failed->pathText ? FilePathText(failed->text) : QString::fromLocal8Bit(failed->text);
-        window_.showStatus(lastFileFailure_);
+        emit message(lastFileFailure_);
     } else if (auto* stoppedAt = std::get_if<Stopped>(&event)) {
         stopped(stoppedAt->percent);
     } else if (auto* finished = std::get_if<Finished>(&event)) {
-        window_.setBusy(false);
+        w_.host.setBusy(false);
         emit this->progress({}, -1);
         emit overviewDecoded(std::move(finished->overview));
         emit runFinished();
@@ -336,10 +337,10 @@ void FileCommands::apply(DecodeEvent& event)
 
 void FileCommands::fileStarting(const decode_event::FileStarting& event)
 {
-    TelemetryState& state = window_.state();
+    TelemetryState& state = w_.state;
     state.CurrentInputPath = event.path;
     const QString path = FilePathText(event.path);
-    window_.showStatus(path);
+    emit message(path);
     lastFileRefreshed_ = false;
     lastFileFailure_.clear();
     if (!event.reading)
@@ -357,19 +358,19 @@ void FileCommands::fileStarting(const decode_event::FileStarting& event)
 
 void FileCommands::fileDone(const decode_event::FileDone& event)
 {
-    TelemetryState& state = window_.state();
+    TelemetryState& state = w_.state;
     for (std::size_t i = 0; i < event.tallies.size(); ++i)
         shelf_.setIgnored(i, event.tallies[i].ignored);
     if (state.ignoredBeacons > 0)
-        window_.reportIgnoredBeacons(state.ignoredBeacons);
-    window_.refreshView();
+        w_.host.reportIgnoredBeacons(state.ignoredBeacons);
+    w_.host.refreshView();
     lastFileRefreshed_ = true;
 }
 
 void FileCommands::stopped(int percent)
 {
-    const QString records = QLocale(QLocale::English).toString(window_.state().RecordCount);
-    window_.showStatus(
+    const QString records = QLocale(QLocale::English).toString(w_.state.RecordCount);
+    emit message(
         QString("stopped at %1 %: %2 records of %3").arg(percent).arg(records, QString::fromLatin1(shownSatellite())));
 }
 

@@ -8,9 +8,10 @@
 #include <QObject>
 #include <QStringList>
 
+class QWidget;
+
 #include <chrono>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,14 +20,23 @@
 namespace mardo {
 
 class ConstellationOverview;
-class MainWindow;
+class DecoderHost;
 class OpenFileDialog;
+class RecordView;
+class SortedPathList;
+struct StartupSettings;
+struct TelemetryState;
 
-// How an open dialog's answer meets a live pass: while one runs, nothing
-// changes until a file is chosen, and a cancel decodes nothing.
-struct PassHooks {
-    bool passRunning = false;
-    std::function<void()> fileChosen; // ends the pass before the view empties
+// What the File commands work with: the records and their view, List3, and
+// the window as the decode's host (log, progress, busy pointer, the view at
+// the end of a run) and as the parent of the open dialog.
+struct FileParts {
+    TelemetryState& state;
+    const StartupSettings& settings;
+    RecordView& view;
+    SortedPathList& fileList;
+    DecoderHost& host;
+    QWidget* dialogParent;
 };
 
 // "Open Kissfile", "Open SatNOGS CSV" and the satellite change. The chosen
@@ -38,11 +48,14 @@ struct PassHooks {
 class FileCommands : public QObject {
     Q_OBJECT
 public:
-    explicit FileCommands(MainWindow& window);
+    explicit FileCommands(FileParts parts, QObject* parent = nullptr);
     ~FileCommands() override;
 
-    void openKissFiles(OpenFileDialog& dialog, const PassHooks& pass = {});
-    void openSatnogsFiles(OpenFileDialog& dialog, const PassHooks& pass = {});
+    // While a live pass runs (passRunning), nothing changes until a file is
+    // chosen (fileChosen ends the pass before the view empties), and a cancel
+    // decodes nothing.
+    void openKissFiles(OpenFileDialog& dialog, bool passRunning = false);
+    void openSatnogsFiles(OpenFileDialog& dialog, bool passRunning = false);
     // Files from outside the dialog (the command line, a drop), decoded as a
     // choice in it would be; each file's reader by its name, else by its
     // first bytes.
@@ -78,9 +91,13 @@ signals:
     void runFinished();
     // Every beacon of the run's input, for the Overview.
     void overviewDecoded(std::shared_ptr<ConstellationOverview> overview);
+    // For the status line: the input, the end of a run, why a file failed.
+    void message(const QString& text);
+    // Files were chosen in the open dialog while a live pass ran.
+    void fileChosen();
 
 private:
-    void open(InputFormat format, OpenFileDialog& dialog, const PassHooks& pass);
+    void open(InputFormat format, OpenFileDialog& dialog, bool passRunning);
     // The files of the next run, in the list's order.
     void setFileList(const QStringList& paths);
     void startFromNoRecords();
@@ -103,7 +120,7 @@ private:
     // The browse range from `from` records to the records now held.
     void growBrowseRange(int from);
 
-    MainWindow& window_;
+    FileParts w_;
     std::unique_ptr<DecodeWorker> worker_;
     SatelliteShelf shelf_;
     std::deque<DecodeEvent> events_; // taken, not yet applied

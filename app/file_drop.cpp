@@ -1,6 +1,5 @@
 #include "file_drop.h"
 
-#include "main_window.h"
 #include "window_commands.h"
 
 #include <QDragEnterEvent>
@@ -26,7 +25,7 @@ QStringList localFiles(const QMimeData* data)
 
 } // namespace
 
-FileDrop::FileDrop(MainWindow& window) : QObject(&window), window_(window)
+FileDrop::FileDrop(QWidget& window, WindowCommands& commands) : QObject(&window), window_(window), commands_(commands)
 {
     window.setAcceptDrops(true);
     // A drag that a text box under the pointer refuses (they are read-only)
@@ -52,7 +51,7 @@ bool FileDrop::eventFilter(QObject*, QEvent* event)
         drop->acceptProposedAction();
         // After the drop returns, so the program the files came from is not
         // held while they are decoded.
-        QTimer::singleShot(0, &window_, [this, files] { window_.commands().openFiles(files); });
+        QTimer::singleShot(0, &window_, [this, files] { commands_.openFiles(files); });
         return true;
     }
     return false;

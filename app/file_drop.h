@@ -2,9 +2,11 @@
 
 #include <QObject>
 
+class QWidget;
+
 namespace mardo {
 
-class MainWindow;
+class WindowCommands;
 
 // Files dropped on the main window are decoded as a choice in the open
 // dialog would be. Only local files are taken; a drag that brings none is
@@ -12,14 +14,15 @@ class MainWindow;
 class FileDrop : public QObject {
     Q_OBJECT
 public:
-    // Watches window, which from now on accepts drops.
-    explicit FileDrop(MainWindow& window);
+    // Watches window, which from now on accepts drops; commands opens them.
+    FileDrop(QWidget& window, WindowCommands& commands);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    MainWindow& window_;
+    QWidget& window_;
+    WindowCommands& commands_;
 };
 
 } // namespace mardo

@@ -3,18 +3,16 @@
 #include "core/wall_clock.h"
 #include "file_path_text.h"
 
+#include "file_commands.h"
 #include "live_session.h"
-#include "main_window.h"
-#include "window_commands.h"
+#include "message_log.h"
 
+#include "core/decoder_host.h"
+#include "core/telemetry_state.h"
 #include "net/beacon_files.h"
 #include "net/forward_settings.h"
-#include "view/bottom_line.h"
-#include "view/status_line.h"
 
 #include <QAction>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMetaObject>
 
 #include <chrono>
@@ -32,25 +30,18 @@ QString text(const std::string& s)
 
 } // namespace
 
-ForwardCommands::ForwardCommands(MainWindow& window, std::string settingsFile, std::string outboxFolder,
-                                 net::ForwardTuning tuning)
-    : window_(window), settingsFile_(std::move(settingsFile)), outboxFolder_(std::move(outboxFolder)),
-      tuning_(std::move(tuning))
+ForwardCommands::ForwardCommands(ForwardParts parts, QObject* parent)
+    : QObject(parent), state_(parts.state), files_(parts.files), session_(parts.live), log_(parts.log),
+      messages_(parts.messages), settingsFile_(std::move(parts.settingsFile)),
+      outboxFolder_(std::move(parts.outboxFolder)), tuning_(std::move(parts.tuning)),
+      forwardToSatnogs_(parts.forwardToSatnogs), forwardThisFile_(parts.forwardThisFile)
 {
-    forwardToSatnogs_ = new QAction("Forward to Sat&NOGS", this);
-    forwardToSatnogs_->setObjectName("MnuLiveForward");
-    forwardToSatnogs_->setCheckable(true);
-    forwardThisFile_ = new QAction("Fo&rward This File", this);
-    forwardThisFile_->setObjectName("MnuFileForward");
-    if (auto* live = window_.menuBar()->findChild<QMenu*>("MnuLive"))
-        live->addAction(forwardToSatnogs_);
-    if (auto* file = window_.menuBar()->findChild<QMenu*>("MnuFile"))
-        file->insertAction(window_.actions().MenuFileExit, forwardThisFile_);
+    setObjectName("ForwardCommands");
     connect(forwardToSatnogs_, &QAction::triggered, this, &ForwardCommands::toggled);
     connect(forwardThisFile_, &QAction::triggered, this, &ForwardCommands::forwardFile);
 
-    window_.live().setFrameTap(this);
-    window_.live().setStatusAddition([this] { return liveAddition(); });
+    session_.setFrameTap(this);
+    session_.setStatusAddition([this] { return liveAddition(); });
     countsTimer_.setInterval(CountsInterval);
     connect(&countsTimer_, &QTimer::timeout, this, &ForwardCommands::showLiveCounts);
 }
@@ -59,8 +50,8 @@ ForwardCommands::~ForwardCommands()
 {
     closing_ = true;
     closingWait_.cancel();
-    window_.live().setFrameTap(nullptr);
-    window_.live().setStatusAddition({});
+    session_.setFrameTap(nullptr);
+    session_.setStatusAddition({});
     joinFileRun();
     stopLive();
 }
@@ -96,7 +87,7 @@ void ForwardCommands::turnOn(net::ForwardSettings settings)
 {
     if (const QString missing = missingFor(settings); !missing.isEmpty()) {
         forwardToSatnogs_->setChecked(false);
-        window_.showStatus(missing);
+        emit message(missing);
         return;
     }
     forwardToSatnogs_->setChecked(startLive(std::move(settings)));
@@ -112,11 +103,11 @@ bool ForwardCommands::startLive(net::ForwardSettings settings)
     // Said once per session of forwarding, into the decoder log that live
     // reception writes (the status line is taken by its counts).
     selector_ = std::make_unique<net::BeaconSelector>(
-        *liveSettings_, [this](const std::string& said) { window_.appendLog(said + "\r\n"); });
+        *liveSettings_, [this](const std::string& said) { log_.appendLog(said + "\r\n"); });
     try {
         live_ = std::make_unique<net::LiveForwarder>(*liveSettings_, outboxFolder_, tuning_);
     } catch (const std::exception& error) {
-        window_.showStatus("cannot forward: " + text(error.what()));
+        emit message("cannot forward: " + text(error.what()));
         selector_.reset();
         liveSettings_.reset();
         return false;
@@ -141,7 +132,7 @@ void ForwardCommands::remember(bool on)
     try {
         net::WriteSettingsKey(settingsFile_, "FORWARD", on ? "YES" : "NO");
     } catch (const std::exception& error) {
-        window_.showStatus(text(error.what()));
+        emit message(text(error.what()));
     }
 }
 
@@ -167,44 +158,44 @@ QString ForwardCommands::liveAddition() const
 // the status line of a connected session follows them.
 void ForwardCommands::showLiveCounts()
 {
-    if (!window_.live().connected())
+    if (!session_.connected())
         return;
     const QString addition = liveAddition();
     if (addition == shownAddition_)
         return;
-    QString shown = window_.bottomLine()->statusLine()->text();
+    QString shown = messages_.newest();
     const qsizetype at = shown.indexOf("; forwarded ");
     if (!shown.startsWith("connected to ") || at < 0)
         return;
     shownAddition_ = addition;
-    window_.showStatus(shown.left(at) + addition);
+    emit message(shown.left(at) + addition);
 }
 
 void ForwardCommands::forwardFile()
 {
-    const std::string input = window_.state().CurrentInputPath;
+    const std::string input = state_.CurrentInputPath;
     if (input.empty()) {
-        window_.showStatus("no input file");
+        emit message("no input file");
         return;
     }
     net::ForwardSettings settings = net::ReadForwardSettings(settingsFile_);
     if (const QString missing = missingFor(settings); !missing.isEmpty()) {
-        window_.showStatus(missing);
+        emit message(missing);
         return;
     }
     if (fileRunning()) {
-        window_.showStatus("forwarding is under way");
+        emit message("forwarding is under way");
         return;
     }
     joinFileRun();
     fileSettings_ = std::make_unique<net::ForwardSettings>(std::move(settings));
-    window_.showStatus("forwarding " + text(input));
+    emit message("forwarding " + text(input));
     fileDone_ = false;
     net::ForwardTuning tuning = tuning_;
     tuning.http.cancelled = [this] { return closing_.load(); };
     if (!tuning.pause)
         tuning.pause = [this](std::chrono::milliseconds pause) { closingWait_.waitFor(pause); };
-    const InputFormat format = window_.commands().files().lastFormat(); // the reader that decoded it
+    const InputFormat format = files_.lastFormat(); // the reader that decoded it
     fileRun_ = std::thread([this, input, format, tuning] {
         QString status;
         try {
@@ -236,9 +227,9 @@ void ForwardCommands::forwardFile()
     });
 }
 
-void ForwardCommands::fileRunEnded(const QString& status)
+void ForwardCommands::fileRunEnded(const QString& said)
 {
-    window_.showStatus(status);
+    emit message(said);
     joinFileRun();
 }
 

@@ -19,7 +19,27 @@ class QAction;
 
 namespace mardo {
 
-class MainWindow;
+class DecoderHost;
+class FileCommands;
+class LiveSession;
+class MessageLog;
+struct TelemetryState;
+
+// What forwarding works with: its two menu items, the input of the last run
+// and the reader that decoded it, live reception, the decoder log, and
+// where it reads and writes.
+struct ForwardParts {
+    QAction* forwardToSatnogs;   // Live > "Forward to SatNOGS", checkable
+    QAction* forwardThisFile;    // File > "Forward This File"
+    const TelemetryState& state; // CurrentInputPath
+    const FileCommands& files;   // the reader of the last run
+    LiveSession& live;
+    DecoderHost& log;           // what the beacon selector says
+    const MessageLog& messages; // what the status line says now
+    std::string settingsFile;   // conf.ini, which FORWARD is written into
+    std::string outboxFolder;
+    net::ForwardTuning tuning;
+};
 
 // Forwarding to SatNOGS DB from the window: "Forward to SatNOGS" (checkable,
 // Live menu, remembered as FORWARD in conf.ini) sends every MARDO beacon of
@@ -30,8 +50,7 @@ class MainWindow;
 class ForwardCommands : public QObject, public KissFrameObserver {
     Q_OBJECT
 public:
-    ForwardCommands(MainWindow& window, std::string settingsFile, std::string outboxFolder,
-                    net::ForwardTuning tuning = {});
+    ForwardCommands(ForwardParts parts, QObject* parent);
     ~ForwardCommands() override;
 
     QAction* forwardToSatnogs() const { return forwardToSatnogs_; }
@@ -47,6 +66,10 @@ public:
 
     void frameArrived(std::string_view frame, std::uint64_t arrivalMilliseconds) override;
 
+signals:
+    // For the status line: what conf.ini lacks, the counts, the end of a run.
+    void message(const QString& text);
+
 private:
     void toggled(bool on);
     // On at start-up or from the menu, with conf.ini as read for it.
@@ -57,12 +80,16 @@ private:
     bool startLive(net::ForwardSettings settings);
     void stopLive();
     void remember(bool on);
-    void fileRunEnded(const QString& status);
+    void fileRunEnded(const QString& said);
     void joinFileRun();
     void showLiveCounts();
     QString liveAddition() const;
 
-    MainWindow& window_;
+    const TelemetryState& state_;
+    const FileCommands& files_;
+    LiveSession& session_;
+    DecoderHost& log_;
+    const MessageLog& messages_;
     std::string settingsFile_;
     std::string outboxFolder_;
     net::ForwardTuning tuning_;

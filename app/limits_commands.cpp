@@ -1,9 +1,9 @@
 #include "limits_commands.h"
 
 #include "file_path_text.h"
-#include "main_window.h"
 
 #include "core/config_location.h"
+#include "core/decoder_host.h"
 #include "core/file_error.h"
 #include "core/limits_file_edit.h"
 #include "export/atomic_file.h"
@@ -38,7 +38,7 @@ std::optional<std::string> readText(const QString& path, QString& failure)
 
 } // namespace
 
-LimitsCommands::LimitsCommands(MainWindow& window) : QObject(&window), window_(window)
+LimitsCommands::LimitsCommands(LimitsParts parts, QObject* parent) : QObject(parent), w_(parts)
 {
     action_ = new QAction("Set Limits\u2026", this);
     action_->setObjectName("SetLimits");
@@ -59,7 +59,7 @@ void LimitsCommands::load(const QString& path)
     QString failure;
     const std::optional<std::string> text = readText(path, failure);
     if (!text) {
-        window_.showStatus(failure);
+        emit message(failure);
         return;
     }
     file_ = ParseLimits(*text, QFileInfo(path).fileName().toStdString());
@@ -71,13 +71,13 @@ void LimitsCommands::load(const QString& path)
     if (file_->moreWarnings > 0)
         fileWarning_ += QString(" (and %1 more)").arg(file_->moreWarnings);
     if (!fileWarning_.isEmpty())
-        window_.showStatus(fileWarning_);
+        emit message(fileWarning_);
 }
 
 void LimitsCommands::applyToView()
 {
-    satellite_ = window_.satelliteText();
-    window_.view().setLimits(file_ ? &file_->table.forSatellite(satellite_) : nullptr);
+    satellite_ = w_.host.satelliteText();
+    w_.view.setLimits(file_ ? &file_->table.forSatellite(satellite_) : nullptr);
 }
 
 QString LimitsCommands::recordsOutText()
@@ -85,7 +85,7 @@ QString LimitsCommands::recordsOutText()
     if (!file_)
         return {};
     QString text = QString::fromStdString(
-        RecordsOutOfLimitsText(tally_.update(window_.state(), file_->table.forSatellite(window_.satelliteText()))));
+        RecordsOutOfLimitsText(tally_.update(w_.state, file_->table.forSatellite(w_.host.satelliteText()))));
     // The file's status replaces the one of the limits file read at start:
     // its bad lines come with the first count.
     if (!fileWarning_.isEmpty())
@@ -95,20 +95,20 @@ QString LimitsCommands::recordsOutText()
 
 LimitsDialog* LimitsCommands::setLimitsCommand()
 {
-    const int selected = window_.view().SelectedChannel();
-    const std::string satellite = window_.satelliteText();
+    const int selected = w_.view.SelectedChannel();
+    const std::string satellite = w_.host.satelliteText();
     const LimitsTable table = file_ ? file_->table : LimitsTable();
     // A group chart offers each of its channels, the one clicked first.
     std::vector<int> channels{selected};
-    if (const auto& group = window_.view().chartedGroup())
+    if (const auto& group = w_.view.chartedGroup())
         channels.assign(group->begin(), group->end());
     std::vector<LimitsChoice> choices;
     for (int channel : channels)
         choices.push_back({channel, table.forSatellite(satellite)[static_cast<std::size_t>(channel)],
                            table.sectionSets(satellite, channel)});
     const auto chosen = std::find(channels.begin(), channels.end(), selected) - channels.begin();
-    auto* dialog =
-        new LimitsDialog(std::move(choices), static_cast<int>(chosen), QString::fromStdString(satellite), &window_);
+    auto* dialog = new LimitsDialog(std::move(choices), static_cast<int>(chosen), QString::fromStdString(satellite),
+                                    w_.dialogParent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this,
             [this, dialog] { saveLimits(dialog->channel(), dialog->bounds(), dialog->forAllSatellites()); });
@@ -121,16 +121,16 @@ bool LimitsCommands::saveLimits(int channel, const ChannelBounds& bounds, bool f
     QString failure;
     const std::optional<std::string> text = readText(path_, failure);
     if (!text) {
-        window_.showStatus(failure);
+        emit message(failure);
         return false;
     }
-    const std::string satellite = window_.satelliteText();
+    const std::string satellite = w_.host.satelliteText();
     const std::string written = WithChannelBounds(*text, forAllSatellites ? "" : satellite, channel, bounds);
     try {
         QDir().mkpath(QFileInfo(path_).absolutePath());
         WriteFileAtomically(FilePathBytes(path_), written);
     } catch (const FileError& error) {
-        window_.showStatus(FilePathText(error.what()));
+        emit message(FilePathText(error.what()));
         return false;
     }
     file_ = ParseLimits(written, QFileInfo(path_).fileName().toStdString());
@@ -140,7 +140,7 @@ bool LimitsCommands::saveLimits(int channel, const ChannelBounds& bounds, bool f
     QString status = path_ + " has been written";
     if (forAllSatellites && file_->table.sectionSets(satellite, channel))
         status += QString::fromStdString("; " + satellite + " keeps its own line for this channel");
-    window_.showStatus(status);
+    emit message(status);
     return true;
 }
 

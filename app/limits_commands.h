@@ -10,11 +10,23 @@
 #include <string>
 
 class QAction;
+class QWidget;
 
 namespace mardo {
 
+class DecoderHost;
 class LimitsDialog;
-class MainWindow;
+class RecordView;
+struct TelemetryState;
+
+// What the limits work with: the records counted, the view given the
+// bounds, the satellite shown, and the dialog's parent.
+struct LimitsParts {
+    const TelemetryState& state;
+    RecordView& view;
+    const DecoderHost& host; // the satellite shown
+    QWidget* dialogParent;
+};
 
 // The window's limits file: read at start, its bounds for the satellite shown
 // handed to the grid and the chart, the count of records out of limits after
@@ -23,7 +35,7 @@ class MainWindow;
 class LimitsCommands : public QObject {
     Q_OBJECT
 public:
-    explicit LimitsCommands(MainWindow& window);
+    LimitsCommands(LimitsParts parts, QObject* parent);
 
     // Reads the file at path when it is there: path is also where "Set
     // Limits…" writes. Its malformed lines are named in the status line,
@@ -53,9 +65,11 @@ public:
 signals:
     // "Set Limits…" wrote new bounds.
     void limitsChanged();
+    // For the status line: a file that cannot be read or written, its bad lines.
+    void message(const QString& text);
 
 private:
-    MainWindow& window_;
+    LimitsParts w_;
     QString path_;
     std::optional<LimitsFile> file_;
     std::string satellite_; // whose bounds the view shows

@@ -25,8 +25,7 @@ void LiveArchiveTap::end()
         try {
             writer_->flush();
         } catch (const archive::ArchiveError& failure) {
-            if (failed)
-                failed(failure.what());
+            emit failed(QString::fromStdString(failure.what()));
         }
     }
     writer_.reset();
@@ -68,8 +67,7 @@ void LiveArchiveTap::stop(const std::string& reason)
 {
     writer_.reset();
     store_.reset();
-    if (failed)
-        failed(reason);
+    emit failed(QString::fromStdString(reason));
 }
 
 } // namespace mardo

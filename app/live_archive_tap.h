@@ -4,7 +4,9 @@
 #include "archive/archive_writer.h"
 #include "sources/kiss_stream_reader.h"
 
-#include <functional>
+#include <QObject>
+#include <QString>
+
 #include <optional>
 #include <string>
 
@@ -15,7 +17,8 @@ namespace mardo {
 // observer after it (forwarding). Time-stamp frames of the peer, and frames
 // too long to be kept whole, stay out. A failure is said once; the session
 // goes on without the archive.
-class LiveArchiveTap : public KissFrameObserver {
+class LiveArchiveTap : public QObject, public KissFrameObserver {
+    Q_OBJECT
 public:
     explicit LiveArchiveTap(KissFrameObserver* next) : next_(next) {}
 
@@ -29,8 +32,9 @@ public:
     void frameArrived(std::string_view frame, std::uint64_t arrivalMilliseconds) override;
     void segmentEnded() override;
 
-    // Called with the reason when adding fails during a session.
-    std::function<void(const std::string&)> failed;
+signals:
+    // Adding failed during a session, for this reason.
+    void failed(const QString& reason);
 
 private:
     void stop(const std::string& reason);

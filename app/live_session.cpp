@@ -91,7 +91,6 @@ LiveSession::LiveSession(LiveSessionParts parts, QObject* parent)
     WindowCommands& commands = w_.commands;
     connect(&commands, &WindowCommands::commandStarting, this, &LiveSession::commandStarting);
     connect(&commands, &WindowCommands::commandFinished, this, &LiveSession::commandFinished);
-    commands.setPassRunning([this] { return live(); });
     connect(&commands, &WindowCommands::fileOpening, this, [this] {
         if (live())
             stop("disconnected from " + ShownAddress(address_) + " to open a file");
@@ -133,7 +132,7 @@ void LiveSession::statusShownByOthers()
 void LiveSession::showLiveCount()
 {
     if (connected())
-        w_.showStatus(statusText());
+        emit message(statusText());
 }
 
 void LiveSession::connectCommand()
@@ -213,7 +212,7 @@ bool LiveSession::stop(const QString& status)
     recording_.reset();
     active_ = false;
     w_.state.dropOldestWhenFull = false;
-    w_.showStatus(shown);
+    emit message(shown);
     emit liveChanged(false);
     return shown == status;
 }
@@ -241,7 +240,7 @@ bool LiveSession::haveRecording()
 
 void LiveSession::connectNow()
 {
-    w_.showStatus("connecting to " + ShownAddress(address_));
+    emit message("connecting to " + ShownAddress(address_));
     abortQuietly();
     // A peer that drops our packets would leave us waiting minutes for the
     // system's own timeout. Started first: a failure at once stops it.
@@ -268,7 +267,7 @@ void LiveSession::onConnected()
     if (!everConnected_)
         beginPass();
     everConnected_ = true;
-    w_.showStatus(statusText());
+    emit message(statusText());
 }
 
 void LiveSession::bytesArrived()
@@ -311,7 +310,7 @@ void LiveSession::retryLater(const QString& reason)
     connectTimer_.stop();
     abortQuietly();
     const std::chrono::seconds pause = pauses_.next();
-    w_.showStatus(reason + QString(", trying again in %1 s").arg(pause.count()));
+    emit message(reason + QString(", trying again in %1 s").arg(pause.count()));
     retryTimer_.start(pause.count() * pauseUnit_);
 }
 
@@ -369,8 +368,7 @@ void LiveSession::refresh()
 {
     if (w_.commands.commandRunning())
         return;
-    if (w_.logGrew)
-        w_.logGrew();
+    emit logGrew();
     if (!changed_ && !followNext_)
         return;
     changed_ = false;

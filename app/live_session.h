@@ -31,16 +31,14 @@ struct StartupSettings;
 struct TelemetryState;
 
 // What a live session works with: the records and their view, the commands
-// it must not run into, the window as decoder host (satellite, log, view
-// after a reset), and the status line.
+// it must not run into, and the window as decoder host (satellite, log, view
+// after a reset).
 struct LiveSessionParts {
     TelemetryState& state;
     const StartupSettings& settings;
     RecordView& view;
     WindowCommands& commands;
     DecoderHost& host;
-    std::function<void(const QString&)> showStatus;
-    std::function<void()> logGrew; // an open Decoder Log catches up
     QWidget* dialogParent = nullptr;
     // ", 12 records out of limits (3 red)" for the records shown, empty
     // without a limits file: the live count ends with it, in the room of
@@ -113,6 +111,10 @@ signals:
     void liveChanged(bool live);
     // The view has been brought up to date with what arrived.
     void refreshed();
+    // For the status line: the session's state and counts.
+    void message(const QString& text);
+    // The decoder log grew (an open Decoder Log catches up).
+    void logGrew();
 
 private:
     // The reader's host: the window's satellite and log; the view is brought

@@ -1,17 +1,10 @@
-#include "archive_commands.h"
 #include "command_line.h"
-#include "file_path_text.h"
-#include "forward_commands.h"
 #include "main_window.h"
-#include "settings_location.h"
-#include "startup.h"
-#include "window_commands.h"
 
 #include "core/vector_registers.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -33,21 +26,15 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    mardo::MainWindow window;
-    mardo::RunStartUp(window, QCoreApplication::applicationDirPath());
-    mardo::ForwardCommands forwarding(
-        window, mardo::FilePathBytes(mardo::SettingsFilePath(QCoreApplication::applicationDirPath())),
-        mardo::net::DefaultOutboxFolder());
-    mardo::ArchiveCommands archiving(
-        window, mardo::FilePathBytes(mardo::SettingsFilePath(QCoreApplication::applicationDirPath())));
+    mardo::WindowSetup setup;
+    setup.programDirectory = QCoreApplication::applicationDirPath();
+    mardo::MainWindow window(std::move(setup));
     window.show();
-    forwarding.start(); // with FORWARD = YES, what waits in the outbox goes out
 
     // As the open dialog gives them: whole paths.
     QStringList files;
     for (const QString& file : arguments.files)
         files.append(QFileInfo(file).absoluteFilePath());
-    if (!files.isEmpty())
-        QTimer::singleShot(0, &window, [&window, files] { window.commands().openFiles(files); });
+    window.openFiles(files);
     return QApplication::exec();
 }

@@ -1,23 +1,32 @@
 #include "main_window.h"
 
 #include "about_box.h"
+#include "archive_commands.h"
 #include "artwork.h"
 #include "decoder_log_window.h"
 #include "fetch_command.h"
+#include "file_drop.h"
+#include "file_path_text.h"
+#include "forward_commands.h"
 #include "limits_commands.h"
 #include "live_session.h"
 #include "messages_window.h"
 #include "overview_commands.h"
 #include "program_texts.h"
+#include "settings_location.h"
 #include "snapshot_canvas.h"
 #include "sorted_path_list.h"
+#include "startup.h"
 #include "window_commands.h"
 #include "window_size_file.h"
 
+#include "core/config_location.h"
+#include "net/forward_settings.h"
 #include "view/bottom_line.h"
 #include "view/channel_grid.h"
 #include "view/chart_area.h"
 #include "view/chart_interaction.h"
+#include "view/chart_plot.h"
 #include "view/decode_progress.h"
 #include "view/key_state.h"
 #include "view/latin1_text.h"
@@ -37,8 +46,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 
 namespace mardo {
 
@@ -53,8 +64,8 @@ QAction* makeAction(QObject* parent, const char* name, const char* caption)
 
 } // namespace
 
-MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
-    : QMainWindow(parent), keys_(keys ? std::move(keys) : std::make_unique<QtKeyStateSource>())
+MainWindow::MainWindow(WindowSetup setup, QWidget* parent)
+    : QMainWindow(parent), keys_(setup.keys ? std::move(setup.keys) : std::make_unique<QtKeyStateSource>())
 {
     setObjectName("Form1");
     setWindowTitle(MainWindowCaption);
@@ -78,11 +89,24 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
     chartArea_ = new ChartArea(client_);
     bottomLine_ = new BottomLine(client_);
     buildHiddenControls();
-    buildMenus();
+    createActions();
+    createMenus();
     connect(bottomLine_->statusLine(), &StatusLine::clicked, this, &MainWindow::showMessages);
 
     view_ = new RecordView(state_, {*grid_, *recordLine_, *chartArea_, *bottomLine_}, *keys_, this);
-    commands_ = new WindowCommands(*this);
+    BottomLine& bottom = *bottomLine_;
+    commands_ = new WindowCommands(
+        {actions_.MenuFileOpen,
+         actions_.MnuOpenServerlog,
+         actions_.WriteCSVFile,
+         actions_.WriteTLMFile,
+         *recordLine_,
+         *grid_,
+         {*client_, *picture2_, *chartArea_->styleBox(), *bottom.snapshotButton(), *bottom.statusLine()},
+         {state_, settings_, *view_, *list3_, *this, this},
+         std::move(setup.openDialog)},
+        this);
+    connect(commands_, &WindowCommands::message, this, &MainWindow::showStatus);
     progress_ = new DecodeProgress(client_);
     connect(&commands_->files(), &FileCommands::progress, progress_, &DecodeProgress::setProgress);
     connect(progress_, &DecodeProgress::cancelClicked, commands_, &WindowCommands::cancelDecode);
@@ -90,30 +114,37 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
     escape->setObjectName("DecodeEscape");
     connect(escape, &QShortcut::activated, commands_, &WindowCommands::cancelDecode);
     buildChartExplorer();
-    limits_ = new LimitsCommands(*this);
+    limits_ = new LimitsCommands({state_, *view_, *this, this}, this);
+    connect(limits_, &LimitsCommands::message, this, &MainWindow::showStatus);
     chartExplorer_->menu()->addSeparator();
     chartExplorer_->menu()->addAction(limits_->setLimitsAction());
-    const auto showLiveStatus = [this](const QString& text) {
+    const auto recordsOutText = [this] { return limits_->recordsOutText(); };
+    live_ = new LiveSession({state_, settings_, *view_, *commands_, *this, this, recordsOutText}, this);
+    if (setup.connectDialog)
+        live_->setConnectDialog(std::move(setup.connectDialog));
+    // The session's own counts do not hold the line as a command's message does.
+    connect(live_, &LiveSession::message, this, [this](const QString& text) {
         bottomLine_->statusLine()->setText(text);
         messages_.add(text);
-    };
-    const auto logGrew = [this] {
+    });
+    connect(live_, &LiveSession::logGrew, this, [this] {
         if (logWindow_)
             logWindow_->catchUp();
-    };
-    const auto recordsOutText = [this] { return limits_->recordsOutText(); };
-    live_ = new LiveSession(
-        {state_, settings_, *view_, *commands_, *this, showLiveStatus, logGrew, this, recordsOutText}, this);
+    });
+    connect(live_, &LiveSession::liveChanged, commands_, &WindowCommands::setPassRunning);
     // One session at a time.
-    actions_.MnuLiveDisconnect->setEnabled(false); // nothing to disconnect yet
     connect(live_, &LiveSession::liveChanged, actions_.MnuLiveConnect, [this](bool live) {
         actions_.MnuLiveConnect->setEnabled(!live);
         actions_.MnuLiveDisconnect->setEnabled(live);
     });
     connect(actions_.MnuLiveConnect, &QAction::triggered, live_, &LiveSession::connectCommand);
     connect(actions_.MnuLiveDisconnect, &QAction::triggered, live_, &LiveSession::disconnectCommand);
-    new FetchCommand(*this); // File > "Fetch from SatNOGS DB…", a child of the window
-    overview_ = new OverviewCommands(*this);
+    overview_ = new OverviewCommands({actions_.MnuOverview, commands_->files(), *commands_, *live_, *limits_, state_,
+                                      settings_, recordLine_->satelliteList(), this},
+                                     this);
+
+    startUp(setup.programDirectory);
+    createStationCommands(setup, FilePathBytes(SettingsFilePath(setup.programDirectory)));
 
     bottomLineTop_ = bottomLine_->y();
     // Client area plus menu bar at first, or as the user left it.
@@ -128,45 +159,98 @@ MainWindow::MainWindow(std::unique_ptr<KeyStateSource> keys, QWidget* parent)
 MainWindow::~MainWindow()
 {
     commands_->files().stopForGood();
+    // They end before the live session and the commands they serve.
+    delete archive_;
+    delete forward_;
+    delete fetch_;
     if (busy_)
         QGuiApplication::restoreOverrideCursor();
 }
 
-void MainWindow::buildMenus()
+void MainWindow::createActions()
 {
     actions_.MenuFileOpen = makeAction(this, "MenuFileOpen", "&Open Kissfile");
     actions_.MnuOpenServerlog = makeAction(this, "MnuOpenServerlog", "Open &SatNOGS CSV");
+    actions_.MnuFetchSatnogs = makeAction(this, "MnuFetchSatnogs", "&Fetch from SatNOGS DB\u2026");
+    actions_.MnuFileAddToArchive = makeAction(this, "MnuFileAddToArchive", "Add to &Archive");
     actions_.MnuDecoderLog = makeAction(this, "MnuDecoderLog", "&Decoder Log");
     actions_.MnuMessages = makeAction(this, "MnuMessages", "&Messages");
+    actions_.MnuFileForward = makeAction(this, "MnuFileForward", "Fo&rward This File");
     actions_.MenuFileExit = makeAction(this, "MenuFileExit", "E&xit");
     actions_.WriteCSVFile = makeAction(this, "WriteCSVFile", "Write &CSV File");
     actions_.WriteTLMFile = makeAction(this, "WriteTLMFile", "Write &TLM File");
     actions_.MnuLiveConnect = makeAction(this, "MnuLiveConnect", "&Connect to KISS Server\u2026");
     actions_.MnuLiveDisconnect = makeAction(this, "MnuLiveDisconnect", "&Disconnect");
+    actions_.MnuLiveForward = makeAction(this, "MnuLiveForward", "Forward to Sat&NOGS");
     actions_.MnuOverview = makeAction(this, "MnuOverview", "O&verview");
+    actions_.MnuInfo = makeAction(this, "MnuInfo", "&Info");
     actions_.MenuFileOpen->setShortcut(QKeySequence::Open);
     actions_.MenuFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     actions_.MnuOverview->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-    actions_.MnuInfo = makeAction(this, "MnuInfo", "&Info");
-
-    QMenu* file = menuBar()->addMenu("&File");
-    file->setObjectName("MnuFile");
-    file->addActions({actions_.MenuFileOpen, actions_.MnuOpenServerlog, actions_.MnuDecoderLog, actions_.MnuMessages,
-                      actions_.MenuFileExit});
-    QMenu* tlm = menuBar()->addMenu("T&LM File");
-    tlm->setObjectName("MnuSettings");
-    tlm->addActions({actions_.WriteCSVFile, actions_.WriteTLMFile});
-    QMenu* live = menuBar()->addMenu("&Live");
-    live->setObjectName("MnuLive");
-    live->addActions({actions_.MnuLiveConnect, actions_.MnuLiveDisconnect});
-    menuBar()->addAction(actions_.MnuOverview);
-    menuBar()->addAction(actions_.MnuInfo);
+    actions_.MnuLiveDisconnect->setEnabled(false); // nothing to disconnect yet
+    actions_.MnuLiveForward->setCheckable(true);
 
     // Exit ends the program at once, about box or not.
     connect(actions_.MenuFileExit, &QAction::triggered, qApp, &QCoreApplication::quit);
     connect(actions_.MnuInfo, &QAction::triggered, this, &MainWindow::showInfo);
     connect(actions_.MnuDecoderLog, &QAction::triggered, this, &MainWindow::showDecoderLog);
     connect(actions_.MnuMessages, &QAction::triggered, this, &MainWindow::showMessages);
+}
+
+void MainWindow::createMenus()
+{
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("MnuFile");
+    file->addActions({actions_.MenuFileOpen, actions_.MnuOpenServerlog, actions_.MnuFetchSatnogs,
+                      actions_.MnuFileAddToArchive, actions_.MnuDecoderLog, actions_.MnuMessages,
+                      actions_.MnuFileForward, actions_.MenuFileExit});
+    QMenu* tlm = menuBar()->addMenu("T&LM File");
+    tlm->setObjectName("MnuSettings");
+    tlm->addActions({actions_.WriteCSVFile, actions_.WriteTLMFile});
+    QMenu* live = menuBar()->addMenu("&Live");
+    live->setObjectName("MnuLive");
+    live->addActions({actions_.MnuLiveConnect, actions_.MnuLiveDisconnect, actions_.MnuLiveForward});
+    menuBar()->addAction(actions_.MnuOverview);
+    menuBar()->addAction(actions_.MnuInfo);
+}
+
+void MainWindow::startUp(const QString& programDirectory)
+{
+    ResetStoreAndGrid(state_, *this);
+
+    settings_ = ReadStartupSettings(programDirectory);
+    limits_->load(FilePathText(LimitsFilePath(FilePathBytes(programDirectory))));
+    bottomLine_->snapshotButton()->setVisible(settings_.screenshotButtonVisible);
+    state_.recordLimit = settings_.maxRecords.value_or(RecordStore::Capacity);
+    chartArea_->chart()->setChartAxis(settings_.chartTimeAxis ? ChartAxis::Time : ChartAxis::Rows);
+
+    QComboBox* satellites = recordLine_->satelliteList();
+    for (const char* callSign : SatelliteList)
+        satellites->addItem(callSign);
+    satellites->setCurrentIndex(0);
+    satellites->setEditText(SatelliteList[0]);
+
+    picture2_->prepare();
+    new FileDrop(*this, *commands_); // owned by the window
+}
+
+void MainWindow::createStationCommands(WindowSetup& setup, const std::string& settingsFile)
+{
+    fetch_ = new FetchCommand({actions_.MnuFetchSatnogs, this, recordLine_->satelliteList(), *commands_, messages_,
+                               FilePathText(settingsFile), setup.documentsFolder, std::move(setup.fetchPause)},
+                              this);
+    connect(fetch_, &FetchCommand::message, this, &MainWindow::showStatus);
+    forward_ = new ForwardCommands({actions_.MnuLiveForward, actions_.MnuFileForward, state_, commands_->files(),
+                                    *live_, *this, messages_, settingsFile,
+                                    setup.outboxFolder.empty() ? net::DefaultOutboxFolder() : setup.outboxFolder,
+                                    std::move(setup.forwardTuning)},
+                                   this);
+    connect(forward_, &ForwardCommands::message, this, &MainWindow::showStatus);
+    archive_ = new ArchiveCommands({actions_.MnuFileAddToArchive, state_, *list3_, commands_->files(), *live_, *fetch_,
+                                    settingsFile, std::move(setup.defaultArchive)},
+                                   this);
+    connect(archive_, &ArchiveCommands::message, this, &MainWindow::showStatus);
+    forward_->start(); // with FORWARD = YES, what waits in the outbox goes out
 }
 
 void MainWindow::buildHiddenControls()
@@ -240,6 +324,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
     setBusy(false);
     WriteWindowSize(sizeFile_, {isMaximized() ? normalGeometry().size() : size(), isMaximized()});
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::openFiles(const QStringList& paths)
+{
+    if (!paths.isEmpty())
+        QTimer::singleShot(0, this, [this, paths] { commands_->openFiles(paths); });
 }
 
 void MainWindow::showInfo()

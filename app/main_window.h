@@ -3,6 +3,7 @@
 #include "decoder_log.h"
 #include "message_log.h"
 #include "settings_file.h"
+#include "window_setup.h"
 #include "window_size_file.h"
 
 #include "core/decoder_host.h"
@@ -11,6 +12,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 
 #include <memory>
 
@@ -20,7 +22,10 @@ class QPlainTextEdit;
 namespace mardo {
 
 class AboutBox;
+class ArchiveCommands;
 class BottomLine;
+class FetchCommand;
+class ForwardCommands;
 class DecoderLogWindow;
 class MessagesWindow;
 class LimitsCommands;
@@ -36,34 +41,39 @@ class SnapshotCanvas;
 class SortedPathList;
 class WindowCommands;
 
-// The menu commands, by their names. The File commands, the exports and the
-// snapshot are connected by WindowCommands.
+// The menu commands, by their names, each connected to the command object
+// that carries it out.
 struct MenuActions {
-    QAction* MenuFileOpen = nullptr;      // "Open Kissfile"
-    QAction* MnuOpenServerlog = nullptr;  // "Open SatNOGS CSV"
-    QAction* MnuDecoderLog = nullptr;     // "Decoder Log"
-    QAction* MnuMessages = nullptr;       // "Messages"
-    QAction* MenuFileExit = nullptr;      // "Exit"
-    QAction* WriteCSVFile = nullptr;      // "Write CSV File"
-    QAction* WriteTLMFile = nullptr;      // "Write TLM File"
-    QAction* MnuLiveConnect = nullptr;    // "Connect to KISS Server…"
-    QAction* MnuLiveDisconnect = nullptr; // "Disconnect"
-    QAction* MnuOverview = nullptr;       // "Overview", a command on the menu bar itself
-    QAction* MnuInfo = nullptr;           // "Info", a command on the menu bar itself
+    QAction* MenuFileOpen = nullptr;        // "Open Kissfile"
+    QAction* MnuOpenServerlog = nullptr;    // "Open SatNOGS CSV"
+    QAction* MnuFetchSatnogs = nullptr;     // "Fetch from SatNOGS DB…"
+    QAction* MnuFileAddToArchive = nullptr; // "Add to Archive"
+    QAction* MnuDecoderLog = nullptr;       // "Decoder Log"
+    QAction* MnuMessages = nullptr;         // "Messages"
+    QAction* MnuFileForward = nullptr;      // "Forward This File"
+    QAction* MenuFileExit = nullptr;        // "Exit"
+    QAction* WriteCSVFile = nullptr;        // "Write CSV File"
+    QAction* WriteTLMFile = nullptr;        // "Write TLM File"
+    QAction* MnuLiveConnect = nullptr;      // "Connect to KISS Server…"
+    QAction* MnuLiveDisconnect = nullptr;   // "Disconnect"
+    QAction* MnuLiveForward = nullptr;      // "Forward to SatNOGS", checkable
+    QAction* MnuOverview = nullptr;         // "Overview", a command on the menu bar itself
+    QAction* MnuInfo = nullptr;             // "Info", a command on the menu bar itself
 };
 
 // Form1: the main window, 687×657 at first; a larger one gives the chart the room. It owns the telemetry state and is
 // the decoding code's host on the GUI thread (what the decode worker reports is brought here): satellite from Combo1,
 // browse range to HScroll1, log to Text5, progress to Text2, busy pointer, and the view brought up to date at the end
-// of a file. Escape or the progress's Cancel stops a decode.
+// of a file. Escape or the progress's Cancel stops a decode. Everything the
+// window holds is made and connected here, in its constructor, from one
+// setup; with FORWARD = YES in conf.ini forwarding is on from the start.
 class MainWindow : public QMainWindow, public DecoderHost {
     Q_OBJECT
 public:
     static constexpr int ClientWidth = 687;
     static constexpr int ClientHeight = 639;
 
-    // keys: where the group modifier is read; the window system when none.
-    explicit MainWindow(std::unique_ptr<KeyStateSource> keys = nullptr, QWidget* parent = nullptr);
+    explicit MainWindow(WindowSetup setup, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     TelemetryState& state() { return state_; }
@@ -92,6 +102,10 @@ public:
     void showStatus(const QString& text);
     const MessageLog& messages() const { return messages_; }
 
+    // Files of the command line, decoded as a choice in the open dialog would
+    // be once the event loop runs; whole paths.
+    void openFiles(const QStringList& paths);
+
     // The Info command: the about box, created when closed, else to the front.
     void showInfo();
     // File > Decoder Log: the log in a window of its own, likewise.
@@ -118,8 +132,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildMenus();
+    void createActions();
+    void createMenus();
     void buildHiddenControls();
+    // conf.ini and limits.ini read, the satellite list filled, drops taken.
+    void startUp(const QString& programDirectory);
+    // Fetching, forwarding and the archive, with their menu items.
+    void createStationCommands(WindowSetup& setup, const std::string& settingsFile);
     void layPicture2OverClientArea();
     void buildChartExplorer();
     // The log window, when open, shows what the log holds now.
@@ -151,6 +170,9 @@ private:
     LiveSession* live_ = nullptr;
     LimitsCommands* limits_ = nullptr;
     OverviewCommands* overview_ = nullptr;
+    FetchCommand* fetch_ = nullptr;
+    ForwardCommands* forward_ = nullptr;
+    ArchiveCommands* archive_ = nullptr;
     QPointer<AboutBox> info_;
 
     bool busy_ = false;

@@ -2,11 +2,11 @@
 
 #include "limits_commands.h"
 #include "live_session.h"
-#include "main_window.h"
+#include "settings_file.h"
 #include "window_commands.h"
 
+#include "core/telemetry_state.h"
 #include "view/overview_window.h"
-#include "view/record_line.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -30,16 +30,16 @@ std::vector<std::string> listedSatellites(const QComboBox& list)
 
 } // namespace
 
-OverviewCommands::OverviewCommands(MainWindow& window) : QObject(&window), window_(window)
+OverviewCommands::OverviewCommands(OverviewParts parts, QObject* parent) : QObject(parent), w_(parts)
 {
     setObjectName("OverviewCommands");
-    connect(window.actions().MnuOverview, &QAction::triggered, this, &OverviewCommands::showOverview);
-    connect(&window.commands().files(), &FileCommands::inputBegins, this, &OverviewCommands::inputBegins);
-    connect(&window.commands().files(), &FileCommands::overviewDecoded, this, &OverviewCommands::take);
-    connect(&window.commands(), &WindowCommands::commandFinished, this, &OverviewCommands::refresh);
-    connect(&window.live(), &LiveSession::refreshed, this, &OverviewCommands::refresh);
-    connect(&window.limits(), &LimitsCommands::limitsChanged, this, &OverviewCommands::refresh);
-    connect(&window.live(), &LiveSession::liveChanged, this, [this](bool live) {
+    connect(w_.command, &QAction::triggered, this, &OverviewCommands::showOverview);
+    connect(&w_.files, &FileCommands::inputBegins, this, &OverviewCommands::inputBegins);
+    connect(&w_.files, &FileCommands::overviewDecoded, this, &OverviewCommands::take);
+    connect(&w_.commands, &WindowCommands::commandFinished, this, &OverviewCommands::refresh);
+    connect(&w_.live, &LiveSession::refreshed, this, &OverviewCommands::refresh);
+    connect(&w_.limits, &LimitsCommands::limitsChanged, this, &OverviewCommands::refresh);
+    connect(&w_.live, &LiveSession::liveChanged, this, [this](bool live) {
         if (live)
             inputBegins();
         refresh();
@@ -58,8 +58,8 @@ void OverviewCommands::showOverview()
     }
     if (!overview_)
         take(emptyOverview());
-    shown_ = new OverviewWindow(overview_->channels(), &window_);
-    shown_->setNote(UnknownOverviewChannelsText(window_.settings().overviewChannels));
+    shown_ = new OverviewWindow(overview_->channels(), w_.windowParent);
+    shown_->setNote(UnknownOverviewChannelsText(w_.settings.overviewChannels));
     shown_->setAttribute(Qt::WA_DeleteOnClose);
     connect(shown_, &OverviewWindow::satelliteChosen, this, &OverviewCommands::chooseSatellite);
     refresh();
@@ -68,16 +68,16 @@ void OverviewCommands::showOverview()
 
 std::shared_ptr<ConstellationOverview> OverviewCommands::emptyOverview() const
 {
-    const std::string& chosen = window_.settings().overviewChannels;
+    const std::string& chosen = w_.settings.overviewChannels;
     return std::make_shared<ConstellationOverview>(
-        listedSatellites(*window_.recordLine()->satelliteList()),
+        listedSatellites(*w_.satelliteList),
         OverviewChannels(chosen.empty() ? DefaultOverviewChannels : std::string_view(chosen)));
 }
 
 void OverviewCommands::take(std::shared_ptr<ConstellationOverview> overview)
 {
     overview_ = std::move(overview);
-    window_.state().allBeacons = overview_.get(); // live beacons add to it
+    w_.state.allBeacons = overview_.get(); // live beacons add to it
     refresh();
 }
 
@@ -94,16 +94,16 @@ void OverviewCommands::inputBegins()
 void OverviewCommands::refresh()
 {
     if (shown_ && overview_)
-        shown_->showRows(overview_->rows(), window_.limits().table());
+        shown_->showRows(overview_->rows(), w_.limits.table());
 }
 
 void OverviewCommands::chooseSatellite(const QString& callSign)
 {
-    QComboBox* list = window_.recordLine()->satelliteList();
+    QComboBox* list = w_.satelliteList;
     if (const int index = list->findText(callSign); index >= 0)
         list->setCurrentIndex(index);
     list->setEditText(callSign);
-    window_.commands().changeSatellite();
+    w_.commands.changeSatellite();
 }
 
 } // namespace mardo

@@ -7,12 +7,35 @@
 
 #include <memory>
 
+class QAction;
+class QComboBox;
 class QString;
+class QWidget;
 
 namespace mardo {
 
-class MainWindow;
+class FileCommands;
+class LimitsCommands;
+class LiveSession;
 class OverviewWindow;
+class WindowCommands;
+struct StartupSettings;
+struct TelemetryState;
+
+// What the Overview works with: its menu command, the decodes and the live
+// session whose beacons it shows, the limits its rows are coloured by, the
+// satellite list a double click chooses in, and OVERVIEW_CHANNELS.
+struct OverviewParts {
+    QAction* command; // "Overview" on the menu bar
+    FileCommands& files;
+    WindowCommands& commands;
+    LiveSession& live;
+    const LimitsCommands& limits;
+    TelemetryState& state; // live beacons pass the overview on their way
+    const StartupSettings& settings;
+    QComboBox* satelliteList;
+    QWidget* windowParent;
+};
 
 // The menu-bar command "Overview" and the window it opens. Every beacon of
 // any satellite that a run or a live pass decodes passes an overview on its
@@ -24,7 +47,7 @@ class OverviewWindow;
 class OverviewCommands : public QObject {
     Q_OBJECT
 public:
-    explicit OverviewCommands(MainWindow& window);
+    OverviewCommands(OverviewParts parts, QObject* parent);
     ~OverviewCommands() override;
 
     // The command: the window, made when closed, else to the front.
@@ -42,7 +65,7 @@ private:
     std::shared_ptr<ConstellationOverview> emptyOverview() const;
     void chooseSatellite(const QString& callSign);
 
-    MainWindow& window_;
+    OverviewParts w_;
     std::shared_ptr<ConstellationOverview> overview_;
     QPointer<OverviewWindow> shown_;
 };

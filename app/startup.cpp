@@ -1,23 +1,9 @@
 #include "startup.h"
 
-#include "file_drop.h"
-#include "file_path_text.h"
-#include "limits_commands.h"
-#include "main_window.h"
-#include "settings_file.h"
 #include "settings_location.h"
-#include "snapshot_canvas.h"
 
-#include "core/config_location.h"
-#include "view/bottom_line.h"
-#include "view/chart_area.h"
-#include "view/chart_plot.h"
-#include "view/record_line.h"
-
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QPushButton>
 
 namespace mardo {
 
@@ -43,30 +29,16 @@ void readSettingsFile(const QString& path, StartupSettings& settings)
 
 } // namespace
 
-void RunStartUp(MainWindow& window, const QString& programDirectory)
+StartupSettings ReadStartupSettings(const QString& programDirectory)
 {
-    ResetStoreAndGrid(window.state(), window);
-
-    StartupSettings& settings = window.settings();
+    StartupSettings settings;
     const std::string programFolder = directoryPrefix(programDirectory);
     settings.ImageDirectory = programFolder;
     readSettingsFile(SettingsFilePath(programDirectory), settings);
-    window.limits().load(FilePathText(LimitsFilePath(FilePathBytes(programDirectory))));
     // An installed copy lives in a folder its users cannot write to.
     if (settings.ImageDirectory == programFolder && !FolderIsWritable(programDirectory))
         settings.ImageDirectory = directoryPrefix(FallbackImageFolder());
-    window.bottomLine()->snapshotButton()->setVisible(settings.screenshotButtonVisible);
-    window.state().recordLimit = settings.maxRecords.value_or(RecordStore::Capacity);
-    window.chartArea()->chart()->setChartAxis(settings.chartTimeAxis ? ChartAxis::Time : ChartAxis::Rows);
-
-    QComboBox* satellites = window.recordLine()->satelliteList();
-    for (const char* callSign : SatelliteList)
-        satellites->addItem(callSign);
-    satellites->setCurrentIndex(0);
-    satellites->setEditText(SatelliteList[0]);
-
-    window.snapshotCanvas()->prepare();
-    new FileDrop(window); // owned by the window
+    return settings;
 }
 
 } // namespace mardo

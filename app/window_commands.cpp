@@ -3,13 +3,10 @@
 #include "file_path_text.h"
 
 #include "export_commands.h"
-#include "main_window.h"
 #include "open_file_dialog.h"
-#include "snapshot_canvas.h"
-#include "window_snapshot_surface.h"
+#include "settings_file.h"
 
-#include "view/bottom_line.h"
-#include "view/chart_area.h"
+#include "core/telemetry_state.h"
 #include "view/record_line.h"
 
 #include <QAction>
@@ -19,20 +16,24 @@
 
 namespace mardo {
 
-WindowCommands::WindowCommands(MainWindow& window)
-    : QObject(&window), window_(window),
-      dialog_(std::make_unique<QtOpenFileDialog>([&window] { return FilePathText(window.state().CurrentInputPath); })),
-      files_(window)
+WindowCommands::WindowCommands(CommandParts parts, QObject* parent)
+    : QObject(parent), recordLine_(parts.recordLine), grid_(parts.grid), snapshot_(parts.snapshot),
+      state_(parts.files.state), settings_(parts.files.settings), host_(parts.files.host),
+      dialog_(parts.openDialog ? std::move(parts.openDialog) : std::make_unique<QtOpenFileDialog>([this] {
+          return FilePathText(state_.CurrentInputPath);
+      })),
+      files_(parts.files)
 {
     setObjectName("WindowCommands");
-    const MenuActions& actions = window.actions();
-    connect(actions.MenuFileOpen, &QAction::triggered, this, &WindowCommands::openKissFiles);
-    connect(actions.MnuOpenServerlog, &QAction::triggered, this, &WindowCommands::openSatnogsFiles);
-    connect(actions.WriteCSVFile, &QAction::triggered, this, &WindowCommands::writeCsvFile);
-    connect(actions.WriteTLMFile, &QAction::triggered, this, &WindowCommands::writeTlmFile);
-    connect(window.recordLine(), &RecordLine::satelliteChanged, this, &WindowCommands::changeSatellite);
-    connect(window.bottomLine()->snapshotButton(), &QPushButton::clicked, this, &WindowCommands::takeSnapshot);
+    connect(parts.openKiss, &QAction::triggered, this, &WindowCommands::openKissFiles);
+    connect(parts.openSatnogs, &QAction::triggered, this, &WindowCommands::openSatnogsFiles);
+    connect(parts.writeCsv, &QAction::triggered, this, &WindowCommands::writeCsvFile);
+    connect(parts.writeTlm, &QAction::triggered, this, &WindowCommands::writeTlmFile);
+    connect(&recordLine_, &RecordLine::satelliteChanged, this, &WindowCommands::changeSatellite);
+    connect(qobject_cast<QPushButton*>(&snapshot_.button), &QPushButton::clicked, this, &WindowCommands::takeSnapshot);
     connect(&files_, &FileCommands::runFinished, this, &WindowCommands::commandFinished);
+    connect(&files_, &FileCommands::message, this, &WindowCommands::message);
+    connect(&files_, &FileCommands::fileChosen, this, &WindowCommands::fileOpening);
 }
 
 WindowCommands::~WindowCommands() = default;
@@ -54,19 +55,14 @@ template <class Command> void WindowCommands::run(Command command)
         emit commandFinished();
 }
 
-PassHooks WindowCommands::passHooks()
-{
-    return {passRunning_ && passRunning_(), [this] { emit fileOpening(); }};
-}
-
 void WindowCommands::openKissFiles()
 {
-    run([this] { files_.openKissFiles(*dialog_, passHooks()); });
+    run([this] { files_.openKissFiles(*dialog_, passRunning_); });
 }
 
 void WindowCommands::openSatnogsFiles()
 {
-    run([this] { files_.openSatnogsFiles(*dialog_, passHooks()); });
+    run([this] { files_.openSatnogsFiles(*dialog_, passRunning_); });
 }
 
 void WindowCommands::openFiles(const QStringList& paths)
@@ -90,13 +86,13 @@ void WindowCommands::cancelDecode()
 void WindowCommands::writeCsvFile()
 {
     if (!files_.decoding())
-        run([this] { WriteCsvFileCommand(window_); });
+        run([this] { emit message(WriteCsvFileCommand(state_)); });
 }
 
 void WindowCommands::writeTlmFile()
 {
     if (!files_.decoding())
-        run([this] { WriteTlmFileCommand(window_); });
+        run([this] { emit message(WriteTlmFileCommand(state_, grid_, *recordLine_.satelliteList())); });
 }
 
 void WindowCommands::takeSnapshot()
@@ -104,11 +100,8 @@ void WindowCommands::takeSnapshot()
     if (files_.decoding())
         return;
     run([this] {
-        BottomLine& bottom = *window_.bottomLine();
-        const SnapshotWidgets widgets{*window_.clientArea(), *window_.snapshotCanvas(),
-                                      *window_.chartArea()->styleBox(), *bottom.snapshotButton(), *bottom.statusLine()};
-        WindowSnapshotSurface surface(widgets, window_);
-        TakeWindowSnapshot(surface, window_.state().CurrentInputPath, window_.settings().ImageDirectory);
+        WindowSnapshotSurface surface(snapshot_, host_);
+        TakeWindowSnapshot(surface, state_.CurrentInputPath, settings_.ImageDirectory);
     });
 }
 

@@ -1,16 +1,32 @@
 #pragma once
 
 #include "file_commands.h"
+#include "window_snapshot_surface.h"
 
 #include <QObject>
 
-#include <functional>
 #include <memory>
 
 namespace mardo {
 
-class MainWindow;
+class ChannelGrid;
 class OpenFileDialog;
+class RecordLine;
+
+// What the window's commands work with: their menu items, the satellite
+// list, the grid the TLM report prints, the snapshot's widgets, and what the
+// File commands work with.
+struct CommandParts {
+    QAction* openKiss;    // "Open Kissfile"
+    QAction* openSatnogs; // "Open SatNOGS CSV"
+    QAction* writeCsv;    // "Write CSV File"
+    QAction* writeTlm;    // "Write TLM File"
+    RecordLine& recordLine;
+    const ChannelGrid& grid;
+    SnapshotWidgets snapshot;
+    FileParts files;
+    std::unique_ptr<OpenFileDialog> openDialog; // both File-open commands; null: Qt's
+};
 
 // Connects the menu commands, the satellite list and the snapshot button to
 // their commands. Decoding runs beside the window: a new input ends a run
@@ -20,7 +36,7 @@ class OpenFileDialog;
 class WindowCommands : public QObject {
     Q_OBJECT
 public:
-    explicit WindowCommands(MainWindow& window);
+    WindowCommands(CommandParts parts, QObject* parent);
     ~WindowCommands() override;
 
     // The open dialog of both File commands; Qt's own unless replaced.
@@ -41,7 +57,7 @@ public:
     bool commandRunning() const { return running_ || files_.decoding(); }
     // Whether a live pass is being received: the File-open commands then end
     // it only once a file is chosen.
-    void setPassRunning(std::function<bool()> running) { passRunning_ = std::move(running); }
+    void setPassRunning(bool running) { passRunning_ = running; }
     FileCommands& files() { return files_; }
 
 signals:
@@ -51,16 +67,22 @@ signals:
     void fileOpening();
     // A command, or the decode it started, is over.
     void commandFinished();
+    // For the status line: what a command or its decode says.
+    void message(const QString& text);
 
 private:
     // A command that may start a decode: commandFinished comes when the
     // decode is over, or at once without one.
     template <class Command> void run(Command command);
-    PassHooks passHooks();
 
-    MainWindow& window_;
+    RecordLine& recordLine_;
+    const ChannelGrid& grid_;
+    SnapshotWidgets snapshot_;
+    TelemetryState& state_;
+    const StartupSettings& settings_;
+    DecoderHost& host_;
     std::unique_ptr<OpenFileDialog> dialog_;
-    std::function<bool()> passRunning_;
+    bool passRunning_ = false;
     FileCommands files_;
     bool running_ = false; // a dialog of a command is open
 };

@@ -6,12 +6,12 @@
 //
 // decode_beside_bench LOG [SATELLITE_INDEX]: LOG opened with MAX_RECORDS = 0.
 
+#include "bench_setup.h"
 #include "paint_watch.h"
 
 #include "app/main_window.h"
 #include "app/open_file_dialog.h"
 #include "app/overview_commands.h"
-#include "app/startup.h"
 #include "app/window_commands.h"
 #include "view/bottom_line.h"
 #include "view/chart_area.h"
@@ -156,9 +156,9 @@ int main(int argc, char** argv)
     if (!settings.open(QIODevice::WriteOnly) || settings.write("MAX_RECORDS = 0\r\n") < 0)
         return 1;
     settings.close();
-    MainWindow window;
-    RunStartUp(window, program.path());
-    window.commands().setOpenDialog(std::make_unique<FixedAnswerDialog>(log));
+    WindowSetup setup = BenchSetup(program.path());
+    setup.openDialog = std::make_unique<FixedAnswerDialog>(log);
+    MainWindow window(std::move(setup));
     window.show();
     RunEventsUntil([] { return false; }, 300);
 

@@ -11,11 +11,12 @@
 // per frame; the figures add the window's memory, which the log's budget
 // must hold under 200 MB, and how long input events waited meanwhile.
 
+#include "bench_setup.h"
+
 #include "app/connect_dialog.h"
 #include "app/decoder_log.h"
 #include "app/live_session.h"
 #include "app/main_window.h"
-#include "app/startup.h"
 #include "tests/support/beacon_builder.h"
 #include "view/bottom_line.h"
 #include "view/chart_area.h"
@@ -183,8 +184,7 @@ int main(int argc, char** argv)
         settings.write("LIVE_PATH = " + QFile::encodeName(programDirectory.path()) + "\r\n") < 0)
         return 1;
     settings.close();
-    MainWindow window;
-    RunStartUp(window, programDirectory.path());
+    MainWindow window(BenchSetup(programDirectory.path()));
     window.show();
 
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -3,13 +3,13 @@
 // selection's redraw, a browse step, and the chart's replot alone.
 // Wall-clock milliseconds.
 
+#include "bench_setup.h"
 #include "paint_watch.h"
 
 #include "app/decoder_log_window.h"
 #include "app/main_window.h"
 #include "app/open_file_dialog.h"
 #include "app/overview_commands.h"
-#include "app/startup.h"
 #include "app/window_commands.h"
 #include "core/channel_limits.h"
 #include "core/vector_registers.h"
@@ -118,15 +118,16 @@ struct ShownWindow {
     {
         auto owned = std::make_unique<BenchKeys>();
         keys = owned.get();
-        window = std::make_unique<MainWindow>(std::move(owned));
         // WINDOW_BENCH_MAX_RECORDS=N puts MAX_RECORDS = N into conf.ini.
         if (const QByteArray limit = qgetenv("WINDOW_BENCH_MAX_RECORDS"); !limit.isEmpty()) {
             QFile settings(programDirectory.filePath("conf.ini"));
             if (settings.open(QIODevice::WriteOnly))
                 settings.write("MAX_RECORDS = " + limit + "\r\n");
         }
-        RunStartUp(*window, programDirectory.path());
-        window->commands().setOpenDialog(std::make_unique<FixedAnswerDialog>(WindowLog()));
+        WindowSetup setup = BenchSetup(programDirectory.path());
+        setup.keys = std::move(owned);
+        setup.openDialog = std::make_unique<FixedAnswerDialog>(WindowLog());
+        window = std::make_unique<MainWindow>(std::move(setup));
         window->show();
         RunEventsUntil([] { return false; }, 200); // let the first frame settle
     }
@@ -226,11 +227,10 @@ void StartUpInProcess(benchmark::State& state)
 {
     QTemporaryDir programDirectory;
     for (auto _ : state) {
-        auto window = std::make_unique<MainWindow>();
+        auto window = std::make_unique<MainWindow>(BenchSetup(programDirectory.path()));
         bool shown = false;
         {
             PaintWatch painted(*window);
-            RunStartUp(*window, programDirectory.path());
             window->show();
             shown = RunEventsUntil([&] { return painted.painted(); });
         }

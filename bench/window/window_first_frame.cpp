@@ -3,10 +3,10 @@
 // (entry into main, first frame) and exits. The benchmark starts it once per
 // measurement and times it from before the process was created.
 
+#include "bench_setup.h"
 #include "paint_watch.h"
 
 #include "app/main_window.h"
-#include "app/startup.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -62,10 +62,9 @@ int main(int argc, char* argv[])
 
     // An empty program folder: no conf.ini, as on a first start.
     QTemporaryDir programDirectory;
-    mardo::MainWindow window;
+    mardo::MainWindow window(mardo::BenchSetup(programDirectory.path()));
     FirstPaint firstPaint(window);
     app.installEventFilter(&firstPaint);
-    mardo::RunStartUp(window, programDirectory.path());
     window.show();
     QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
     if (QApplication::exec() != 0 || firstPaint.at == 0) {

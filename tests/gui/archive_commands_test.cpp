@@ -32,16 +32,14 @@ namespace {
 struct ArchiveWindow {
     TempDir folder;
     std::unique_ptr<StartedWindow> started;
-    std::unique_ptr<ArchiveCommands> archive;
+    ArchiveCommands* archive = nullptr;
 
     explicit ArchiveWindow(const std::string& archiveFile, const std::string& more = {})
     {
         started =
             std::make_unique<StartedWindow>(QByteArray::fromStdString("ARCHIVE_FILE = " + archiveFile + "\r\n" + more));
-        archive =
-            std::make_unique<ArchiveCommands>(window(), started->programDirectory.filePath("conf.ini").toStdString());
+        archive = &Part<ArchiveCommands>(window());
     }
-    ~ArchiveWindow() { archive.reset(); }
 
     MainWindow& window() { return *started->window; }
     QString status() { return window().bottomLine()->statusLine()->text(); }
@@ -127,13 +125,11 @@ private slots:
         TelemetryPages pages(frames, "key");
         SidsServer server([&](const SidsRequest& request, int) { return pages.answer(request, server.url()); });
         const std::string archiveFile = data.file("archive.sqlite");
-        ArchiveWindow w(archiveFile, setting.toStdString());
+        const std::string url = server.url().substr(0, server.url().find("/api/"));
+        ArchiveWindow w(archiveFile, setting.toStdString() + "SATNOGS_DB_URL = " + url +
+                                         "\r\nSATNOGS_API_KEY = key\r\nNORAD_T1OFK = 12345\r\n");
         FetchCommand* fetch = w.window().findChild<FetchCommand*>();
         QVERIFY(fetch);
-        const std::string url = server.url().substr(0, server.url().find("/api/"));
-        fetch->setSettingsFile(QString::fromStdString(data.write(
-            "fetch.ini", "SATNOGS_DB_URL = " + url + "\r\nSATNOGS_API_KEY = key\r\nNORAD_T1OFK = 12345\r\n")));
-        fetch->setDocumentsFolder(QString::fromStdString(data.file("documents")));
         QSignalSpy finished(fetch, &FetchCommand::finished);
         fetch->start("T1OFK", QDateTime(QDate(2026, 12, 13), QTime(0, 0), Qt::UTC),
                      QDateTime(QDate(2026, 12, 14), QTime(6, 0), Qt::UTC));

@@ -62,16 +62,26 @@ private:
 class FetchCommandTest : public QObject {
     Q_OBJECT
 
-    // The command of the window, set to the test's conf.ini and folder.
-    FetchCommand& command(MainWindow& window, const SidsServer& server, const TempDir& dir)
+    // conf.ini for the test's server.
+    static QByteArray settingsFor(const SidsServer& server)
     {
-        FetchCommand* fetch = window.findChild<FetchCommand*>();
         const std::string url = server.url().substr(0, server.url().find("/api/"));
-        fetch->setSettingsFile(QString::fromStdString(dir.write(
-            "conf.ini", "SATNOGS_DB_URL = " + url + "\r\nSATNOGS_API_KEY = " + Key + "\r\nNORAD_T1OFK = 12345\r\n")));
-        fetch->setDocumentsFolder(QString::fromStdString(dir.file("documents")));
-        return *fetch;
+        return QByteArray::fromStdString("SATNOGS_DB_URL = " + url + "\r\nSATNOGS_API_KEY = " + Key +
+                                         "\r\nNORAD_T1OFK = 12345\r\n");
     }
+
+    // Exports into dir's documents; pause: the waits between attempts.
+    static std::function<void(WindowSetup&)> inDocuments(const TempDir& dir,
+                                                         std::function<bool(std::chrono::milliseconds)> pause = {})
+    {
+        return [&dir, pause](WindowSetup& setup) {
+            setup.documentsFolder = QString::fromStdString(dir.file("documents"));
+            setup.fetchPause = pause;
+        };
+    }
+
+    // The command of the window.
+    static FetchCommand& command(MainWindow& window) { return Part<FetchCommand>(window); }
 
     // The menu item, then the dialog filled in and confirmed; satellite:
     // chosen in the dialog, else the list's current one.
@@ -104,9 +114,9 @@ private slots:
                 secondPage.wait();
             return pages.answer(request, server.url());
         });
-        StartedWindow started;
+        StartedWindow started(settingsFor(server), {}, inDocuments(dir));
         MainWindow& window = *started.window;
-        FetchCommand& fetch = command(window, server, dir);
+        FetchCommand& fetch = command(window);
         QSignalSpy finished(&fetch, &FetchCommand::finished);
         fetchFromTheMenu(window, fetch);
 
@@ -146,12 +156,12 @@ private slots:
         const auto frames = SampleTelemetry(30, MARDO_SAMPLES);
         TelemetryPages pages(frames, Key);
         SidsServer server([&](const SidsRequest& request, int) { return pages.answer(request, server.url()); });
-        StartedWindow started;
+        StartedWindow started(settingsFor(server), {}, inDocuments(dir));
         MainWindow& window = *started.window;
         QComboBox* list = window.recordLine()->satelliteList();
         list->setCurrentIndex(list->findText("T2YRC"));
         QVERIFY(list->currentIndex() >= 0);
-        FetchCommand& fetch = command(window, server, dir);
+        FetchCommand& fetch = command(window);
         QSignalSpy finished(&fetch, &FetchCommand::finished);
         fetchFromTheMenu(window, fetch, "T1OFK");
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Wait);
@@ -171,13 +181,13 @@ private slots:
         TempDir dir;
         TelemetryPages pages({}, Key);
         SidsServer server([&](const SidsRequest& request, int) { return pages.answer(request, server.url()); });
-        StartedWindow started;
+        StartedWindow started(settingsFor(server), {}, inDocuments(dir));
         MainWindow& window = *started.window;
         const std::string shown = dir.write("shown.csv", ExportOf(SampleTelemetry(3, MARDO_SAMPLES)));
         window.commands().openFiles({QString::fromStdString(shown)});
         QVERIFY(Decoded(window));
         const int records = window.state().RecordCount;
-        FetchCommand& fetch = command(window, server, dir);
+        FetchCommand& fetch = command(window);
         QSignalSpy finished(&fetch, &FetchCommand::finished);
         fetchFromTheMenu(window, fetch);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Wait);
@@ -195,16 +205,15 @@ private slots:
         SidsServer server([](const SidsRequest&, int) {
             return SidsAnswer{SidsAnswer::Kind::Answer, 503, "", {}, "{}"};
         });
-        StartedWindow started;
-        MainWindow& window = *started.window;
-        FetchCommand& fetch = command(window, server, dir);
         Gate secondWait;
         std::atomic<int> waits{0};
-        fetch.setPause([&](std::chrono::milliseconds) {
-            if (++waits == 2)
-                secondWait.wait();
-            return true;
-        });
+        StartedWindow started(settingsFor(server), {}, inDocuments(dir, [&](std::chrono::milliseconds) {
+                                  if (++waits == 2)
+                                      secondWait.wait();
+                                  return true;
+                              }));
+        MainWindow& window = *started.window;
+        FetchCommand& fetch = command(window);
         QSignalSpy finished(&fetch, &FetchCommand::finished);
         fetchFromTheMenu(window, fetch);
         QTRY_COMPARE_WITH_TIMEOUT(fetch.progress() ? fetch.progress()->labelText() : QString(),
@@ -236,9 +245,9 @@ private slots:
             return throttled ? SidsAnswer{SidsAnswer::Kind::Answer, 429, "Retry-After: 60\r\n", {}, "{}"}
                              : SidsAnswer{SidsAnswer::Kind::Hold, 0, "", {}, ""};
         });
-        StartedWindow started;
+        StartedWindow started(settingsFor(server), {}, inDocuments(dir));
         MainWindow& window = *started.window;
-        FetchCommand& fetch = command(window, server, dir);
+        FetchCommand& fetch = command(window);
         QSignalSpy finished(&fetch, &FetchCommand::finished);
         fetchFromTheMenu(window, fetch);
         // Page 1 is shown until the wait is said.
@@ -263,9 +272,9 @@ private slots:
         SidsServer server([](const SidsRequest&, int) {
             return SidsAnswer{SidsAnswer::Kind::Answer, 401, "", {}, "{}"};
         });
-        StartedWindow started;
+        StartedWindow started(settingsFor(server), {}, inDocuments(dir));
         MainWindow& window = *started.window;
-        FetchCommand& fetch = command(window, server, dir);
+        FetchCommand& fetch = command(window);
         QSignalSpy finished(&fetch, &FetchCommand::finished);
         fetchFromTheMenu(window, fetch);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Wait);

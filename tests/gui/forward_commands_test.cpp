@@ -29,6 +29,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,19 +47,25 @@ struct ForwardWindow {
     TempDir folder;
     SidsServer sids;
     std::unique_ptr<StartedWindow> started;
-    std::unique_ptr<ForwardCommands> forward;
+    ForwardCommands* forward = nullptr;
 
-    explicit ForwardWindow(const QByteArray& settings, SidsServer::Script script = acceptAll) : sids(std::move(script))
+    // beforeStart: what the outbox holds before the window starts.
+    explicit ForwardWindow(const QByteArray& settings, SidsServer::Script script = acceptAll,
+                           const std::function<void(const std::string& outbox)>& beforeStart = {})
+        : sids(std::move(script))
     {
+        if (beforeStart)
+            beforeStart(outbox());
         started =
             std::make_unique<StartedWindow>(settings + "SIDS_URL = " + QByteArray::fromStdString(sids.url()) +
-                                            "\r\nLIVE_PATH = " + QByteArray::fromStdString(folder.path()) + "\r\n");
-        net::ForwardTuning tuning;
-        tuning.http.requestTimeout = std::chrono::seconds(30);
-        tuning.pauseUnit = std::chrono::milliseconds(1);
-        forward = std::make_unique<ForwardCommands>(window(), settingsFile(), outbox(), tuning);
+                                                "\r\nLIVE_PATH = " + QByteArray::fromStdString(folder.path()) + "\r\n",
+                                            QByteArray(), [this](WindowSetup& setup) {
+                                                setup.outboxFolder = outbox();
+                                                setup.forwardTuning.http.requestTimeout = std::chrono::seconds(30);
+                                                setup.forwardTuning.pauseUnit = std::chrono::milliseconds(1);
+                                            });
+        forward = &Part<ForwardCommands>(window());
     }
-    ~ForwardWindow() { forward.reset(); }
 
     static SidsAnswer acceptAll(const SidsRequest&, int) { return {}; }
     MainWindow& window() { return *started->window; }
@@ -128,8 +135,7 @@ private slots:
         ForwardWindow w(settings + "NORAD_T1OFK = 12345\r\n");
         said = said.arg(QString::fromStdString(w.settingsFile())); // the conf.ini read, by its path
         const QByteArray before = w.settingsText();
-        w.forward->start();
-        QVERIFY(!w.forward->forwarding());
+        QVERIFY(!w.forward->forwarding()); // not at the start either
 
         w.forward->forwardToSatnogs()->trigger();
         QCOMPARE(w.status(), said);
@@ -246,12 +252,10 @@ private slots:
 
     void theChoiceIsRememberedAndTheOutboxGoesOutAtStart()
     {
-        ForwardWindow w(Station + "FORWARD = YES\r\n");
-        {
-            net::Outbox earlier(w.outbox(), WallClockMs());
+        ForwardWindow w(Station + "FORWARD = YES\r\n", ForwardWindow::acceptAll, [](const std::string& outbox) {
+            net::Outbox earlier(outbox, WallClockMs());
             earlier.add({queued(1), queued(2)});
-        }
-        w.forward->start();
+        });
         QVERIFY(w.forward->forwardToSatnogs()->isChecked());
         QTRY_COMPARE_WITH_TIMEOUT(w.sids.acceptedFrames().size(), std::size_t{2}, 60'000);
         QTRY_COMPARE_WITH_TIMEOUT(w.forward->liveCounts().forwarded, 2LL, 60'000);

@@ -4,11 +4,12 @@
 
 #include "app/decoder_log_window.h"
 #include "app/main_window.h"
-#include "app/startup.h"
 #include "app/window_commands.h"
+#include "app/window_setup.h"
 #include "core/beacon_decoder.h"
 #include "tests/support/beacon_builder.h"
 #include "tests/support/wait_until.h"
+#include "tests/support/window_parts.h"
 #include "view/bottom_line.h"
 #include "view/key_state.h"
 #include "view/status_line.h"
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,14 +114,17 @@ inline QStringList DecoderLogLines(MainWindow& window)
     return lines;
 }
 
+// The window as the program makes it, in a program folder of the test: its
+// outbox, documents and default archive there too, the key state the test's.
 struct StartedWindow {
     QTemporaryDir programDirectory;
     FakeKeyState* keys = nullptr;
     MainWindow* window = nullptr;
 
     // conf.ini in the program folder holds confIni, limits.ini beside it
-    // limitsIni (no file when it is null).
-    explicit StartedWindow(const QByteArray& confIni = QByteArray(), const QByteArray& limitsIni = QByteArray())
+    // limitsIni (no file when it is null); more adds the test's doubles.
+    explicit StartedWindow(const QByteArray& confIni = QByteArray(), const QByteArray& limitsIni = QByteArray(),
+                           const std::function<void(WindowSetup&)>& more = {})
     {
         for (const auto& [name, content] : {std::pair{"conf.ini", confIni}, std::pair{"limits.ini", limitsIni}}) {
             if (content.isNull())
@@ -128,10 +133,25 @@ struct StartedWindow {
             if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
                 qFatal("cannot write %s", name);
         }
+        window = new MainWindow(Setup(programDirectory.path(), more, &keys));
+    }
+
+    // The setup of a window in folder, as the fixture makes it.
+    static WindowSetup Setup(const QString& folder, const std::function<void(WindowSetup&)>& more = {},
+                             FakeKeyState** keys = nullptr)
+    {
+        WindowSetup setup;
+        setup.programDirectory = folder;
+        setup.outboxFolder = QFile::encodeName(folder + "/outbox").toStdString();
+        setup.documentsFolder = folder + "/documents";
+        setup.defaultArchive = QFile::encodeName(folder + "/archive.sqlite").toStdString();
         auto fake = std::make_unique<FakeKeyState>();
-        keys = fake.get();
-        window = new MainWindow(std::move(fake));
-        RunStartUp(*window, programDirectory.path());
+        if (keys)
+            *keys = fake.get();
+        setup.keys = std::move(fake);
+        if (more)
+            more(setup);
+        return setup;
     }
     ~StartedWindow() { delete window; }
     StartedWindow(const StartedWindow&) = delete;

@@ -329,7 +329,8 @@ private slots:
                             "limits.ini:3: \"No Such = 1,2,3,4\" names no channel of the CSV header; ignored";
         QCOMPARE(StatusText(*w.window), bad);
         w.window->commands().openFiles({MARDO_SAMPLES "/sample.kss"});
-        QTRY_VERIFY2(StatusText(*w.window).startsWith("/"), qPrintable(StatusText(*w.window)));
+        QVERIFY(test::Decoded(*w.window)); // the count comes at the end of the run
+        QVERIFY2(StatusText(*w.window).startsWith("/"), qPrintable(StatusText(*w.window)));
         QVERIFY2(StatusText(*w.window).endsWith(bad), qPrintable(StatusText(*w.window)));
         QVERIFY(StatusText(*w.window).contains("records out of limits"));
         // Said once: the next decode counts alone.

@@ -11,7 +11,6 @@
 #include "app/connect_dialog.h"
 #include "app/decoder_log.h"
 #include "app/decoder_log_window.h"
-#include "app/export_commands.h"
 #include "app/live_session.h"
 #include "app/settings_file.h"
 #include "core/file_error.h"
@@ -170,7 +169,7 @@ private slots:
         QCOMPARE(w.value(0), QString::number(ExpectedValue(0, 3))); // the newest on screen
         QTRY_COMPARE(w.status(), "connected to " + w.address() + ": 5 frames, 3 beacons of T1OFK");
 
-        WriteCsvFileCommand(w.window());
+        w.window().actions().WriteCSVFile->trigger();
         const QString csv = QFileInfo(recording).path() + "/" + QFileInfo(recording).completeBaseName() + ".csv";
         QCOMPARE(w.status(), csv + " has been written");
         const std::string liveCsv = ReadBytes(csv.toStdString());
@@ -186,7 +185,7 @@ private slots:
         w.window().actions().MenuFileOpen->trigger();
         QVERIFY(Decoded(w.window()));
         QCOMPARE(w.window().state().RecordCount, 3);
-        WriteCsvFileCommand(w.window());
+        w.window().actions().WriteCSVFile->trigger();
         QCOMPARE(ReadBytes(csv.toStdString()), liveCsv);
     }
 

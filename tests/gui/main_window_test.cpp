@@ -412,17 +412,20 @@ private slots:
         // Each with its mnemonic, the usual shortcuts shown beside their items.
         QCOMPARE(titles, QStringList({"&File", "T&LM File", "&Live", "O&verview", "&Info"}));
 
+        // The program's menus whole: a greyed item is marked "(off)", a checkable one "[ ]".
         const auto captions = [](QMenu* menu) {
             QStringList texts;
             for (QAction* action : menu->actions())
-                texts << action->text() + (action->shortcut().isEmpty() ? "" : "\t" + action->shortcut().toString());
+                texts << action->text() + (action->shortcut().isEmpty() ? "" : "\t" + action->shortcut().toString()) +
+                             (action->isEnabled() ? "" : " (off)") + (action->isCheckable() ? " [ ]" : "");
             return texts;
         };
         QCOMPARE(captions(bar->actions().at(0)->menu()),
                  QStringList({"&Open Kissfile\tCtrl+O", "Open &SatNOGS CSV", "&Fetch from SatNOGS DB\u2026",
-                              "&Decoder Log", "&Messages", "E&xit\tCtrl+Q"}));
+                              "Add to &Archive", "&Decoder Log", "&Messages", "Fo&rward This File", "E&xit\tCtrl+Q"}));
         QCOMPARE(captions(bar->actions().at(1)->menu()), QStringList({"Write &CSV File", "Write &TLM File"}));
-        QCOMPARE(captions(bar->actions().at(2)->menu()), QStringList({"&Connect to KISS Server\u2026", "&Disconnect"}));
+        QCOMPARE(captions(bar->actions().at(2)->menu()),
+                 QStringList({"&Connect to KISS Server\u2026", "&Disconnect (off)", "Forward to Sat&NOGS [ ]"}));
         QCOMPARE(w.window->actions().MnuOverview->shortcut(), QKeySequence("Ctrl+Shift+O"));
         // Overview and Info are commands on the menu bar itself, not menus.
         QCOMPARE(bar->actions().at(3), w.window->actions().MnuOverview);

@@ -7,7 +7,6 @@
 #include "app/fetch_command.h"
 #include "app/forward_commands.h"
 #include "app/messages_window.h"
-#include "tests/support/temp_dir.h"
 #include "view/bottom_line.h"
 #include "view/status_line.h"
 
@@ -47,10 +46,8 @@ private slots:
         StartedWindow started("NORAD_T2YRC = 1\r\n");
         MainWindow& window = *started.window;
         const QString confIni = started.programDirectory.filePath("conf.ini");
-        TempDir outbox;
-        auto forward = std::make_unique<ForwardCommands>(window, confIni.toStdString(), outbox.file("outbox"));
-        auto* fetch = window.findChild<FetchCommand*>();
-        fetch->setSettingsFile(confIni);
+        auto* forward = &Part<ForwardCommands>(window);
+        auto* fetch = &Part<FetchCommand>(window);
         const QDateTime from(QDate(2026, 12, 13), QTime(0, 0), Qt::UTC);
 
         // What the user does, and the message it leaves, whole.
@@ -93,7 +90,6 @@ private slots:
         expected << "no input file";
         QCOMPARE(shownMessages(*shown), expected);
         QVERIFY(shown->text()->textInteractionFlags() & Qt::TextSelectableByMouse);
-        forward.reset();
     }
 };
 

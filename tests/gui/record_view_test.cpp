@@ -12,7 +12,6 @@
 #include "view/record_view.h"
 #include "view/ui_fonts.h"
 
-#include "app/startup.h"
 #include "core/beacon_decoder.h"
 
 #include <QCheckBox>
@@ -420,8 +419,9 @@ private slots:
         QFETCH(QString, steps);
         QFETCH(QList<int>, series);
         QTemporaryDir programDirectory;
-        MainWindow window; // the window system's key state
-        RunStartUp(window, programDirectory.path());
+        WindowSetup setup = StartedWindow::Setup(programDirectory.path());
+        setup.keys.reset(); // the window system's key state
+        MainWindow window(std::move(setup));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.state().beginFile();

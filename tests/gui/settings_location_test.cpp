@@ -6,8 +6,8 @@
 #include "program_search_path.h"
 
 #include "app/main_window.h"
-#include "app/startup.h"
 #include "app/window_commands.h"
+#include "gui_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "view/bottom_line.h"
 
@@ -113,8 +113,7 @@ private slots:
         const QString cwd = QDir::currentPath();
         QDir::setCurrent(QString::fromStdString(dir.path().string())); // where "relative" would be found
 
-        MainWindow window;
-        RunStartUp(window, QString::fromStdString(dir.file("program")));
+        MainWindow window(StartedWindow::Setup(QString::fromStdString(dir.file("program"))));
         QDir::setCurrent(cwd);
         const std::string expected =
             read.isEmpty() ? prefix(dir.path() / "program") : "/from-" + read.toStdString() + "/";
@@ -161,8 +160,7 @@ private slots:
             const EffectiveUser user(!programFolderWritable);
             if (!programFolderWritable && !EffectiveUser::permissionsBite())
                 QSKIP("running as root and cannot become nobody: the folder cannot be made unwritable");
-            MainWindow window;
-            RunStartUp(window, QString::fromStdString(dir.file("program")));
+            MainWindow window(StartedWindow::Setup(QString::fromStdString(dir.file("program"))));
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             window.commands().openFiles({QString::fromStdString(dir.file("pass.kss"))});

@@ -32,14 +32,15 @@ struct StartedWith {
     QTemporaryDir directory;
     MainWindow window;
 
-    explicit StartedWith(const QByteArray& content)
+    explicit StartedWith(const QByteArray& content) : window(StartedWindow::Setup(written(directory, content))) {}
+    static QString written(const QTemporaryDir& directory, const QByteArray& content)
     {
         if (!content.isNull()) {
             QFile file(directory.filePath("conf.ini"));
             if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
                 qFatal("cannot write conf.ini");
         }
-        RunStartUp(window, directory.path());
+        return directory.path();
     }
     std::string programPrefix() const
     {
