@@ -55,9 +55,9 @@ ArchiveCommands::ArchiveCommands(MainWindow& window, std::string settingsFile)
     connect(addToArchive_, &QAction::triggered, this, &ArchiveCommands::add);
     // Before whatever saw the live frames so far (forwarding).
     liveTap_ = std::make_unique<LiveArchiveTap>(window_.live().frameTap());
-    liveTap_->failed = [this](const std::string& reason) {
-        window_.showStatus(QString::fromStdString(reason) + "; the session goes on without the archive");
-    };
+    connect(liveTap_.get(), &LiveArchiveTap::failed, this, [this](const QString& reason) {
+        window_.showStatus(reason + "; the session goes on without the archive");
+    });
     window_.live().setFrameTap(liveTap_.get());
     connect(&window_.live(), &LiveSession::liveChanged, this, &ArchiveCommands::liveChanged);
     if (auto* fetch = window_.findChild<FetchCommand*>())
@@ -105,10 +105,8 @@ void ArchiveCommands::liveChanged(bool live)
         return;
     }
     const archive::ArchiveSettings settings = archive::ReadArchiveSettings(settingsFile_);
-    std::string error;
-    if (!liveTap_->begin(settings.enabled ? std::optional(archive::ArchivePath(std::nullopt, settings)) : std::nullopt,
-                         "live " + window_.live().address().text(), error))
-        liveTap_->failed(error);
+    liveTap_->begin(settings.enabled ? std::optional(archive::ArchivePath(std::nullopt, settings)) : std::nullopt,
+                    "live " + window_.live().address().text());
 }
 
 // The fetch's export, which the window decodes meanwhile.
