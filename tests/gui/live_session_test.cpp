@@ -71,6 +71,8 @@ struct LiveWindow {
         live().setStatusHold(std::chrono::milliseconds(0));
         // Pauses between attempts of 1, 2, 4 … hundredths of a second.
         live().setPauseUnit(std::chrono::milliseconds(10));
+        // The view catches up within a hundredth of a second, not a fifth.
+        live().setRefreshInterval(std::chrono::milliseconds(10));
         QObject::connect(window().bottomLine()->statusLine(), &QLineEdit::textChanged,
                          [this](const QString& text) { statuses << text; });
     }
