@@ -92,10 +92,8 @@ void ArchiveCommands::liveChanged(bool live)
         return;
     }
     const archive::ArchiveSettings settings = archive::ReadArchiveSettings(settingsFile_);
-    std::string error;
-    if (!liveTap_->begin(settings.enabled ? std::optional(archivePath(settings)) : std::nullopt,
-                         "live " + session_.address().text(), error))
-        emit message(QString::fromStdString(error) + "; the session goes on without the archive");
+    liveTap_->begin(settings.enabled ? std::optional(archivePath(settings)) : std::nullopt,
+                    "live " + session_.address().text());
 }
 
 // The fetch's export, which the window decodes meanwhile.

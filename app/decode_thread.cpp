@@ -35,10 +35,6 @@ std::optional<InputFormat> formatOf(const std::string& path)
     return std::nullopt;
 }
 
-// A reader's call sign that no source address gives (seven characters):
-// the readers keep nothing themselves, the tap decodes every satellite.
-constexpr std::string_view NoCallSign = "\x01\x01\x01\x01\x01\x01\x01";
-
 // Every beacon to both taps.
 class BothTaps : public BeaconTap {
 public:

@@ -171,8 +171,15 @@ void FileCommands::changeSatellite()
     // Whatever an earlier run reported (beacons it ignored) is not this run's.
     emit message(FilePathText(state.CurrentInputPath));
     if (growingLog_) {
-        // A live recording: its frames so far, for the new call sign.
-        startRun({{state.CurrentInputPath, InputFormat::Kiss}});
+        // The records of a pass are all here, unless the oldest made room
+        // for newer ones: a decode of the recording keeps its first ones.
+        if (!state.dropOldestWhenFull && state.droppedRecords > 0) {
+            startRun({{state.CurrentInputPath, InputFormat::Kiss}});
+            return;
+        }
+        growBrowseRange(0);
+        emit liveRecordsShown();
+        w_.host.refreshView();
         return;
     }
     growBrowseRange(0);
@@ -201,6 +208,17 @@ void FileCommands::takeGrowingKissLog(const std::string& path)
     lastFormat_ = InputFormat::Kiss;
     growingLog_ = true;
     lastFileLog_.reset();
+}
+
+void FileCommands::beginLivePass()
+{
+    shelf_.beginFile();
+}
+
+void FileCommands::liveRecords(std::vector<std::vector<TelemetryRecord>> bySatellite)
+{
+    for (std::size_t i = 0; i < bySatellite.size(); ++i)
+        shelf_.append(i, bySatellite[i]);
 }
 
 void FileCommands::cancelDecode()

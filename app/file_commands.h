@@ -62,14 +62,22 @@ public:
     void openPaths(const QStringList& paths);
 
     // The records of the satellite now in Combo1, as a decode of the last
-    // file for it shows them. A live recording is decoded again.
+    // file for it shows them.
     void changeSatellite();
     // The reader that decoded CurrentInputPath last.
     InputFormat lastFormat() const { return lastFormat_; }
 
     // A KISS log that is being written (a live recording) becomes the input:
-    // a satellite change decodes it again with the KISS reader.
+    // its records arrive through liveRecords(), and a satellite change shows
+    // those kept for it (once the pass is over, a satellite whose oldest
+    // records made room has its recording decoded again).
     void takeGrowingKissLog(const std::string& path);
+    // A live pass begins: no records for anyone.
+    void beginLivePass();
+    // Records of a live pass as they arrive, per satellite in list order.
+    void liveRecords(std::vector<std::vector<TelemetryRecord>> bySatellite);
+    // The satellites whose records are kept, in list order.
+    const std::vector<std::string>& satellites() const { return shelf_.satellites(); }
 
     // Whether a run is going on: being read, or what it read not yet all shown.
     bool decoding() const { return worker_->running() || !events_.empty(); }
@@ -95,6 +103,9 @@ signals:
     void message(const QString& text);
     // Files were chosen in the open dialog while a live pass ran.
     void fileChosen();
+    // A satellite change showed the records kept of a live recording: the
+    // Decoder Log becomes what a decode of the recording logs.
+    void liveRecordsShown();
 
 private:
     void open(InputFormat format, OpenFileDialog& dialog, bool passRunning);

@@ -1,35 +1,58 @@
 #include "live_archive_tap.h"
 
+#include "archive/archive_store.h"
+#include "archive/archive_writer.h"
 #include "sources/kiss_frame_handler.h"
+
+#include <QMetaObject>
 
 namespace mardo {
 
-bool LiveArchiveTap::begin(const std::optional<std::string>& path, const std::string& source, std::string& error)
+namespace {
+
+// The archive file through its writer: transactions as the queue empties.
+class ArchiveFileStore : public archive::FrameStore {
+public:
+    ArchiveFileStore(const std::string& path, const std::string& source) : archive_(path), writer_(archive_, source) {}
+    void frame(const TappedFrame& frame) override { writer_.frame(frame); }
+    void commit() override { writer_.flush(); }
+
+private:
+    archive::Archive archive_;
+    archive::ArchiveWriter writer_;
+};
+
+} // namespace
+
+LiveArchiveTap::LiveArchiveTap(KissFrameObserver* next, QObject* parent)
+    : QObject(parent), next_(next), opener_([](const std::string& path, const std::string& source) {
+          return std::make_unique<ArchiveFileStore>(path, source);
+      })
+{
+}
+
+LiveArchiveTap::~LiveArchiveTap()
+{
+    end();
+}
+
+void LiveArchiveTap::begin(const std::optional<std::string>& path, const std::string& source)
 {
     end();
     if (!path)
-        return true;
-    try {
-        store_.emplace(*path);
-        writer_.emplace(*store_, source);
-        return true;
-    } catch (const archive::ArchiveError& failure) {
-        error = failure.what();
-        return false;
-    }
+        return;
+    auto open = [opener = opener_, path = *path, source] { return opener(path, source); };
+    // Said on the GUI thread; the writer ends before the tap does.
+    auto report = [this](const std::string& reason) {
+        QMetaObject::invokeMethod(
+            this, [this, text = QString::fromStdString(reason)] { emit this->failed(text); }, Qt::QueuedConnection);
+    };
+    writer_ = std::make_unique<archive::QueuedFrameWriter>(std::move(open), std::move(report));
 }
 
 void LiveArchiveTap::end()
 {
-    if (writer_) {
-        try {
-            writer_->flush();
-        } catch (const archive::ArchiveError& failure) {
-            emit failed(QString::fromStdString(failure.what()));
-        }
-    }
-    writer_.reset();
-    store_.reset();
+    writer_.reset(); // drains the queue
 }
 
 void LiveArchiveTap::frameArrived(std::string_view frame, std::uint64_t arrivalMilliseconds)
@@ -39,35 +62,13 @@ void LiveArchiveTap::frameArrived(std::string_view frame, std::uint64_t arrivalM
     if (!writer_ || frame.size() < 2 || frame.size() >= KissKeptFrameBytes ||
         static_cast<std::uint8_t>(frame[0]) == KissTimeStampType)
         return;
-    TappedFrame tapped;
-    tapped.bytes = {reinterpret_cast<const std::uint8_t*>(frame.data()) + 1, frame.size() - 1};
-    tapped.time = BeaconTime::ofMilliseconds(arrivalMilliseconds);
-    tapped.hasTime = true;
-    try {
-        writer_->frame(tapped);
-    } catch (const archive::ArchiveError& failure) {
-        stop(failure.what());
-    }
+    writer_->push(frame.substr(1), arrivalMilliseconds);
 }
 
 void LiveArchiveTap::segmentEnded()
 {
     if (next_)
         next_->segmentEnded();
-    if (!writer_)
-        return;
-    try {
-        writer_->flush();
-    } catch (const archive::ArchiveError& failure) {
-        stop(failure.what());
-    }
-}
-
-void LiveArchiveTap::stop(const std::string& reason)
-{
-    writer_.reset();
-    store_.reset();
-    emit failed(QString::fromStdString(reason));
 }
 
 } // namespace mardo

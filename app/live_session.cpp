@@ -60,20 +60,25 @@ QString LiveRecordingName(const QDateTime& utc)
     return "live-" + utc.toUTC().toString("yyyyMMdd-HHmmss") + ".kss";
 }
 
-std::string LiveSession::ReaderHost::satelliteText() const
-{
-    return window_.satelliteText();
-}
-
 void LiveSession::ReaderHost::appendLog(std::string_view text)
 {
     window_.appendLog(text);
+    passLog_.append(text);
+}
+
+void LiveSession::PassBeacons::beacon(const FrameBuffer& frame, bool layout112, const BeaconTime& time)
+{
+    records_.beacon(frame, layout112, time);
+    if (window_.allBeacons)
+        window_.allBeacons->beacon(frame, layout112, time);
 }
 
 LiveSession::LiveSession(LiveSessionParts parts, QObject* parent)
-    : QObject(parent), w_(std::move(parts)), dialog_(std::make_unique<QtConnectDialog>()), host_(w_.host)
+    : QObject(parent), w_(std::move(parts)), dialog_(std::make_unique<QtConnectDialog>()), host_(w_.host, passLog_),
+      records_(w_.commands.files().satellites(), 0) // the shelf lets the oldest go
 {
     setObjectName("LiveSession");
+    readerState_.allBeacons = &beacons_;
     socket_.setReadBufferSize(ReadBufferBytes);
     retryTimer_.setSingleShot(true);
     connectTimer_.setSingleShot(true);
@@ -95,6 +100,8 @@ LiveSession::LiveSession(LiveSessionParts parts, QObject* parent)
         if (live())
             stop("disconnected from " + ShownAddress(address_) + " to open a file");
     });
+    connect(&commands.files(), &FileCommands::liveRecordsShown, this, &LiveSession::logAsRecordingDecoded);
+    connect(&commands.files(), &FileCommands::inputBegins, this, [this] { passLog_.clear(); });
 }
 
 LiveSession::~LiveSession()
@@ -177,7 +184,9 @@ void LiveSession::beginPass()
     ResetStoreAndGrid(state, w_.host);
     w_.view.clearValueBoxes();
     w_.host.clearLog();
-    state.beginFile();
+    passLog_.clear();
+    w_.commands.files().beginLivePass();
+    records_.beginFile();
     state.dropOldestWhenFull = true;
     state.CurrentInputPath.clear(); // until the recording is made
     w_.host.refreshView();
@@ -203,8 +212,10 @@ bool LiveSession::stop(const QString& status)
     changed_ = true;
     refresh();
     try {
-        if (recording_)
+        if (recording_) {
+            recordingFends_ = recording_->fends();
             recording_->close();
+        }
     } catch (const FileError& error) {
         shown = FilePathText(error.what());
     }
@@ -224,7 +235,7 @@ bool LiveSession::makeRecording(QString& failure)
         return false;
     w_.commands.files().takeGrowingKissLog(recording_->path());
     tee_.emplace(recording_.get(), frameTap_);
-    reader_.emplace(w_.state, host_, &*tee_);
+    reader_.emplace(readerState_, host_, &*tee_);
     return true;
 }
 
@@ -322,6 +333,7 @@ bool LiveSession::feed(const Piece& piece)
     }
     try {
         reader_->feed(piece.bytes.constData(), static_cast<std::size_t>(piece.bytes.size()), piece.arrivalMilliseconds);
+        w_.commands.files().liveRecords(records_.takeBatches());
         const long long frames = reader_->counts().frames;
         if (frames > frames_) // the server works: a later failure starts the pauses again
             pauses_.frameReceived();
@@ -351,9 +363,7 @@ void LiveSession::commandFinished()
     followNext_ = followAfterCommand_;
     if (!reader_)
         return;
-    // A satellite change has decoded the recording for the new call sign;
-    // the frames from here on are decoded for it too.
-    reader_->setSatellite(w_.host.satelliteText());
+    // A satellite change shows another satellite's records.
     droppedAtRefresh_ = w_.state.droppedRecords;
     for (; !waiting_.empty(); waiting_.pop_front())
         if (!feed(waiting_.front())) {
@@ -362,6 +372,14 @@ void LiveSession::commandFinished()
             return;
         }
     changed_ = true;
+}
+
+void LiveSession::logAsRecordingDecoded()
+{
+    const std::uint64_t fends = recording_ ? recording_->fends() : recordingFends_;
+    w_.host.clearLog();
+    w_.host.appendLog("kiss frames: " + std::to_string(fends) + "\r\n");
+    w_.host.appendLog(passLog_.text());
 }
 
 void LiveSession::refresh()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "connect_dialog.h"
+#include "decoder_log.h"
 #include "frame_tee.h"
+#include "satellite_records_tap.h"
 
 #include "core/decoder_host.h"
 #include "sources/kiss_server.h"
@@ -47,9 +49,11 @@ struct LiveSessionParts {
 };
 
 // Live reception in the window: "Connect to KISS Server…" and "Disconnect".
-// Frames are decoded as they arrive into the window's records and kept in a
-// recording (live-YYYYMMDD-HHMMSS.kss, made when the first byte arrives),
-// which is the input while live. The view and an open Decoder Log are
+// Frames are decoded as they arrive into the records of every satellite of
+// the list (the shelf a file's decode fills, so a satellite change shows
+// them without reading anything again) and kept in a recording
+// (live-YYYYMMDD-HHMMSS.kss, made when the first byte arrives), which is the
+// input while live. The view and an open Decoder Log are
 // brought up to date at most RefreshesPerSecond times a second; the view
 // follows the newest record only when the user is on the last one, also
 // across a command that decodes the recording again. A full store lets its
@@ -60,8 +64,8 @@ struct LiveSessionParts {
 // connect timeout, is tried again after 1, 2, 4 … 30 s until Disconnect (the
 // pauses start again from 1 s once a connection has brought a whole frame); a
 // connection once made is never cut for being quiet. Nothing here blocks:
-// bytes that arrive while a command runs (a satellite change decoding the
-// recording, say) wait, in order, until it is over.
+// bytes that arrive while a command runs (a decode, say) wait, in order,
+// until it is over.
 class LiveSession : public QObject {
     Q_OBJECT
 public:
@@ -80,6 +84,9 @@ public:
     // How long "1 s" of a pause between attempts really lasts (a second
     // unless a test shortens it); the status line still counts seconds.
     void setPauseUnit(std::chrono::milliseconds unit) { pauseUnit_ = unit; }
+    // How often the view catches up with what arrived (a fifth of a second
+    // unless a test shortens it).
+    void setRefreshInterval(std::chrono::milliseconds interval) { refreshTimer_.setInterval(interval); }
     // Someone else wrote the status line (a command's message).
     void statusShownByOthers();
 
@@ -117,16 +124,30 @@ signals:
     void logGrew();
 
 private:
-    // The reader's host: the window's satellite and log; the view is brought
-    // up to date by the refresh timer, not per record.
+    // The reader's host: the window's log, and the pass's own copy of it;
+    // the reader decodes no satellite itself (the records tap does them
+    // all), and the view is brought up to date by the refresh timer.
     class ReaderHost : public DecoderHost {
     public:
-        explicit ReaderHost(DecoderHost& window) : window_(window) {}
-        std::string satelliteText() const override;
+        ReaderHost(DecoderHost& window, DecoderLog& passLog) : window_(window), passLog_(passLog) {}
+        std::string satelliteText() const override { return std::string(NoCallSign); }
         void appendLog(std::string_view text) override;
 
     private:
         DecoderHost& window_;
+        DecoderLog& passLog_;
+    };
+
+    // Every beacon to the records of every satellite, and to whoever the
+    // window has listening (the Overview).
+    class PassBeacons : public BeaconTap {
+    public:
+        PassBeacons(SatelliteRecordsTap& records, TelemetryState& window) : records_(records), window_(window) {}
+        void beacon(const FrameBuffer& frame, bool layout112, const BeaconTime& time) override;
+
+    private:
+        SatelliteRecordsTap& records_;
+        TelemetryState& window_;
     };
 
     // Bytes as they arrived, or the start of a new connection.
@@ -160,6 +181,9 @@ private:
     bool feed(const Piece& piece);
     // After a command: the satellite it may have changed, then what waited.
     void commandFinished();
+    // The Decoder Log as a decode of the recording gives it: the count of
+    // its FEND bytes, then the lines of its frames.
+    void logAsRecordingDecoded();
     void refresh();
     QString statusText() const;
     // "connected to HOST:PORT: " and the counts; with a limits file in force
@@ -169,7 +193,12 @@ private:
 
     LiveSessionParts w_;
     std::unique_ptr<ConnectDialog> dialog_;
+    DecoderLog passLog_; // the lines of this pass's frames
+    std::uint64_t recordingFends_ = 0;
     ReaderHost host_;
+    SatelliteRecordsTap records_;
+    PassBeacons beacons_{records_, w_.state};
+    TelemetryState readerState_; // the reader's own: it keeps no record in it
     QTcpSocket socket_;
     QTimer retryTimer_;
     QTimer connectTimer_;

@@ -11,6 +11,10 @@
 
 namespace mardo {
 
+// A reader's call sign that no source address gives (seven characters): a
+// reader with it keeps nothing itself, the tap decodes every satellite.
+inline constexpr std::string_view NoCallSign = "\x01\x01\x01\x01\x01\x01\x01";
+
 // Decodes the beacons of several satellites in one pass over an input: a
 // reader hands it every beacon, and each of the satellites gets the records
 // that a decode for it alone would give, within the same record limit.

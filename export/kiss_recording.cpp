@@ -55,9 +55,11 @@ void KissRecording::frameArrived(std::string_view frame, std::uint64_t arrivalMi
             stamp[1 + i] = static_cast<char>((arrivalMilliseconds >> (8 * (7 - i))) & 0xFF);
         appendEscaped(pending_, {stamp, sizeof stamp});
         pending_ += static_cast<char>(KissFend);
+        ++fends_;
     }
     appendEscaped(pending_, frame);
     pending_ += static_cast<char>(KissFend);
+    ++fends_;
 }
 
 void KissRecording::segmentEnded()

@@ -32,12 +32,16 @@ public:
     void close();
 
     const std::string& path() const { return file_.path(); }
+    // The FEND bytes of the file once what waits is written: what a reader
+    // of the file counts first.
+    std::uint64_t fends() const { return fends_; }
 
 private:
     AppendOnlyFile file_;
     std::string pending_; // frames of the current piece, escaped
     std::chrono::steady_clock::time_point lastSync_;
     bool unsynced_ = false;
+    std::uint64_t fends_ = 1;
 };
 
 } // namespace mardo

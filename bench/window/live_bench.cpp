@@ -10,6 +10,11 @@
 // socket takes them for LIVE_BENCH_SECONDS, the decoder log growing by a line
 // per frame; the figures add the window's memory, which the log's budget
 // must hold under 200 MB, and how long input events waited meanwhile.
+//
+// LIVE_BENCH_SATELLITES=8 sends the beacons of the eight satellites in turn
+// instead of T1OFK's alone, and LIVE_BENCH_MAX_RECORDS sets MAX_RECORDS (0:
+// every record kept): the memory of N records of eight satellites beside
+// that of N records of one.
 
 #include "bench_setup.h"
 
@@ -17,6 +22,8 @@
 #include "app/decoder_log.h"
 #include "app/live_session.h"
 #include "app/main_window.h"
+#include "app/startup.h"
+#include "core/mardo_satellites.h"
 #include "tests/support/beacon_builder.h"
 #include "view/bottom_line.h"
 #include "view/chart_area.h"
@@ -61,14 +68,14 @@ int environmentNumber(const char* name, int fallback)
 }
 
 // 1000 different beacons as KISS frames of one length each (no byte needs
-// an escape), one after the other.
+// an escape), one after the other, of the first `satellites` satellites in turn.
 constexpr std::size_t FrameBytes = 1 + 1 + 112 + 1;
 
-std::string beaconRun()
+std::string beaconRun(int satellites)
 {
     std::string run;
     for (int n = 0; n < 1000; ++n) {
-        test::BeaconBuilder beacon(112);
+        test::BeaconBuilder beacon(112, MardoSatellites[static_cast<std::size_t>(n % satellites)]);
         for (int at = 25; at <= 112; ++at)
             beacon.at(at) = static_cast<std::uint8_t>((n * 7 + at * 13) % 0xC0);
         run += '\xC0';
@@ -89,10 +96,10 @@ std::string beaconRun()
 }
 
 // Sends `total` frames at `rate` frames/s in 10 ms ticks to the first client.
-void serve(int listener, int rate, long long total, std::atomic<bool>& sent, std::atomic<bool>& finish)
+void serve(int listener, int rate, long long total, int satellites, std::atomic<bool>& sent, std::atomic<bool>& finish)
 {
     const int client = ::accept(listener, nullptr, nullptr);
-    const std::string run = beaconRun();
+    const std::string run = beaconRun(satellites);
     const long long perTick = std::max(1, rate * TickMs / 1000);
     const auto start = Clock::now();
     long long done = 0;
@@ -176,12 +183,15 @@ int main(int argc, char** argv)
     const int rate = environmentNumber("LIVE_BENCH_RATE", 10000);
     const int seconds = environmentNumber("LIVE_BENCH_SECONDS", 10);
     const bool flooding = qEnvironmentVariableIntValue("LIVE_BENCH_FLOOD") != 0;
+    const int satellites = std::min<int>(environmentNumber("LIVE_BENCH_SATELLITES", 1), MardoSatellites.size());
+    const QByteArray maxRecords = qgetenv("LIVE_BENCH_MAX_RECORDS");
     long long total = static_cast<long long>(rate) * seconds;
 
     QTemporaryDir programDirectory;
     QFile settings(programDirectory.filePath("conf.ini"));
     if (!settings.open(QIODevice::WriteOnly) ||
-        settings.write("LIVE_PATH = " + QFile::encodeName(programDirectory.path()) + "\r\n") < 0)
+        settings.write("LIVE_PATH = " + QFile::encodeName(programDirectory.path()) + "\r\n" +
+                       (maxRecords.isEmpty() ? QByteArray() : "MAX_RECORDS = " + maxRecords + "\r\n")) < 0)
         return 1;
     settings.close();
     MainWindow window(BenchSetup(programDirectory.path()));
@@ -200,7 +210,7 @@ int main(int argc, char** argv)
     std::atomic<long long> floodFrames = 0;
     std::thread server =
         flooding ? std::thread(flood, listener, seconds, std::ref(floodFrames), std::ref(sent), std::ref(finish))
-                 : std::thread(serve, listener, rate, total, std::ref(sent), std::ref(finish));
+                 : std::thread(serve, listener, rate, total, satellites, std::ref(sent), std::ref(finish));
     const double startMb = memoryMb("VmRSS");
 
     ProbeTarget probe;
@@ -252,7 +262,8 @@ int main(int argc, char** argv)
     std::printf("frames sent: %lld %s over %d s; received by the window: %lld (%lld when the server "
                 "finished, %.2f s after the start), all after %.2f s\n",
                 total, pace.c_str(), seconds, live.framesReceived(), framesAtSendEnd, sendSeconds, allSeconds);
-    std::printf("records held: %d, dropped: %lld\n", window.state().RecordCount, window.state().droppedRecords);
+    std::printf("satellites: %d; records held of the one shown: %d, dropped: %lld\n", satellites,
+                window.state().RecordCount, window.state().droppedRecords);
     std::printf("input events: %zu handled of %zu posted; wait median %.2f ms, 99th percentile %.2f ms, "
                 "longest %.2f ms\n",
                 probe.waits.size(), probe.posted.size(), percentile(probe.waits, 0.5), percentile(probe.waits, 0.99),

@@ -7,6 +7,7 @@
 
 #include "app/archive_commands.h"
 #include "app/fetch_command.h"
+#include "app/live_archive_tap.h"
 #include "app/live_session.h"
 #include "archive/archive_store.h"
 #include "tests/net/telemetry_pages.h"
@@ -15,14 +16,17 @@
 #include "view/status_line.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <filesystem>
-
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace mardo;
 using namespace mardo::test;
@@ -60,6 +64,44 @@ long long storedFrames(const std::string& path)
     for (const auto& satellite : store.facts())
         frames += satellite.frames;
     return frames;
+}
+
+// Stands in for the live archive: what it was given, and on which threads.
+struct NotedStoreCalls {
+    std::mutex mutex;
+    std::vector<std::vector<std::uint8_t>> frames;
+    long long committed = 0; // frames committed
+    std::vector<std::thread::id> threads;
+    void note()
+    {
+        const std::lock_guard lock(mutex);
+        threads.push_back(std::this_thread::get_id());
+    }
+};
+
+class ThreadNotingStore : public archive::FrameStore {
+public:
+    explicit ThreadNotingStore(NotedStoreCalls& calls) : calls_(calls) {}
+    void frame(const TappedFrame& frame) override
+    {
+        calls_.note();
+        const std::lock_guard lock(calls_.mutex);
+        calls_.frames.emplace_back(frame.bytes.begin(), frame.bytes.end());
+    }
+    void commit() override
+    {
+        calls_.note();
+        const std::lock_guard lock(calls_.mutex);
+        calls_.committed = static_cast<long long>(calls_.frames.size());
+    }
+
+private:
+    NotedStoreCalls& calls_;
+};
+
+LiveArchiveTap& liveArchiveTap(MainWindow& window)
+{
+    return *dynamic_cast<LiveArchiveTap*>(window.live().frameTap());
 }
 
 } // namespace
@@ -170,6 +212,52 @@ private slots:
         w.window().actions().MnuLiveDisconnect->trigger();
         archive::Archive store(archiveFile, archive::Archive::Access::ReadOnly);
         QCOMPARE(store.facts().front().copies, 0LL); // the same session brought the first beacon twice
+    }
+
+    // The archive of a live session is written beside the window: every
+    // frame is in it once the session is over, none was written by the
+    // window's thread; a failure reaches the status line.
+    void aLiveSessionIsWrittenBesideTheWindow()
+    {
+        TempDir data;
+        ArchiveWindow w(data.file("archive.sqlite"));
+        NotedStoreCalls calls;
+        std::string openedSource;
+        liveArchiveTap(w.window()).setStoreOpener([&](const std::string&, const std::string& source) {
+            calls.note();
+            openedSource = source;
+            return std::make_unique<ThreadNotingStore>(calls);
+        });
+        KissServer kiss;
+        auto dialog = std::make_unique<ScriptedConnectDialog>();
+        dialog->answer = KissServerAddress{"127.0.0.1", kiss.port()};
+        w.window().live().setConnectDialog(std::move(dialog));
+        w.window().actions().MnuLiveConnect->trigger();
+        QVERIFY(WaitForClient(kiss));
+        std::vector<std::vector<std::uint8_t>> sent;
+        for (int n = 1; n <= 200; ++n) {
+            sent.push_back(BeaconOf(n).bytes());
+            QVERIFY(kiss.send(KissStream({KissDataFrame(sent.back())})));
+        }
+        QTRY_COMPARE(w.window().live().framesReceived(), 200LL);
+        w.window().actions().MnuLiveDisconnect->trigger();
+        QCOMPARE(calls.frames, sent);
+        QCOMPARE(calls.committed, 200LL);
+        QCOMPARE(openedSource, "live 127.0.0.1:" + std::to_string(kiss.port()));
+        for (const std::thread::id thread : calls.threads)
+            QVERIFY(thread != std::this_thread::get_id());
+
+        liveArchiveTap(w.window())
+            .setStoreOpener([](const std::string&, const std::string&) -> std::unique_ptr<archive::FrameStore> {
+                throw archive::ArchiveError("the archive is locked");
+            });
+        QSignalSpy statuses(w.window().bottomLine()->statusLine(), &QLineEdit::textChanged);
+        w.window().actions().MnuLiveConnect->trigger();
+        QVERIFY(WaitForClient(kiss));
+        QTRY_VERIFY(std::any_of(statuses.begin(), statuses.end(), [](const QList<QVariant>& shown) {
+            return shown.at(0).toString() == "the archive is locked; the session goes on without the archive";
+        }));
+        w.window().actions().MnuLiveDisconnect->trigger();
     }
 };
 

@@ -70,6 +70,8 @@ struct LiveWindow {
         live().setStatusHold(std::chrono::milliseconds(0));
         // Pauses between attempts of 1, 2, 4 … hundredths of a second.
         live().setPauseUnit(std::chrono::milliseconds(10));
+        // The view catches up within a hundredth of a second, not a fifth.
+        live().setRefreshInterval(std::chrono::milliseconds(10));
         QObject::connect(window().bottomLine()->statusLine(), &QLineEdit::textChanged,
                          [this](const QString& text) { statuses << text; });
     }
@@ -246,8 +248,8 @@ private slots:
         QCOMPARE(all.back(), ExpectedValue(0, 1506));
     }
 
-    // The recording so far is decoded for the new call sign; what arrives
-    // meanwhile waits and is decoded after it, once.
+    // The new call sign's records kept so far are shown; what arrives
+    // around the change follows them, once.
     void satelliteChangeWhileFramesArriveLosesNothing()
     {
         LiveWindow w;
@@ -281,6 +283,71 @@ private slots:
         w.window().actions().MnuLiveDisconnect->trigger();
         QCOMPARE(recordedValues(w.window().state().CurrentInputPath, "T2YRC"),
                  (std::vector<double>{101, 102, 103, 104, 105, 106}));
+    }
+
+    // Every satellite's records are kept as they arrive: a satellite change,
+    // during the pass or after it, reads nothing (the recording is gone) and
+    // shows what a decode of the recording for that satellite shows.
+    void satelliteChangeShowsWhatADecodeOfTheRecordingShows_data()
+    {
+        QTest::addColumn<bool>("afterThePass");
+        QTest::newRow("during the pass") << false;
+        QTest::newRow("after the pass") << true;
+    }
+    void satelliteChangeShowsWhatADecodeOfTheRecordingShows()
+    {
+        QFETCH(bool, afterThePass);
+        LiveWindow w;
+        QVERIFY(w.connectThroughMenu());
+        w.send(1, 1);
+        w.send(101, 2, "T2YRC");
+        w.send(2, 1);
+        w.send(103, 1, "T2YRC");
+        QTRY_COMPARE(w.live().framesReceived(), 5LL);
+        QTRY_COMPARE(w.counter(), QString("#2 / 2"));
+        if (afterThePass)
+            w.window().actions().MnuLiveDisconnect->trigger();
+        const std::string recording = w.window().state().CurrentInputPath;
+        const std::string copy = w.folder.write("copy.kss", ReadBytes(recording));
+        QVERIFY(QFile::remove(QString::fromStdString(recording)));
+
+        // What a person sees of a satellite's records.
+        struct Seen {
+            std::vector<std::pair<double, std::string>> records;
+            QString counter;
+            QStringList log;
+        };
+        const auto seen = [](MainWindow& window) {
+            Seen s;
+            const TelemetryState& state = window.state();
+            for (int n = 1; n <= state.RecordCount; ++n)
+                s.records.emplace_back(state.store.slot(n).Values[0], state.store.slot(n).RxTime.str());
+            s.counter = window.bottomLine()->counter()->text();
+            s.log = DecoderLogLines(window);
+            return s;
+        };
+        const auto chooseT2yrc = [](MainWindow& window) {
+            QComboBox* satellites = window.recordLine()->satelliteList();
+            satellites->setCurrentIndex(1);
+            emit satellites->activated(1);
+            return Decoded(window);
+        };
+        QVERIFY(chooseT2yrc(w.window()));
+        const Seen changed = seen(w.window());
+        if (afterThePass)
+            QCOMPARE(w.status(), QString::fromStdString(recording));
+        else
+            QTRY_COMPARE(w.status(), "connected to " + w.address() + ": 5 frames, 3 beacons of T2YRC");
+
+        LiveWindow decoded;
+        QVERIFY(chooseT2yrc(decoded.window()));
+        decoded.window().commands().openFiles({QString::fromStdString(copy)});
+        QVERIFY(Decoded(decoded.window()));
+        const Seen reference = seen(decoded.window());
+        QCOMPARE(reference.records.size(), std::size_t(3));
+        QCOMPARE(changed.records, reference.records);
+        QCOMPARE(changed.counter, reference.counter);
+        QCOMPARE(changed.log, reference.log);
     }
 
     void lostConnectionIsTriedAgainAndCountsNothingTwice()

@@ -269,8 +269,8 @@ private slots:
     }
 
     // Beacons of two satellites arrive; the rows follow them, through a
-    // reopening of the window (the recording read again) and a satellite
-    // change (the recording read for it), each beacon counted once.
+    // reopening of the window and a satellite change, each beacon counted
+    // once.
     void rowsFollowALivePass()
     {
         TempDir folder;
