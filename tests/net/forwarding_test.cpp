@@ -537,8 +537,10 @@ TEST_P(Forwarding, BeaconsTheOutboxDoesNotTakeWaitInMemory)
         forwarder.offer(beacon(value));
     // Every beacon has reached memory, and the oldest are gone, before the
     // outbox takes any.
-    ASSERT_TRUE(eventually([&] { return forwarder.counts().notQueued == Offered - static_cast<long long>(Bound); }));
-    EXPECT_TRUE(said.contains("cannot queue frames, they wait in memory"));
+    ASSERT_TRUE(eventually([&] {
+        return forwarder.counts().notQueued == Offered - static_cast<long long>(Bound) &&
+               said.contains("cannot queue frames, they wait in memory");
+    }));
     EXPECT_EQ(forwarder.counts().waiting, static_cast<long long>(Bound));
     other.release();
     ASSERT_TRUE(eventually([&] {
