@@ -136,6 +136,12 @@ void LiveSession::showLiveCount()
         w_.showStatus(statusText());
 }
 
+void LiveSession::statusAdditionChanged()
+{
+    if (!statusHold_.isActive())
+        showLiveCount();
+}
+
 void LiveSession::connectCommand()
 {
     // One session at a time: the menu offers Connect only without one.
