@@ -21,8 +21,6 @@ namespace mardo {
 
 namespace {
 
-constexpr auto CountsInterval = std::chrono::milliseconds(500);
-
 QString text(const std::string& s)
 {
     return QString::fromStdString(s);
@@ -42,8 +40,7 @@ ForwardCommands::ForwardCommands(ForwardParts parts, QObject* parent)
 
     session_.setFrameTap(this);
     session_.setStatusAddition([this] { return liveAddition(); });
-    countsTimer_.setInterval(CountsInterval);
-    connect(&countsTimer_, &QTimer::timeout, this, &ForwardCommands::showLiveCounts);
+    connect(this, &ForwardCommands::liveForwardingChanged, this, &ForwardCommands::showLiveText);
 }
 
 ForwardCommands::~ForwardCommands()
@@ -100,26 +97,31 @@ bool ForwardCommands::startLive(net::ForwardSettings settings)
     if (live_)
         return true;
     liveSettings_ = std::make_unique<net::ForwardSettings>(std::move(settings));
+    net::ForwardTuning tuning = tuning_;
+    // Said on the forwarder's threads; one call waits on the GUI thread at a time.
+    tuning.changed = [this] {
+        if (!changePosted_.exchange(true))
+            QMetaObject::invokeMethod(
+                this, [this] { liveStateChanged(); }, Qt::QueuedConnection);
+    };
     // Said once per session of forwarding, into the decoder log that live
     // reception writes (the status line is taken by its counts).
     selector_ = std::make_unique<net::BeaconSelector>(
         *liveSettings_, [this](const std::string& said) { log_.appendLog(said + "\r\n"); });
     try {
-        live_ = std::make_unique<net::LiveForwarder>(*liveSettings_, outboxFolder_, tuning_);
+        live_ = std::make_unique<net::LiveForwarder>(*liveSettings_, outboxFolder_, std::move(tuning));
     } catch (const std::exception& error) {
         emit message("cannot forward: " + text(error.what()));
         selector_.reset();
         liveSettings_.reset();
         return false;
     }
-    shownAddition_.clear();
-    countsTimer_.start();
+    liveText_ = text(net::ForwardStateText(live_->state()));
     return true;
 }
 
 void ForwardCommands::stopLive()
 {
-    countsTimer_.stop();
     if (live_)
         live_->stop();
     live_.reset();
@@ -151,24 +153,29 @@ void ForwardCommands::frameArrived(std::string_view frame, std::uint64_t arrival
 
 QString ForwardCommands::liveAddition() const
 {
-    return live_ ? "; " + text(net::ForwardSummary(live_->counts())) : QString();
+    return live_ ? "; " + liveText_ : QString();
 }
 
-// Between refreshes of live reception the counts change as frames go out:
-// the status line of a connected session follows them.
-void ForwardCommands::showLiveCounts()
+void ForwardCommands::liveStateChanged()
 {
-    if (!session_.connected())
+    changePosted_ = false; // a change from now on is posted again
+    if (!live_)
         return;
-    const QString addition = liveAddition();
-    if (addition == shownAddition_)
+    const QString now = text(net::ForwardStateText(live_->state()));
+    if (now == liveText_)
         return;
-    QString shown = messages_.newest();
-    const qsizetype at = shown.indexOf("; forwarded ");
-    if (!shown.startsWith("connected to ") || at < 0)
-        return;
-    shownAddition_ = addition;
-    emit message(shown.left(at) + addition);
+    liveText_ = now;
+    emit liveForwardingChanged(liveText_);
+}
+
+// During a pass the live status line carries the text after its counts;
+// else it is a message of its own.
+void ForwardCommands::showLiveText(const QString& shown)
+{
+    if (session_.connected())
+        session_.statusAdditionChanged();
+    else
+        emit message(shown);
 }
 
 void ForwardCommands::forwardFile()
@@ -190,7 +197,6 @@ void ForwardCommands::forwardFile()
     joinFileRun();
     fileSettings_ = std::make_unique<net::ForwardSettings>(std::move(settings));
     emit message("forwarding " + text(input));
-    fileDone_ = false;
     net::ForwardTuning tuning = tuning_;
     tuning.http.cancelled = [this] { return closing_.load(); };
     if (!tuning.pause)
@@ -199,13 +205,14 @@ void ForwardCommands::forwardFile()
     fileRun_ = std::thread([this, input, format, tuning] {
         QString status;
         try {
-            QString said;
-            net::BeaconSelector selector(*fileSettings_,
-                                         [&](const std::string& text) { said = QString::fromStdString(text); });
+            net::BeaconSelector selector(*fileSettings_, {}); // named all at once below
             net::Outbox outbox(outboxFolder_, tuning.nowMs ? tuning.nowMs() : WallClockMs());
             // Other stations' frames of an export are theirs to send.
             const net::FileQueueing queued =
                 net::QueueFileBeacons(input, format, selector, fileSettings_->callsign, false, outbox);
+            // Live forwarding sends them too when this run cannot.
+            QMetaObject::invokeMethod(
+                this, [this] { lookAtOutbox(); }, Qt::QueuedConnection);
             status =
                 QString::fromStdString(net::ForwardSummary(net::SendWaitingFrames(outbox, *fileSettings_, tuning)));
             if (queued.notQueued > 0)
@@ -216,12 +223,11 @@ void ForwardCommands::forwardFile()
                 status += QString("; %1 beacons not sent: no readable receive time").arg(queued.counts.withoutTime);
             if (queued.counts.otherStations > 0)
                 status += QString("; %1 beacons of other stations not sent").arg(queued.counts.otherStations);
-            if (!said.isEmpty())
-                status += "; " + said;
+            if (!selector.notForwarded().empty())
+                status += "; " + QString::fromStdString(net::NotForwardedText(selector.notForwarded()));
         } catch (const std::exception& error) {
             status = "cannot forward: " + QString::fromStdString(error.what());
         }
-        fileDone_ = true;
         QMetaObject::invokeMethod(
             this, [this, status] { fileRunEnded(status); }, Qt::QueuedConnection);
     });
@@ -231,6 +237,13 @@ void ForwardCommands::fileRunEnded(const QString& said)
 {
     emit message(said);
     joinFileRun();
+    lookAtOutbox(); // what the run left waiting
+}
+
+void ForwardCommands::lookAtOutbox()
+{
+    if (live_)
+        live_->lookAtOutbox();
 }
 
 void ForwardCommands::joinFileRun()

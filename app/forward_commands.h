@@ -7,7 +7,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -45,8 +44,9 @@ struct ForwardParts {
 // Live menu, remembered as FORWARD in conf.ini) sends every MARDO beacon of
 // live reception, and what the outbox held, while it is on; "Forward This
 // File" (File menu) sends the beacons of the input of the last run. Both say
-// what conf.ini lacks instead of sending. Sending runs on threads of its
-// own: nothing here waits for the network. Ends before the window it serves.
+// what conf.ini lacks instead of sending. Sending, and reading the file,
+// run on threads of their own: nothing here waits for the network or the
+// disk. Ends before the window it serves.
 class ForwardCommands : public QObject, public KissFrameObserver {
     Q_OBJECT
 public:
@@ -62,13 +62,18 @@ public:
     bool forwarding() const { return live_ != nullptr; }
     // While forwarding is on.
     net::ForwardCounts liveCounts() const;
-    bool fileRunning() const { return fileRun_.joinable() && !fileDone_; }
+    // Until its outcome is shown.
+    bool fileRunning() const { return fileRun_.joinable(); }
 
     void frameArrived(std::string_view frame, std::uint64_t arrivalMilliseconds) override;
 
 signals:
     // For the status line: what conf.ini lacks, the counts, the end of a run.
     void message(const QString& text);
+    // Live forwarding's counts or state changed: "forwarded 5, 0 waiting, 0
+    // refused by the server", or "SatNOGS DB does not answer; 4 waiting,
+    // next try in 8 s".
+    void liveForwardingChanged(const QString& text);
 
 private:
     void toggled(bool on);
@@ -82,7 +87,11 @@ private:
     void remember(bool on);
     void fileRunEnded(const QString& said);
     void joinFileRun();
-    void showLiveCounts();
+    // Frames were queued by a file run: live forwarding sends them with its next try.
+    void lookAtOutbox();
+    // On the GUI thread, after the forwarder said its state changed.
+    void liveStateChanged();
+    void showLiveText(const QString& text);
     QString liveAddition() const;
 
     const TelemetryState& state_;
@@ -100,13 +109,12 @@ private:
     std::unique_ptr<net::ForwardSettings> liveSettings_;
     std::unique_ptr<net::BeaconSelector> selector_;
     std::unique_ptr<net::LiveForwarder> live_;
-    QTimer countsTimer_;
-    QString shownAddition_;
+    QString liveText_; // the state as last said
+    std::atomic<bool> changePosted_{false};
 
     // The run of "Forward This File".
     std::unique_ptr<net::ForwardSettings> fileSettings_;
     std::thread fileRun_;
-    std::atomic<bool> fileDone_{false};
     std::atomic<bool> closing_{false};
     net::CancellableWait closingWait_; // the pauses between attempts, cut short on closing
 };

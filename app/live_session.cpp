@@ -142,6 +142,12 @@ void LiveSession::showLiveCount()
         emit message(statusText());
 }
 
+void LiveSession::statusAdditionChanged()
+{
+    if (!statusHold_.isActive())
+        showLiveCount();
+}
+
 void LiveSession::connectCommand()
 {
     // One session at a time: the menu offers Connect only without one.

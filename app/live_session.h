@@ -112,6 +112,8 @@ public:
     KissFrameObserver* frameTap() const { return frameTap_; }
     // Added to the status line while connected; asked at each refresh.
     void setStatusAddition(std::function<QString()> addition) { statusAddition_ = std::move(addition); }
+    // The addition changed: shown at once during a pass, unless another message holds the line.
+    void statusAdditionChanged();
 
 signals:
     // A session began or ended.

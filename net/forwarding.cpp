@@ -29,6 +29,22 @@ std::chrono::milliseconds scaled(std::chrono::seconds pause, std::chrono::millis
 
 } // namespace
 
+std::string FailureText(const SidsSender::Result& result)
+{
+    return result.noAnswer ? "SatNOGS DB does not answer" : "the server did not take a frame: " + result.why;
+}
+
+std::string ForwardStateText(const ForwardState& state)
+{
+    if (state.failure.empty())
+        return ForwardSummary(state.counts);
+    std::string text = state.failure + "; " + std::to_string(state.counts.waiting) + " waiting, next try in " +
+                       std::to_string(state.nextTry.count()) + " s";
+    if (state.counts.notQueued > 0)
+        text += ", " + std::to_string(state.counts.notQueued) + " not queued";
+    return text;
+}
+
 ForwardCounts SendWaitingFrames(Outbox& outbox, const ForwardSettings& settings, const ForwardTuning& tuning)
 {
     const auto now = tuning.nowMs ? tuning.nowMs : WallClockMs;
@@ -134,6 +150,41 @@ ForwardCounts LiveForwarder::counts() const
     return counts;
 }
 
+ForwardState LiveForwarder::state() const
+{
+    ForwardState state;
+    state.counts = counts();
+    std::lock_guard lock(mutex_);
+    state.failure = failure_;
+    state.nextTry = nextTry_;
+    return state;
+}
+
+void LiveForwarder::lookAtOutbox()
+{
+    {
+        std::lock_guard lock(mutex_);
+        ++looks_;
+    }
+    written_.notify_all();
+}
+
+bool LiveForwarder::countWaiting() const
+{
+    try {
+        const long long waiting = outbox_.waiting();
+        return lastWaiting_.exchange(waiting) != waiting;
+    } catch (const std::exception&) {
+        return false; // the count of the last time it could be read
+    }
+}
+
+void LiveForwarder::changed() const
+{
+    if (tuning_.changed)
+        tuning_.changed();
+}
+
 void LiveForwarder::stop()
 {
     {
@@ -176,11 +227,13 @@ void LiveForwarder::writeLoop()
             std::lock_guard outboxLock(outboxMutex_);
             outbox_.add(unqueued);
             queued = true;
+            countWaiting();
         } catch (const std::exception& error) {
             if (!failing)
                 say(std::string("cannot queue frames, they wait in memory: ") + error.what());
             failing = true;
         }
+        changed(); // queued, or kept in memory
         lock.lock();
         if (queued) {
             if (failing)
@@ -226,6 +279,7 @@ bool LiveForwarder::noteAnswer(long long id, bool accepted)
         try {
             std::lock_guard outboxLock(outboxMutex_);
             outbox_.settle(id, accepted, now());
+            countWaiting();
             if (told)
                 say("the answer is noted, sending goes on");
             return true;
@@ -256,6 +310,7 @@ void LiveForwarder::sendFrames()
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         const long long writesBefore = writes_;
+        const long long looksBefore = looks_;
         lock.unlock();
         // From taking a frame to noting its answer, no other sender of this
         // outbox (a file run, another program) takes one.
@@ -264,16 +319,22 @@ void LiveForwarder::sendFrames()
             continue; // stopping
         }
         std::optional<OutboxFrame> frame;
+        bool recounted = false;
         {
             std::lock_guard outboxLock(outboxMutex_);
             frame = outbox_.nextWaiting(after);
             if (!frame && after != 0) // past the newest: back to the oldest still waiting
                 frame = outbox_.nextWaiting(after = 0);
+            recounted = countWaiting(); // others may have queued or sent frames
         }
         if (!frame) {
             turn.give();
+            if (recounted)
+                changed();
             lock.lock();
-            written_.wait(lock, [&] { return stopping_ || writes_ != writesBefore; });
+            // Frames others queue come with no write of ours: look again now and then.
+            written_.wait_for(lock, tuning_.idleLook,
+                              [&] { return stopping_ || writes_ != writesBefore || looks_ != looksBefore; });
             continue;
         }
         const SidsSender::Result result = sender.send(frame->beacon);
@@ -281,6 +342,7 @@ void LiveForwarder::sendFrames()
             {
                 std::lock_guard counted(mutex_);
                 ++(result.verdict == Verdict::Accepted ? forwarded_ : refused_); // sent, noted or not
+                failure_.clear();
             }
             // Nothing else goes out before its answer is noted: it would
             // be sent again and again.
@@ -298,11 +360,19 @@ void LiveForwarder::sendFrames()
                 attempts = 0;
                 after = frame->id;
             }
+            const auto pauseSeconds = RetryPause(failures, result.retryAfterSeconds);
+            failure_ = FailureText(result);
+            nextTry_ = pauseSeconds;
+            lock.unlock();
             say("the server did not take a frame: " + result.why);
-            const auto pause = scaled(RetryPause(failures, result.retryAfterSeconds), tuning_.pauseUnit);
-            written_.wait_for(lock, pause, [this] { return stopping_; });
+            changed();
+            lock.lock();
+            written_.wait_for(lock, scaled(pauseSeconds, tuning_.pauseUnit), [this] { return stopping_; });
             continue;
         }
+        lock.unlock();
+        changed();
+        lock.lock();
         failures = 0;
         attempts = 0;
         after = frame->id;

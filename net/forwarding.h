@@ -30,7 +30,28 @@ struct ForwardTuning {
     std::chrono::milliseconds outboxBusyTimeout{10000};
     // Live beacons kept in memory while the outbox does not take them.
     std::size_t maxUnqueued = 100000;
+    // How often an idle live sender looks for frames that others queued
+    // (a file run, another program).
+    std::chrono::milliseconds idleLook{10000};
+    // Live forwarding's counts or state changed; called on its threads, with
+    // none of its locks held. May be empty.
+    std::function<void()> changed;
 };
+
+// What live forwarding is at: its counts and, while the server takes no
+// frame, why and the pause before the next try.
+struct ForwardState {
+    ForwardCounts counts;
+    std::string failure; // empty while frames go out
+    std::chrono::seconds nextTry{0};
+};
+
+// Why a frame did not go out: "SatNOGS DB does not answer" when nothing came
+// back, else as the sending says it.
+std::string FailureText(const SidsSender::Result& result);
+// "forwarded 5, 0 waiting, 0 refused by the server", or while failing
+// "SatNOGS DB does not answer; 4 waiting, next try in 8 s".
+std::string ForwardStateText(const ForwardState& state);
 
 // Sends what the outbox holds, oldest first, until every frame is accepted
 // or refused, or one has failed three attempts in a row: the server is then
@@ -58,6 +79,9 @@ public:
 
     void offer(QueuedBeacon beacon);
     ForwardCounts counts() const;
+    ForwardState state() const;
+    // Others queued frames (a file run): an idle sender looks at once.
+    void lookAtOutbox();
     // Writes what was offered, ends the transfer under way (the frame stays
     // waiting), and joins the threads.
     void stop();
@@ -70,6 +94,9 @@ private:
     bool noteAnswer(long long id, bool accepted);
     // One pause of the tuning's "second"; false when stopping.
     bool pauseUnlessStopping(std::unique_lock<std::mutex>& lock);
+    // Counts what waits in the outbox; the caller holds outboxMutex_. True when it changed.
+    bool countWaiting() const;
+    void changed() const;
     std::int64_t now() const;
     void say(const std::string& text) const;
 
@@ -86,9 +113,12 @@ private:
     std::deque<QueuedBeacon> unqueued_; // offered, not taken by the outbox yet (the writer's)
     std::size_t unqueuedCount_ = 0;     // its size, for counts()
     long long notQueued_ = 0;
-    mutable long long lastWaiting_ = 0; // in the outbox when it was last counted
+    mutable std::atomic<long long> lastWaiting_{0}; // in the outbox when it was last counted
     bool stopping_ = false;
     long long writes_ = 0; // batches written, so that the sender misses none
+    long long looks_ = 0;  // lookAtOutbox() calls
+    std::string failure_;  // of the last attempt, while the server takes nothing
+    std::chrono::seconds nextTry_{0};
     long long forwarded_ = 0;
     long long refused_ = 0;
     std::atomic<std::int64_t> cancelSince_{0}; // steady clock, when stop() began

@@ -34,6 +34,16 @@ bool IsOtherStation(std::string_view observer, std::string_view callsign)
            });
 }
 
+std::string NotForwardedText(const std::set<std::string>& calls)
+{
+    std::string named, keys;
+    for (const std::string& call : calls) {
+        named += (named.empty() ? "" : ", ") + call;
+        keys += (keys.empty() ? "NORAD_" : ", NORAD_") + call;
+    }
+    return named + (calls.size() == 1 ? " is" : " are") + " not forwarded: no " + keys + " in conf.ini";
+}
+
 std::optional<QueuedBeacon> BeaconSelector::select(std::string_view ax25, std::int64_t receivedMs)
 {
     const auto call = MardoBeaconCall(ax25);
@@ -42,7 +52,7 @@ std::optional<QueuedBeacon> BeaconSelector::select(std::string_view ax25, std::i
     const auto norad = settings_.noradOf(*call);
     if (!norad) {
         if (told_.insert(*call).second && say_)
-            say_(*call + " is not forwarded: no NORAD_" + *call + " in conf.ini");
+            say_(NotForwardedText({*call}));
         return std::nullopt;
     }
     return QueuedBeacon{*norad, std::string(ax25), receivedMs};

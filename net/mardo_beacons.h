@@ -25,9 +25,12 @@ std::optional<std::string> MardoBeaconCall(std::string_view ax25);
 // ignored. An empty observer is this station's.
 bool IsOtherStation(std::string_view observer, std::string_view callsign);
 
+// "T3TYB is not forwarded: no NORAD_T3TYB in conf.ini", or of several
+// "T3TYB, T5SNG are not forwarded: no NORAD_T3TYB, NORAD_T5SNG in conf.ini".
+std::string NotForwardedText(const std::set<std::string>& calls);
+
 // Turns received frames into beacons to queue: MARDO beacons whose satellite
-// has a NORAD number. Of a satellite without one it says once
-// "T3TYB is not forwarded: no NORAD_T3TYB in conf.ini".
+// has a NORAD number. Of a satellite without one it says so once.
 class BeaconSelector {
 public:
     BeaconSelector(const ForwardSettings& settings, std::function<void(const std::string&)> say)
@@ -35,6 +38,8 @@ public:
     {
     }
     std::optional<QueuedBeacon> select(std::string_view ax25, std::int64_t receivedMs);
+    // The satellites met without a NORAD number.
+    const std::set<std::string>& notForwarded() const { return told_; }
 
 private:
     const ForwardSettings& settings_;

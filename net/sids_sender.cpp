@@ -70,6 +70,7 @@ SidsSender::Result SidsSender::send(const QueuedBeacon& beacon)
     result.verdict = answer.status == 0 ? Verdict::Retry : VerdictOf(answer.status);
     result.retryAfterSeconds = answer.retryAfterSeconds();
     result.why = answer.status == 0 ? answer.error : "HTTP " + std::to_string(answer.status);
+    result.noAnswer = answer.status == 0 && !answer.lasting;
     return result;
 }
 

@@ -44,7 +44,8 @@ public:
     struct Result {
         Verdict verdict = Verdict::Retry;
         std::optional<long long> retryAfterSeconds;
-        std::string why; // of a failure: the status or the error
+        std::string why;       // of a failure: the status or the error
+        bool noAnswer = false; // nothing came back, for a reason another attempt may mend
     };
     Result send(const QueuedBeacon& beacon);
 

@@ -305,10 +305,10 @@ private slots:
         unavailable_ = true;
         const std::string kept = Beacon("T1OFK", 150, 10);
         QVERIFY(kiss.send(KissStream({KissFrame(kept)})));
-        const QString waiting = waitForStatus(
-            [](const QString& text) { return text.endsWith("; forwarded 2, 1 waiting, 0 refused by the server"); });
-        QVERIFY2(waiting.endsWith("; forwarded 2, 1 waiting, 0 refused by the server"),
-                 qPrintable("the status line says " + waiting));
+        // The status line says why it waits, and when the next try is.
+        const QString why = "; the server did not take a frame: HTTP 503; 1 waiting, next try in ";
+        const QString waiting = waitForStatus([&](const QString& text) { return text.contains(why); });
+        QVERIFY2(waiting.contains(why) && waiting.endsWith(" s"), qPrintable("the status line says " + waiting));
         program_.kill();
         QVERIFY(program_.waitForFinished(10000));
         kiss.closeClient();

@@ -3,7 +3,7 @@
 // the input of the last run once, without holding up the window; "Forward to
 // SatNOGS" is remembered in conf.ini, sends what the outbox held when the
 // window starts with it on, and forwards live beacons with the counts on the
-// status line.
+// status line, which follows them as they change, beacon or none.
 
 #include "command_fixture.h"
 
@@ -18,6 +18,7 @@
 #include "tests/net/sids_server.h"
 #include "tests/support/kiss_bytes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 #include "view/bottom_line.h"
 #include "view/status_line.h"
 
@@ -28,10 +29,17 @@
 #include <QMenuBar>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 using namespace mardo;
 using namespace mardo::test;
@@ -51,7 +59,8 @@ struct ForwardWindow {
 
     // beforeStart: what the outbox holds before the window starts.
     explicit ForwardWindow(const QByteArray& settings, SidsServer::Script script = acceptAll,
-                           const std::function<void(const std::string& outbox)>& beforeStart = {})
+                           const std::function<void(const std::string& outbox)>& beforeStart = {},
+                           std::chrono::milliseconds idleLook = std::chrono::seconds(10))
         : sids(std::move(script))
     {
         if (beforeStart)
@@ -59,33 +68,47 @@ struct ForwardWindow {
         started =
             std::make_unique<StartedWindow>(settings + "SIDS_URL = " + QByteArray::fromStdString(sids.url()) +
                                                 "\r\nLIVE_PATH = " + QByteArray::fromStdString(folder.path()) + "\r\n",
-                                            QByteArray(), [this](WindowSetup& setup) {
+                                            QByteArray(), [this, idleLook](WindowSetup& setup) {
                                                 setup.outboxFolder = outbox();
                                                 setup.forwardTuning.http.requestTimeout = std::chrono::seconds(30);
                                                 setup.forwardTuning.pauseUnit = std::chrono::milliseconds(1);
+                                                setup.forwardTuning.idleLook = idleLook;
                                             });
         forward = &Part<ForwardCommands>(window());
     }
 
     static SidsAnswer acceptAll(const SidsRequest&, int) { return {}; }
+    // Answers nothing whole while down is set, then takes every frame.
+    static SidsServer::Script silentWhile(const std::atomic<bool>& down)
+    {
+        return [&down](const SidsRequest&, int) {
+            return down ? SidsAnswer{SidsAnswer::Kind::DropMidAnswer, 201, "", {}} : SidsAnswer{};
+        };
+    }
     MainWindow& window() { return *started->window; }
     std::string settingsFile() const { return started->programDirectory.filePath("conf.ini").toStdString(); }
     std::string outbox() const { return folder.file("outbox"); }
     QString status() { return window().bottomLine()->statusLine()->text(); }
+    long long waitingInTheOutbox() const { return net::Outbox(outbox(), WallClockMs()).waiting(); }
     QByteArray settingsText() const
     {
         QFile file(QString::fromStdString(settingsFile()));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    // A KISS log of count beacons, each after its own time stamp, opened as a run.
-    void openLog(int count)
+    // A KISS log of a beacon of each satellite, each after its own time stamp.
+    static std::string logOf(const std::vector<std::string>& satellites)
     {
         std::vector<std::string> bodies;
-        for (int n = 1; n <= count; ++n) {
-            bodies.push_back(KissBinaryTimeStamp(1797217200000 + n));
-            bodies.push_back(KissDataFrame(BeaconOf(n).bytes()));
+        for (std::size_t n = 1; n <= satellites.size(); ++n) {
+            bodies.push_back(KissBinaryTimeStamp(1797217200000 + static_cast<std::int64_t>(n)));
+            bodies.push_back(KissDataFrame(BeaconOf(static_cast<int>(n), satellites[n - 1]).bytes()));
         }
-        const std::string path = folder.write("pass.kss", KissStream(bodies));
+        return KissStream(bodies);
+    }
+    // A KISS log of count beacons of T1OFK, opened as a run.
+    void openLog(int count)
+    {
+        const std::string path = folder.write("pass.kss", logOf(std::vector<std::string>(count, "T1OFK")));
         window().commands().openFiles({QString::fromStdString(path)});
         QVERIFY(Decoded(window()));
     }
@@ -293,6 +316,111 @@ private slots:
         QVERIFY2(w.status().startsWith("connected to "), qPrintable(w.status()));
         QVERIFY(DecoderLogLines(w.window()).contains("T3TYB is not forwarded: no NORAD_T3TYB in conf.ini"));
         w.window().actions().MnuLiveDisconnect->trigger();
+    }
+
+    // The counts and the server's silence reach the status line as they
+    // change, with no beacon to carry them.
+    void liveStateReachesTheStatusLineWithoutABeacon()
+    {
+        std::atomic<bool> down{true};
+        ForwardWindow w(Station, ForwardWindow::silentWhile(down));
+        KissServer kiss;
+        auto dialog = std::make_unique<ScriptedConnectDialog>();
+        dialog->answer = KissServerAddress{"127.0.0.1", kiss.port()};
+        w.window().live().setConnectDialog(std::move(dialog));
+        w.forward->forwardToSatnogs()->trigger();
+        w.window().actions().MnuLiveConnect->trigger();
+        QVERIFY(WaitForClient(kiss));
+        QVERIFY(kiss.send(KissStream({KissDataFrame(BeaconOf(1).bytes()), KissDataFrame(BeaconOf(2).bytes())})));
+
+        QTRY_VERIFY_WITH_TIMEOUT(w.status().contains("; SatNOGS DB does not answer; 2 waiting, next try in "), 60'000);
+        QVERIFY2(w.status().startsWith("connected to "), qPrintable(w.status()));
+        down = false;
+        QTRY_VERIFY_WITH_TIMEOUT(w.status().endsWith("; forwarded 2, 0 waiting, 0 refused by the server"), 60'000);
+        QVERIFY2(w.status().startsWith("connected to "), qPrintable(w.status()));
+        QCOMPARE(w.sids.acceptedFrames().size(), std::size_t{2});
+        w.window().actions().MnuLiveDisconnect->trigger();
+    }
+
+    // Forwarding is on, no pass runs, and the server is silent while a file
+    // run sends: what the run left waiting goes out with live forwarding's
+    // next try, once, without a beacon (the idle sender is told, not left
+    // to find it in an hour).
+    void framesAFileRunLeftWaitingGoOutWithLiveForwarding()
+    {
+        std::atomic<bool> down{true};
+        ForwardWindow w(Station, ForwardWindow::silentWhile(down), {}, std::chrono::hours(1));
+        w.forward->forwardToSatnogs()->trigger();
+        QVERIFY(w.forward->forwarding());
+        w.openLog(1);
+        w.forward->forwardThisFile()->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.forward->fileRunning(), 60'000);
+        QCOMPARE(w.waitingInTheOutbox(), 1LL);
+        QVERIFY(w.sids.acceptedFrames().empty());
+
+        down = false;
+        QTRY_COMPARE_WITH_TIMEOUT(w.forward->liveCounts().forwarded, 1LL, 60'000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.status(), QString("forwarded 1, 0 waiting, 0 refused by the server"), 60'000);
+        w.forward->forwardToSatnogs()->trigger(); // off: every sender has ended
+        QCOMPARE(w.sids.acceptedFrames().size(), std::size_t{1});
+        QCOMPARE(w.waitingInTheOutbox(), 0LL);
+    }
+
+    // The file is read off the GUI thread: the window goes on while its
+    // reading waits for bytes (a pipe in the file's place), and what it
+    // shows is the same after the run. The satellites without a NORAD
+    // number are named together, once each.
+    void forwardThisFileReadsOffTheGuiThread()
+    {
+        ForwardWindow w(Station);
+        const std::string log = ForwardWindow::logOf({"T1OFK", "T5SNG", "T3TYB", "T5SNG"});
+        const std::string path = w.folder.write("pass.kss", log);
+        w.window().commands().openFiles({QString::fromStdString(path)});
+        QVERIFY(Decoded(w.window()));
+        const QStringList logBefore = DecoderLogLines(w.window());
+        const QString recordsBefore = QString::number(w.window().state().RecordCount);
+
+        QVERIFY(std::remove(path.c_str()) == 0 && ::mkfifo(path.c_str(), 0600) == 0);
+        std::atomic<bool> returned{false};
+        std::atomic<bool> written{false};
+        struct Joined : std::thread {
+            using std::thread::thread;
+            ~Joined()
+            {
+                if (joinable())
+                    join();
+            }
+        };
+        Joined writer([&] {
+            // The bytes come once the GUI thread is back; if it never is,
+            // after the longest wait, so that the test fails, not hangs.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LongestWaitMilliseconds);
+            while (!returned && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            int fd = -1;
+            while ((fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+                   std::chrono::steady_clock::now() < deadline + std::chrono::milliseconds(LongestWaitMilliseconds))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5)); // until the run opens it
+            if (fd >= 0) {
+                ::fcntl(fd, F_SETFL, 0);
+                (void)!::write(fd, log.data(), log.size());
+                ::close(fd);
+            }
+            written = true;
+        });
+        w.forward->forwardThisFile()->trigger();
+        returned = true;
+        QVERIFY(!written); // back before the file could be read
+        bool ran = false;
+        QTimer::singleShot(0, [&] { ran = true; });
+        QTRY_VERIFY(ran);
+        QTRY_COMPARE_WITH_TIMEOUT(w.status(),
+                                  QString("forwarded 1, 0 waiting, 0 refused by the server; T3TYB, T5SNG are not "
+                                          "forwarded: no NORAD_T3TYB, NORAD_T5SNG in conf.ini"),
+                                  60'000);
+        QCOMPARE(DecoderLogLines(w.window()), logBefore);
+        QCOMPARE(QString::number(w.window().state().RecordCount), recordsBefore);
+        QCOMPARE(w.sids.acceptedFrames().size(), std::size_t{1});
     }
 };
 

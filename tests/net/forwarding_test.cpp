@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -435,10 +436,10 @@ TEST_P(Forwarding, LiveFramesGoOutAfterFailuresAndWhatWaitedBefore)
 // mardo-decode sends the same waiting frames: each frame goes out once.
 TEST_P(Forwarding, SendersOnOneOutboxAtOnceSendEachFrameOnce)
 {
-    // Answers take a moment, so that the senders' attempts overlap, and
-    // close their connection, so that the other sender's comes next.
+    // Answers take a moment, so that the senders' attempts overlap; both
+    // keep their connections open.
     auto sids = server([](const SidsRequest&, int) {
-        return SidsAnswer{Kind::Answer, 201, "Connection: close\r\n", std::chrono::milliseconds(5)};
+        return SidsAnswer{Kind::Answer, 201, "", std::chrono::milliseconds(5)};
     });
     constexpr int Count = 30;
     std::vector<QueuedBeacon> waiting;
@@ -472,6 +473,156 @@ TEST_P(Forwarding, SendersOnOneOutboxAtOnceSendEachFrameOnce)
     std::sort(accepted.begin(), accepted.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(accepted, expected);
+}
+
+// One sender held inside its turn (its answer held back) while another
+// tries: the other waits for the turn and posts nothing meanwhile; once the
+// answer comes, each frame has gone out once.
+TEST_P(Forwarding, ASenderHeldInItsTurnKeepsTheOtherOut)
+{
+    std::mutex gateMutex;
+    std::condition_variable gateOpened;
+    bool open = false;
+    auto sids = server([&](const SidsRequest&, int number) {
+        std::unique_lock lock(gateMutex);
+        if (number == 1)
+            gateOpened.wait(lock, [&] { return open; });
+        return SidsAnswer{};
+    });
+    const std::string folder = dir_.file("outbox");
+    {
+        Outbox earlier(folder, mardo::WallClockMs());
+        earlier.add({beacon(1), beacon(2)});
+    }
+    const ForwardSettings station = settings(*sids);
+    LiveForwarder live(station, folder, tuning());
+    ASSERT_TRUE(sids->waitForRequests(1)); // the live sender is inside its turn now
+    std::atomic<int> looks{0};
+    ForwardCounts fileRun;
+    std::thread other([&] {
+        ForwardTuning waiting = tuning();
+        waiting.pause = {};
+        waiting.http.cancelled = [&] { // asked at each look for the turn
+            ++looks;
+            return false;
+        };
+        Outbox outbox(folder, mardo::WallClockMs());
+        fileRun = SendWaitingFrames(outbox, station, waiting);
+    });
+    // The turn is looked for every few milliseconds: many looks, no post.
+    EXPECT_TRUE(eventually([&] { return looks >= 20; }));
+    EXPECT_EQ(sids->requests().size(), 1u);
+    {
+        std::lock_guard lock(gateMutex);
+        open = true;
+    }
+    gateOpened.notify_all();
+    other.join();
+    ASSERT_TRUE(eventually([&] { return live.counts().forwarded + fileRun.forwarded == 2; }));
+    live.stop();
+    std::vector<std::string> accepted = sids->acceptedFrames();
+    std::sort(accepted.begin(), accepted.end());
+    std::vector<std::string> expected = {UpperHex(beacon(1).frame), UpperHex(beacon(2).frame)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(accepted, expected);
+}
+
+// Live forwarding keeps its connection open between posts. Another
+// sender's post (a file run; here of another outbox, so that only the
+// connections meet) is answered at once and its frame taken once. A server
+// reading one connection at a time left it unread until the run gave up,
+// and later took each of the run's posts: one frame accepted again and
+// again, by the run and then by the live sender.
+TEST_P(Forwarding, AnIdleKeptAliveConnectionLeavesNoOtherPostUnread)
+{
+    auto sids = server([](const SidsRequest&, int) { return SidsAnswer{}; });
+    const ForwardSettings station = settings(*sids);
+    LiveForwarder live(station, dir_.file("live"), tuning());
+    live.offer(beacon(1));
+    ASSERT_TRUE(eventually([&] { return live.counts().forwarded == 1; }));
+    Outbox outbox(dir_.file("file"), mardo::WallClockMs());
+    outbox.add({beacon(2)});
+    ForwardTuning fileTuning = tuning();
+    fileTuning.http.requestTimeout = std::chrono::seconds(5); // the failing case ends in 15 s
+    const ForwardCounts fileRun = SendWaitingFrames(outbox, station, fileTuning);
+    EXPECT_EQ(ForwardSummary(fileRun), "forwarded 1, 0 waiting, 0 refused by the server");
+    EXPECT_EQ(sids->requests().size(), 2u);
+    EXPECT_EQ(sids->connections(), 2);
+    live.stop();
+}
+
+// Live forwarding says when its state changes, without a beacon: frames
+// another program queued go out with its next look, and while the server
+// does not answer it says so, and when it tries again.
+TEST_P(Forwarding, LiveStateIsSaidAsItChanges)
+{
+    std::atomic<bool> down{true};
+    auto sids = server([&](const SidsRequest&, int) {
+        return down ? SidsAnswer{Kind::Answer, 503, "", {}} : SidsAnswer{};
+    });
+    const std::string folder = dir_.file("outbox");
+    const ForwardSettings station = settings(*sids);
+    std::mutex saidMutex;
+    std::vector<std::string> texts;
+    ForwardTuning told = tuning();
+    told.idleLook = std::chrono::hours(1);
+    LiveForwarder* forwarder = nullptr;
+    std::atomic<bool> ready{false};
+    told.changed = [&] {
+        if (!ready)
+            return;
+        const std::string text = ForwardStateText(forwarder->state());
+        std::lock_guard lock(saidMutex);
+        if (texts.empty() || texts.back() != text)
+            texts.push_back(text);
+    };
+    const auto saw = [&](const std::string& text) {
+        std::lock_guard lock(saidMutex);
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    LiveForwarder live(station, folder, told);
+    forwarder = &live;
+    ready = true;
+    {
+        Outbox other(folder, mardo::WallClockMs());
+        other.add({beacon(1), beacon(2)});
+    }
+    live.lookAtOutbox();
+    EXPECT_TRUE(
+        eventually([&] { return saw("the server did not take a frame: HTTP 503; 2 waiting, next try in 4 s"); }));
+    down = false;
+    EXPECT_TRUE(eventually([&] { return saw("forwarded 2, 0 waiting, 0 refused by the server"); }));
+    live.stop();
+}
+
+// The words of live forwarding's state.
+TEST(ForwardStateText, Table)
+{
+    SidsSender::Result silent;
+    silent.noAnswer = true;
+    silent.why = "Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server";
+    SidsSender::Result busy;
+    busy.why = "HTTP 503";
+    SidsSender::Result untrusted;
+    untrusted.why = "the server's certificate is signed by no known authority (x); name its authority in CA_FILE";
+    const struct {
+        ForwardState state;
+        std::string text;
+    } cases[] = {
+        {{{5, 0, 0, 0}, "", {}}, "forwarded 5, 0 waiting, 0 refused by the server"},
+        {{{5, 4, 1, 2}, "", {}}, "forwarded 5, 4 waiting, 1 refused by the server, 2 not queued"},
+        {{{5, 4, 0, 0}, FailureText(silent), std::chrono::seconds(8)},
+         "SatNOGS DB does not answer; 4 waiting, next try in 8 s"},
+        {{{0, 1, 0, 3}, FailureText(silent), std::chrono::seconds(300)},
+         "SatNOGS DB does not answer; 1 waiting, next try in 300 s, 3 not queued"},
+        {{{2, 4, 0, 0}, FailureText(busy), std::chrono::seconds(1)},
+         "the server did not take a frame: HTTP 503; 4 waiting, next try in 1 s"},
+        {{{0, 1, 0, 0}, FailureText(untrusted), std::chrono::seconds(2)},
+         "the server did not take a frame: the server's certificate is signed by no known authority (x); name its "
+         "authority in CA_FILE; 1 waiting, next try in 2 s"},
+    };
+    for (const auto& one : cases)
+        EXPECT_EQ(ForwardStateText(one.state), one.text);
 }
 
 // What an answer's body may be: only its first bytes are kept.

@@ -3,9 +3,10 @@
 // A SiDS server inside the tests, on 127.0.0.1, over HTTP or HTTPS: it reads
 // each POST, checks nothing itself but keeps the form fields for the test,
 // and answers as the test's script says: a status with extra headers, after
-// a pause, or not at all (the connection held, or dropped mid-answer). It
-// serves one connection at a time, kept alive unless the answer's headers
-// say "Connection: close".
+// a pause, or not at all (the connection held, or dropped mid-answer). As a
+// real server, it serves every connection at once, each kept alive unless
+// the answer's headers say "Connection: close": a client that keeps its
+// connection open never leaves another's request unread.
 // GET requests (the telemetry pages) are answered the same way, with the
 // script's body.
 
@@ -83,6 +84,8 @@ public:
     {
         stop_ = true;
         thread_.join();
+        for (std::thread& connection : connectionThreads_)
+            connection.join();
         ::close(listener_);
         if (tls_)
             SSL_CTX_free(tls_);
@@ -157,21 +160,27 @@ private:
             if (fd < 0)
                 continue;
             ++connections_;
-            Connection connection{fd, nullptr};
-            if (tls_) {
-                connection.ssl = SSL_new(tls_);
-                SSL_set_fd(connection.ssl, fd);
-                if (SSL_accept(connection.ssl) != 1) {
-                    SSL_free(connection.ssl);
-                    ::close(fd);
-                    continue;
-                }
-            }
-            talk(connection);
-            if (connection.ssl)
-                SSL_free(connection.ssl);
-            ::close(fd);
+            // Its own thread (which keeps SIGPIPE blocked, as this one does).
+            connectionThreads_.emplace_back([this, fd] { serveConnection(fd); });
         }
+    }
+
+    void serveConnection(int fd)
+    {
+        Connection connection{fd, nullptr};
+        if (tls_) {
+            connection.ssl = SSL_new(tls_);
+            SSL_set_fd(connection.ssl, fd);
+            if (SSL_accept(connection.ssl) != 1) {
+                SSL_free(connection.ssl);
+                ::close(fd);
+                return;
+            }
+        }
+        talk(connection);
+        if (connection.ssl)
+            SSL_free(connection.ssl);
+        ::close(fd);
     }
 
     // Requests on one kept-alive connection until the peer closes it.
@@ -244,8 +253,6 @@ private:
                 return;
             }
             connection.write(reply);
-            // One connection at a time: a client that waits for its turn
-            // is served once this one is closed.
             if (headerValue("\r\n" + answer.headers, "connection", "") == "close")
                 return;
         }
@@ -303,6 +310,7 @@ private:
     std::vector<SidsRequest> requests_;
     std::vector<std::string> accepted_;
     std::thread thread_;
+    std::vector<std::thread> connectionThreads_; // the serving thread's own
 };
 
 // A certificate authority and a server certificate for 127.0.0.1 that it
