@@ -1,5 +1,6 @@
 #include "archive_commands.h"
 
+#include "archive_open_command.h"
 #include "fetch_command.h"
 #include "file_commands.h"
 #include "file_path_text.h"
@@ -52,6 +53,11 @@ ArchiveCommands::ArchiveCommands(MainWindow& window, std::string settingsFile)
                 after = i;
         file->insertAction(after >= 0 && after + 1 < items.size() ? items[after + 1] : nullptr, addToArchive_);
     }
+    open_ = new ArchiveOpenCommand(
+        window_, [this] { return archive::ArchivePath(std::nullopt, archive::ReadArchiveSettings(settingsFile_)); },
+        this);
+    if (auto* file = window_.menuBar()->findChild<QMenu*>("MnuFile"))
+        file->insertAction(addToArchive_, open_->action());
     connect(addToArchive_, &QAction::triggered, this, &ArchiveCommands::add);
     // Before whatever saw the live frames so far (forwarding).
     liveTap_ = std::make_unique<LiveArchiveTap>(window_.live().frameTap());

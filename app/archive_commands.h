@@ -14,6 +14,7 @@ class QAction;
 
 namespace mardo {
 
+class ArchiveOpenCommand;
 class LiveArchiveTap;
 class MainWindow;
 
@@ -33,6 +34,8 @@ public:
     ~ArchiveCommands() override;
 
     QAction* addToArchive() const { return addToArchive_; }
+    // File > "Open Archive…", just above it.
+    ArchiveOpenCommand& openArchive() const { return *open_; }
     bool running() const { return run_.joinable() && !done_; }
 
 private:
@@ -53,6 +56,7 @@ private:
     MainWindow& window_;
     std::string settingsFile_;
     QAction* addToArchive_ = nullptr;
+    ArchiveOpenCommand* open_ = nullptr;
     std::unique_ptr<LiveArchiveTap> liveTap_;
     std::deque<Job> waiting_;
     std::thread run_;

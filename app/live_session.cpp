@@ -175,11 +175,13 @@ void LiveSession::beginPass()
 {
     // What was shown stays until a server answers: a refused attempt keeps it.
     TelemetryState& state = w_.state;
+    state.dropOldestWhenFull = true;
+    if (keepShownRecords_ && keepShownRecords_())
+        return; // the pass joins them
     ResetStoreAndGrid(state, w_.host);
     w_.view.clearValueBoxes();
     w_.host.clearLog();
     state.beginFile();
-    state.dropOldestWhenFull = true;
     state.CurrentInputPath.clear(); // until the recording is made
     w_.host.refreshView();
 }
