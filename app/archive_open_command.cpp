@@ -20,7 +20,7 @@ ArchiveOpenCommand::ArchiveOpenCommand(MainWindow& window, std::function<std::st
     : QObject(parent), window_(window), archiveFile_(std::move(archiveFile)),
       dialog_(std::make_unique<QtArchiveOpenDialog>()), clock_(WallClockMs)
 {
-    action_ = new QAction("Open A&rchive\u2026", this);
+    action_ = new QAction("Open Arc&hive\u2026", this);
     action_->setObjectName("MnuFileOpenArchive");
     connect(action_, &QAction::triggered, this, &ArchiveOpenCommand::open);
     FileCommands& files = window_.commands().files();

@@ -100,7 +100,7 @@ private slots:
         // File > Open Archive… by its mnemonic; the range "All", the entry
         // above the last, by its mnemonic and keys.
         QVERIFY2(!driver_.openFileMenu(window_).isEmpty(), "the File menu did not open");
-        QVERIFY(driver_.xdotool({"key", "r"}));
+        QVERIFY(driver_.xdotool({"key", "h"}));
         const QString dialog = driver_.waitForWindow("Open Archive");
         QVERIFY2(!dialog.isEmpty(), "the Open Archive dialog did not show");
         QVERIFY(driver_.xdotool({"windowfocus", "--sync", dialog}));

@@ -133,7 +133,7 @@ private slots:
         const auto at = items.indexOf(w.command().action());
         QVERIFY(at >= 0 && at + 1 < items.size());
         QCOMPARE(items[at + 1], w.archive->addToArchive());
-        QCOMPARE(w.command().action()->text(), QString("Open A&rchive\u2026"));
+        QCOMPARE(w.command().action()->text(), QString("Open Arc&hive\u2026"));
     }
 
     // The records equal those of the KISS log of the range's frames, in the
