@@ -56,8 +56,11 @@ ArchiveCommands::ArchiveCommands(MainWindow& window, std::string settingsFile)
     open_ = new ArchiveOpenCommand(
         window_, [this] { return archive::ArchivePath(std::nullopt, archive::ReadArchiveSettings(settingsFile_)); },
         this);
-    if (auto* file = window_.menuBar()->findChild<QMenu*>("MnuFile"))
-        file->insertAction(addToArchive_, open_->action());
+    if (auto* file = window_.menuBar()->findChild<QMenu*>("MnuFile")) {
+        const QList<QAction*> items = file->actions();
+        const qsizetype at = items.indexOf(addToArchive_);
+        file->insertAction(at >= 0 && at + 1 < items.size() ? items[at + 1] : nullptr, open_->action());
+    }
     connect(addToArchive_, &QAction::triggered, this, &ArchiveCommands::add);
     // Before whatever saw the live frames so far (forwarding).
     liveTap_ = std::make_unique<LiveArchiveTap>(window_.live().frameTap());

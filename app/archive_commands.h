@@ -34,7 +34,7 @@ public:
     ~ArchiveCommands() override;
 
     QAction* addToArchive() const { return addToArchive_; }
-    // File > "Open Archive…", just above it.
+    // File > "Open Archive…", just below it.
     ArchiveOpenCommand& openArchive() const { return *open_; }
     bool running() const { return run_.joinable() && !done_; }
 

@@ -124,15 +124,15 @@ ArchiveChoice choiceOf(ArchiveSpan span, const QString& satellite = "T1OFK")
 class ArchiveOpenTest : public QObject {
     Q_OBJECT
 private slots:
-    void sitsAboveAddToArchive()
+    void sitsBelowAddToArchive()
     {
         OpenArchiveWindow w;
         const auto* file = w.window().menuBar()->findChild<QMenu*>("MnuFile");
         QVERIFY(file);
         const QList<QAction*> items = file->actions();
         const auto at = items.indexOf(w.command().action());
-        QVERIFY(at >= 0 && at + 1 < items.size());
-        QCOMPARE(items[at + 1], w.archive->addToArchive());
+        QVERIFY(at > 0);
+        QCOMPARE(items[at - 1], w.archive->addToArchive());
         QCOMPARE(w.command().action()->text(), QString("Open Arc&hive\u2026"));
     }
 
