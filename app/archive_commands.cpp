@@ -146,6 +146,11 @@ void ArchiveCommands::startNext()
     });
 }
 
+std::string ArchiveCommands::archiveInForce() const
+{
+    return archivePath(archive::ReadArchiveSettings(settingsFile_));
+}
+
 std::string ArchiveCommands::archivePath(const archive::ArchiveSettings& settings) const
 {
     const bool named = settings.file.has_value();

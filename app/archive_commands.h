@@ -55,6 +55,8 @@ public:
     ~ArchiveCommands() override;
 
     QAction* addToArchive() const { return addToArchive_; }
+    // The archive that conf.ini names, or the default one.
+    std::string archiveInForce() const;
     bool running() const { return run_.joinable() && !done_; }
 
 signals:

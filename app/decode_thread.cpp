@@ -1,5 +1,6 @@
 #include "decode_thread.h"
 
+#include "archive/archive_log_source.h"
 #include "core/decoder_host.h"
 #include "core/file_error.h"
 #include "sources/input_file.h"
@@ -19,6 +20,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // How often records and log lines are handed over while a file is read.
 constexpr auto HandOverEvery = std::chrono::milliseconds(30);
+// About the bytes of a beacon in a KISS log, with its time stamp.
+constexpr std::uint64_t ArchiveFrameBytes = 150;
 
 // Thrown out of a read when the run is asked to stop.
 struct RunStopped {};
@@ -123,8 +126,90 @@ private:
         Run& run_;
     };
 
+    // The same for an archive's range, counted in frames: its bytes are
+    // made as they are read, their number not known ahead.
+    class WatchedArchive : public ByteSource {
+    public:
+        WatchedArchive(archive::ArchiveLogSource& source, Run& run) : source_(source), run_(run) {}
+        std::size_t read(char* buffer, std::size_t size) override { return seen(source_.read(buffer, size)); }
+        void rewind() override
+        {
+            source_.rewind();
+            frames_ = 0;
+        }
+        std::uint64_t size() override { return source_.size(); }
+        std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t size) override
+        {
+            return seen(source_.readAt(offset, buffer, size));
+        }
+
+    private:
+        std::size_t seen(std::size_t got)
+        {
+            const long long frames = source_.frames();
+            run_.bytesRead(static_cast<std::uint64_t>(frames >= frames_ ? frames - frames_ : frames));
+            frames_ = frames;
+            return got;
+        }
+        archive::ArchiveLogSource& source_;
+        Run& run_;
+        long long frames_ = 0;
+    };
+
+    // The frames of an archive's range through the KISS reader, as
+    // --from-archive decodes them; progress by frames, twice over as the
+    // reader reads it twice.
+    bool decodeArchive(const DecodeJob& job, bool last)
+    {
+        const ArchiveRead& read = *job.archive;
+        return reading(job, [&] {
+            archive::Archive store(read.file, archive::Archive::Access::ReadOnly);
+            const auto frames = static_cast<std::uint64_t>(store.facts(read.range).frames);
+            begin(job, InputFormat::Kiss, last, frames * ArchiveFrameBytes);
+            archive::ArchiveLogSource log(store, read.range);
+            total_ = frames * 2;
+            read_ = 0;
+            WatchedArchive source(log, *this);
+            ReadInput(InputFormat::Kiss, source, read.file, state_, *this);
+        });
+    }
+
+    void begin(const DecodeJob& job, InputFormat format, bool last, std::uint64_t size)
+    {
+        events_.emplace_back(decode_event::FileStarting{job.path, format, true, several_, last, size});
+        tap_.beginFile();
+        percent_ = 0;
+        anyRecordsShown_ = false;
+        handOver();
+    }
+
+    // Runs read, ending the run's reading on a stop or a failure.
+    template <class Read> bool reading(const DecodeJob& job, Read read)
+    {
+        try {
+            read();
+            return true;
+        } catch (const RunStopped&) {
+            keepRecords();
+            events_.emplace_back(decode_event::FileDone{tap_.tallies()});
+            events_.emplace_back(decode_event::Stopped{percent_});
+        } catch (const FileError& error) {
+            keepRecords();
+            events_.emplace_back(decode_event::Failed{error.what(), true});
+        } catch (const archive::ArchiveError& error) { // names the archive and why
+            keepRecords();
+            events_.emplace_back(decode_event::Failed{error.what(), false});
+        } catch (const std::exception& error) {
+            keepRecords();
+            events_.emplace_back(decode_event::Failed{"could not read " + job.path + ": " + error.what(), false});
+        }
+        return false;
+    }
+
     bool decode(const DecodeJob& job, bool last)
     {
+        if (job.archive)
+            return decodeArchive(job, last);
         if (!job.format && std::filesystem::is_directory(job.path)) {
             events_.emplace_back(decode_event::FileStarting{job.path, InputFormat::Kiss, false, several_, last});
             events_.emplace_back(decode_event::Failed{job.path + " is a folder", true});
@@ -148,12 +233,8 @@ private:
             } catch (const FileError&) {
             }
         }
-        events_.emplace_back(decode_event::FileStarting{job.path, *format, true, several_, last, file ? size : 0});
-        tap_.beginFile();
-        percent_ = 0;
-        anyRecordsShown_ = false;
-        handOver();
-        try {
+        begin(job, *format, last, file ? size : 0);
+        return reading(job, [&] {
             if (file) {
                 total_ = size * 2; // the readers count first, then decode
                 read_ = 0;
@@ -163,19 +244,7 @@ private:
                 total_ = 0;
                 ReadInput(*format, job.path, state_, *this);
             }
-            return true;
-        } catch (const RunStopped&) {
-            keepRecords();
-            events_.emplace_back(decode_event::FileDone{tap_.tallies()});
-            events_.emplace_back(decode_event::Stopped{percent_});
-        } catch (const FileError& error) {
-            keepRecords();
-            events_.emplace_back(decode_event::Failed{error.what(), true});
-        } catch (const std::exception& error) {
-            keepRecords();
-            events_.emplace_back(decode_event::Failed{"could not read " + job.path + ": " + error.what(), false});
-        }
-        return false;
+        });
     }
 
     void bytesRead(std::size_t bytes)

@@ -2,6 +2,8 @@
 
 #include "satellite_records_tap.h"
 
+#include "archive/archive_store.h"
+
 #include "core/constellation_overview.h"
 #include "core/telemetry_state.h"
 #include "sources/input_format.h"
@@ -21,11 +23,20 @@
 
 namespace mardo {
 
+// A range of the station's archive, read as the KISS log of its frames
+// that --from-archive decodes.
+struct ArchiveRead {
+    std::string file;
+    archive::ArchiveRange range;
+};
+
 // One file of a run: its path as the file system's bytes, and the reader
-// to use (none: the one its name or first bytes show).
+// to use (none: the one its name or first bytes show). With archive, the
+// frames come from there and path is only the name the input goes by.
 struct DecodeJob {
     std::string path;
     std::optional<InputFormat> format;
+    std::optional<ArchiveRead> archive{};
 };
 
 // What a run needs besides its files.

@@ -130,9 +130,33 @@ void FileCommands::setFileList(const QStringList& paths)
         list3->addPath(path);
 }
 
+void FileCommands::openArchive(ArchiveInput input, ArchiveOpening opening)
+{
+    if (decoding()) {
+        worker_->thread().stopAndWait();
+        takeEvents(true);
+    }
+    startFromNoRecords();
+    w_.fileList.clear(); // no file is the input now
+    archive_ = std::move(input);
+    growingLog_ = false;
+    emit inputBegins();
+    decodeArchive(std::move(opening));
+}
+
+void FileCommands::decodeArchive(ArchiveOpening opening)
+{
+    lastFileLog_.reset();
+    DecodeJob job = opening.job;
+    opening_ = std::move(opening);
+    startRun({std::move(job)});
+}
+
 void FileCommands::decodeFileList(std::optional<InputFormat> format)
 {
     growingLog_ = false;
+    archive_.reset();
+    opening_.reset();
     std::vector<DecodeJob> jobs;
     for (const QString& path : w_.fileList.paths())
         jobs.push_back({FilePathBytes(path), format});
@@ -164,6 +188,17 @@ void FileCommands::changeSatellite()
 {
     TelemetryState& state = w_.state;
     shelf_.show(shownSatellite());
+    if (archive_) {
+        // The range holds one satellite's frames: read it for this one.
+        try {
+            ArchiveOpening opening = OpenArchiveRange(*archive_, shownSatellite());
+            startFromNoRecords();
+            decodeArchive(std::move(opening));
+        } catch (const archive::ArchiveError& error) {
+            emit message(QString::fromStdString(error.what()));
+        }
+        return;
+    }
     if (state.CurrentInputPath.empty())
         return;
     if (growingLog_)
@@ -204,6 +239,8 @@ void FileCommands::changeSatellite()
 
 void FileCommands::takeGrowingKissLog(const std::string& path)
 {
+    if (archive_)
+        return;
     w_.state.CurrentInputPath = path;
     lastFormat_ = InputFormat::Kiss;
     growingLog_ = true;
@@ -383,6 +420,8 @@ void FileCommands::fileDone(const decode_event::FileDone& event)
         w_.host.reportIgnoredBeacons(state.ignoredBeacons);
     w_.host.refreshView();
     lastFileRefreshed_ = true;
+    if (opening_)
+        emit message(opening_->statusLine(state.RecordCount));
 }
 
 void FileCommands::stopped(int percent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive_opening.h"
 #include "decode_worker.h"
 #include "satellite_shelf.h"
 
@@ -61,8 +62,16 @@ public:
     // first bytes.
     void openPaths(const QStringList& paths);
 
+    // An archive's range becomes the input, opened for the satellite of
+    // opening: the view starts empty and the run decodes the range. The
+    // run's end says so on the status line.
+    void openArchive(ArchiveInput input, ArchiveOpening opening);
+    // The input is an archive's range (a live pass then joins its records).
+    bool archiveShown() const { return archive_.has_value(); }
+
     // The records of the satellite now in Combo1, as a decode of the last
-    // file for it shows them.
+    // file for it shows them. A live recording is decoded again, an
+    // archive's range opened for that satellite.
     void changeSatellite();
     // The reader that decoded CurrentInputPath last.
     InputFormat lastFormat() const { return lastFormat_; }
@@ -70,7 +79,9 @@ public:
     // A KISS log that is being written (a live recording) becomes the input:
     // its records arrive through liveRecords(), and a satellite change shows
     // those kept for it (once the pass is over, a satellite whose oldest
-    // records made room has its recording decoded again).
+    // records made room has its recording decoded again). An archive's range
+    // shown stays the input: the pass's records join its own, and a satellite
+    // change opens the range (which the pass joins) again.
     void takeGrowingKissLog(const std::string& path);
     // A live pass begins: no records for anyone.
     void beginLivePass();
@@ -112,6 +123,7 @@ private:
     // The files of the next run, in the list's order.
     void setFileList(const QStringList& paths);
     void startFromNoRecords();
+    void decodeArchive(ArchiveOpening opening);
     // List3's files in order on the worker, each through the reader of
     // format, or of the format its name or content shows when none is given.
     void decodeFileList(std::optional<InputFormat> format);
@@ -145,9 +157,11 @@ private:
     // The last file's own log when a run read several: what a satellite
     // change shows, as a decode of that file alone would.
     std::optional<std::string> lastFileLog_;
-    bool lastFileRefreshed_ = false; // the reader brought the view up to date
-    QString lastFileFailure_;        // why the last file could not be read
-    bool longFile_ = false;          // the file being read is long enough to show records early
+    bool lastFileRefreshed_ = false;        // the reader brought the view up to date
+    QString lastFileFailure_;               // why the last file could not be read
+    bool longFile_ = false;                 // the file being read is long enough to show records early
+    std::optional<ArchiveInput> archive_;   // the input, when it is an archive's range
+    std::optional<ArchiveOpening> opening_; // of the satellite shown
 };
 
 } // namespace mardo

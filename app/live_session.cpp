@@ -187,13 +187,18 @@ void LiveSession::beginPass()
 {
     // What was shown stays until a server answers: a refused attempt keeps it.
     TelemetryState& state = w_.state;
+    state.dropOldestWhenFull = true;
+    if (keepShownRecords_ && keepShownRecords_()) { // the pass joins them
+        passLog_.clear();
+        records_.beginFile();
+        return;
+    }
     ResetStoreAndGrid(state, w_.host);
     w_.view.clearValueBoxes();
     w_.host.clearLog();
     passLog_.clear();
     w_.commands.files().beginLivePass();
     records_.beginFile();
-    state.dropOldestWhenFull = true;
     state.CurrentInputPath.clear(); // until the recording is made
     w_.host.refreshView();
 }

@@ -110,6 +110,9 @@ public:
     // Sees every frame after the recording, from the next session on (forwarding).
     void setFrameTap(KissFrameObserver* tap) { frameTap_ = tap; }
     KissFrameObserver* frameTap() const { return frameTap_; }
+    // Asked as a pass begins: true keeps the records shown, the pass's
+    // records after them (an archive's range shown).
+    void setKeepShownRecords(std::function<bool()> keep) { keepShownRecords_ = std::move(keep); }
     // Added to the status line while connected; asked at each refresh.
     void setStatusAddition(std::function<QString()> addition) { statusAddition_ = std::move(addition); }
     // The addition changed: shown at once during a pass, unless another message holds the line.
@@ -223,6 +226,7 @@ private:
     KissFrameObserver* frameTap_ = nullptr;
     std::optional<FrameTee> tee_;
     std::function<QString()> statusAddition_;
+    std::function<bool()> keepShownRecords_;
 };
 
 // "live-YYYYMMDD-HHMMSS.kss" for a connection at utc.

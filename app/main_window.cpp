@@ -2,6 +2,7 @@
 
 #include "about_box.h"
 #include "archive_commands.h"
+#include "archive_open_command.h"
 #include "artwork.h"
 #include "decoder_log_window.h"
 #include "fetch_command.h"
@@ -160,6 +161,7 @@ MainWindow::~MainWindow()
 {
     commands_->files().stopForGood();
     // They end before the live session and the commands they serve.
+    delete openArchive_;
     delete archive_;
     delete forward_;
     delete fetch_;
@@ -173,6 +175,7 @@ void MainWindow::createActions()
     actions_.MnuOpenServerlog = makeAction(this, "MnuOpenServerlog", "Open &SatNOGS CSV");
     actions_.MnuFetchSatnogs = makeAction(this, "MnuFetchSatnogs", "&Fetch from SatNOGS DB\u2026");
     actions_.MnuFileAddToArchive = makeAction(this, "MnuFileAddToArchive", "Add to &Archive");
+    actions_.MnuFileOpenArchive = makeAction(this, "MnuFileOpenArchive", "Open Arc&hive\u2026");
     actions_.MnuDecoderLog = makeAction(this, "MnuDecoderLog", "&Decoder Log");
     actions_.MnuMessages = makeAction(this, "MnuMessages", "&Messages");
     actions_.MnuFileForward = makeAction(this, "MnuFileForward", "Fo&rward This File");
@@ -202,9 +205,9 @@ void MainWindow::createMenus()
     QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("MnuFile");
     file->addActions({actions_.MenuFileOpen, actions_.MnuOpenServerlog, actions_.MnuFetchSatnogs,
-                      actions_.MnuFileAddToArchive, actions_.MnuDecoderLog, actions_.MnuMessages,
-                      actions_.MnuFileForward, actions_.MenuFileExit});
-    QMenu* tlm = menuBar()->addMenu("T&LM File");
+                      actions_.MnuFileAddToArchive, actions_.MnuFileOpenArchive, actions_.MnuDecoderLog,
+                      actions_.MnuMessages, actions_.MnuFileForward, actions_.MenuFileExit});
+    QMenu* tlm = menuBar()->addMenu("&TLM File");
     tlm->setObjectName("MnuSettings");
     tlm->addActions({actions_.WriteCSVFile, actions_.WriteTLMFile});
     QMenu* live = menuBar()->addMenu("&Live");
@@ -250,6 +253,13 @@ void MainWindow::createStationCommands(WindowSetup& setup, const std::string& se
                                     settingsFile, std::move(setup.defaultArchive)},
                                    this);
     connect(archive_, &ArchiveCommands::message, this, &MainWindow::showStatus);
+    openArchive_ =
+        new ArchiveOpenCommand({actions_.MnuFileOpenArchive, *commands_, *live_, recordLine_->satelliteList(), *this,
+                                this, [this] { return archive_->archiveInForce(); }},
+                               this);
+    if (!setup.documentsFolder.isEmpty())
+        openArchive_->setDocumentsFolder(setup.documentsFolder);
+    connect(openArchive_, &ArchiveOpenCommand::message, this, &MainWindow::showStatus);
     forward_->start(); // with FORWARD = YES, what waits in the outbox goes out
 }
 

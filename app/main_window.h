@@ -23,6 +23,7 @@ namespace mardo {
 
 class AboutBox;
 class ArchiveCommands;
+class ArchiveOpenCommand;
 class BottomLine;
 class FetchCommand;
 class ForwardCommands;
@@ -48,6 +49,7 @@ struct MenuActions {
     QAction* MnuOpenServerlog = nullptr;    // "Open SatNOGS CSV"
     QAction* MnuFetchSatnogs = nullptr;     // "Fetch from SatNOGS DB…"
     QAction* MnuFileAddToArchive = nullptr; // "Add to Archive"
+    QAction* MnuFileOpenArchive = nullptr;  // "Open Archive…"
     QAction* MnuDecoderLog = nullptr;       // "Decoder Log"
     QAction* MnuMessages = nullptr;         // "Messages"
     QAction* MnuFileForward = nullptr;      // "Forward This File"
@@ -173,6 +175,7 @@ private:
     FetchCommand* fetch_ = nullptr;
     ForwardCommands* forward_ = nullptr;
     ArchiveCommands* archive_ = nullptr;
+    ArchiveOpenCommand* openArchive_ = nullptr;
     QPointer<AboutBox> info_;
 
     bool busy_ = false;

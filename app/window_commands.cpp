@@ -78,6 +78,11 @@ void WindowCommands::changeSatellite()
     run([this] { files_.changeSatellite(); });
 }
 
+void WindowCommands::runCommand(const std::function<void()>& command)
+{
+    run(command);
+}
+
 void WindowCommands::cancelDecode()
 {
     files_.cancelDecode();

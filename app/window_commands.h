@@ -52,6 +52,8 @@ public:
     void takeSnapshot();
     // Escape or Cancel while a file is decoded.
     void cancelDecode();
+    // A command of another menu that opens an input, run as these are.
+    void runCommand(const std::function<void()>& command);
 
     // A command in progress or a decode running.
     bool commandRunning() const { return running_ || files_.decoding(); }

@@ -59,6 +59,13 @@ const char* rangeQuery(const ArchiveRange& range)
                          "AND received_ms < ?3 ORDER BY received_ms, id";
 }
 
+const char* rangeFactsQuery(const ArchiveRange& range)
+{
+    return range.all() ? "SELECT count(*), min(received_ms), max(received_ms) FROM frames WHERE satellite = ?1"
+                       : "SELECT count(*), min(received_ms), max(received_ms) FROM frames WHERE satellite = ?1 "
+                         "AND received_ms >= ?2 AND received_ms < ?3";
+}
+
 void bindRange(sqlite3_stmt* statement, const ArchiveRange& range)
 {
     sqlite3_bind_text(statement, 1, range.satellite.data(), static_cast<int>(range.satellite.size()), SQLITE_TRANSIENT);
@@ -369,6 +376,15 @@ std::vector<SatelliteFacts> Archive::facts()
     if (code != SQLITE_DONE)
         fail("cannot read it");
     return facts;
+}
+
+RangeFacts Archive::facts(const ArchiveRange& range)
+{
+    Statement query(db_, rangeFactsQuery(range), [this](const std::string& what) { fail(what); });
+    bindRange(query, range);
+    if (sqlite3_step(query) != SQLITE_ROW)
+        fail("cannot read it");
+    return {sqlite3_column_int64(query, 0), optionalColumn(query, 1), optionalColumn(query, 2)};
 }
 
 void Archive::execute(const char* sql)

@@ -50,6 +50,13 @@ struct SatelliteFacts {
     long long copies = 0;
 };
 
+// How many frames a range holds and the receive times of its first and last.
+struct RangeFacts {
+    long long frames = 0;
+    std::optional<std::int64_t> firstMs;
+    std::optional<std::int64_t> lastMs;
+};
+
 // The station's archive: one SQLite file that holds every frame of a MARDO
 // satellite once, known by its bytes, with the earliest receive time seen,
 // the source and observer it first came from and the number of other
@@ -82,6 +89,8 @@ public:
 
     // The satellites the archive holds, in call-sign order.
     std::vector<SatelliteFacts> facts();
+    // What one range holds; read from the index alone.
+    RangeFacts facts(const ArchiveRange& range);
 
     const std::string& path() const { return path_; }
 

@@ -3,7 +3,10 @@
 receive-time stamp before each (text and binary by turns), both beacon
 lengths, values drifting over a few orbits as in the samples.
 
-    bench/window/make_window_log.py OUT.kss [--beacons 1000]
+    bench/window/make_window_log.py OUT.kss [--beacons 1000] [--gap SECONDS]
+
+--gap spreads the beacons wider: SECONDS apart on average (24 by default),
+e.g. a year of them for the archive's benchmark.
 
 The same count always gives the same bytes."""
 
@@ -23,6 +26,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("out")
     parser.add_argument("--beacons", type=int, default=1000)
+    parser.add_argument("--gap", type=float, default=24.0)
     args = parser.parse_args()
 
     rng = random.Random(7)
@@ -30,7 +34,7 @@ def main():
     with open(args.out, "wb") as out:
         out.write(bytes([mf.FEND]))
         for i in range(args.beacons):
-            seconds += rng.uniform(8, 40)
+            seconds += rng.uniform(8, 40) * args.gap / 24
             moment = ms.START + datetime.timedelta(seconds=seconds)
             if i % 2 == 0:
                 stamp = mf.kiss_text_time_stamp(ms.time_text(moment) + " UTC")

@@ -10,6 +10,10 @@
 # (decode_beside_bench, MAX_RECORDS = 0), e.g. build-bench/data/mixed.kss of
 # bench/run.sh.
 #
+# bench/window/run.sh archive: 30 days of a year of T1OFK beacons (200,000,
+# about 160 s apart) opened from the archive against a log of the same
+# records (archive_open_bench, 5 rounds each).
+#
 # bench/window/run.sh live: live reception instead, a local KISS server
 # pushing 10,000 frames/s for 10 s (LIVE_BENCH_RATE, LIVE_BENCH_SECONDS);
 # with LIVE_BENCH_FLOOD=1 a flood of one-byte frames for LIVE_BENCH_SECONDS,
@@ -31,6 +35,20 @@ if [ "${1:-}" = beside ]; then
         QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$work/runtime" \
             "$root/build-bench/bin/decode_beside_bench" "$log"
     done
+    exit
+fi
+if [ "${1:-}" = archive ]; then
+    cmake --preset bench >/dev/null
+    cmake --build --preset bench --target archive_open_bench mardo-decode
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    mkdir -m 700 "$work/runtime"
+    python3 "$here/make_window_log.py" "$work/year.kss" --beacons 200000 --gap 158
+    "$root/build-bench/bin/mardo-decode" --archive "$work/archive.sqlite" --to-archive "$work/year.kss"
+    echo "load before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+    QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$work/runtime" \
+        "$root/build-bench/bin/archive_open_bench" "$work/archive.sqlite" T1OFK 5
+    echo "load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
     exit
 fi
 if [ "${1:-}" = live ]; then

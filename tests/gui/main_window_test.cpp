@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -410,7 +411,25 @@ private slots:
         for (QAction* entry : bar->actions())
             titles << entry->text();
         // Each with its mnemonic, the usual shortcuts shown beside their items.
-        QCOMPARE(titles, QStringList({"&File", "T&LM File", "&Live", "O&verview", "&Info"}));
+        QCOMPARE(titles, QStringList({"&File", "&TLM File", "&Live", "O&verview", "&Info"}));
+        // Alt and a letter reaches one entry only: on the bar, and in each menu.
+        const auto mnemonicsDiffer = [](const QList<QAction*>& entries) {
+            QSet<QChar> letters;
+            for (const QAction* entry : entries) {
+                const qsizetype at = entry->text().indexOf('&');
+                if (entry->isSeparator() || at < 0)
+                    continue;
+                const QChar letter = entry->text().at(at + 1).toLower();
+                if (letters.contains(letter))
+                    return false;
+                letters.insert(letter);
+            }
+            return true;
+        };
+        QVERIFY(mnemonicsDiffer(bar->actions()));
+        for (QAction* entry : bar->actions())
+            if (entry->menu())
+                QVERIFY2(mnemonicsDiffer(entry->menu()->actions()), qPrintable(entry->text()));
 
         // The program's menus whole: a greyed item is marked "(off)", a checkable one "[ ]".
         const auto captions = [](QMenu* menu) {
@@ -422,7 +441,8 @@ private slots:
         };
         QCOMPARE(captions(bar->actions().at(0)->menu()),
                  QStringList({"&Open Kissfile\tCtrl+O", "Open &SatNOGS CSV", "&Fetch from SatNOGS DB\u2026",
-                              "Add to &Archive", "&Decoder Log", "&Messages", "Fo&rward This File", "E&xit\tCtrl+Q"}));
+                              "Add to &Archive", "Open Arc&hive\u2026", "&Decoder Log", "&Messages",
+                              "Fo&rward This File", "E&xit\tCtrl+Q"}));
         QCOMPARE(captions(bar->actions().at(1)->menu()), QStringList({"Write &CSV File", "Write &TLM File"}));
         QCOMPARE(captions(bar->actions().at(2)->menu()),
                  QStringList({"&Connect to KISS Server\u2026", "&Disconnect (off)", "Forward to Sat&NOGS [ ]"}));
