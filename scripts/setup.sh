@@ -26,7 +26,7 @@ packages=(
 # format check.
 test_packages=(
     libgtest-dev libbenchmark-dev time direwolf
-    xvfb xauth xdotool openbox wmctrl
+    xvfb xauth xdotool openbox wmctrl x11-utils
     dpkg-dev fakeroot file lintian desktop-file-utils appstream shared-mime-info xdg-utils
     libfile-mimeinfo-perl
     libssl-dev openssl

@@ -8,6 +8,7 @@
 #include "window_driver.h"
 
 #include <QDir>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QSize>
@@ -81,10 +82,26 @@ class WindowSizesTest : public QObject {
             return !window.isEmpty();
         }
 
+        // Where the window's inside is on the screen. Under a window manager
+        // xdotool names the frame's corner; xwininfo the window's own.
+        std::optional<QRect> geometry() const
+        {
+            QProcess info;
+            info.setProcessEnvironment(xvfb.environment());
+            info.start(MARDO_XWININFO, {"-id", window});
+            if (!info.waitForFinished(10000) || info.exitCode() != 0)
+                return std::nullopt;
+            QHash<QString, int> values;
+            for (const QString& line : QString::fromLocal8Bit(info.readAllStandardOutput()).split('\n'))
+                values[line.section(':', 0, 0).trimmed()] = line.section(':', 1).trimmed().toInt();
+            return QRect(values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"],
+                         values["Height"]);
+        }
+
         QSize size() const
         {
-            const auto geometry = driver.windowGeometry(window);
-            return geometry ? geometry->size() : QSize();
+            const auto place = geometry();
+            return place ? place->size() : QSize();
         }
 
         // The main window once it has the size wanted says it has and is drawn
@@ -94,7 +111,7 @@ class WindowSizesTest : public QObject {
             QImage last;
             QImage picture;
             WaitFor([&] {
-                const auto geometry = driver.windowGeometry(window);
+                const auto geometry = this->geometry();
                 if (!geometry || !wanted(geometry->size()))
                     return !driver.programRunning();
                 const auto screenPicture = xvfb.grabScreen(work.filePath("screen.png"));
