@@ -138,6 +138,7 @@ photograph() {
 
 # Another window of the program, the X window $2, at rest into OUT_DIR/$1.
 photograph_other() {
+    # shellcheck disable=SC2034 # xdotool sets SCREEN and WINDOW too
     local X Y WIDTH HEIGHT SCREEN WINDOW
     eval "$(xdotool getwindowgeometry --shell "$2")"
     "$grab" --steady "$docs/$1" "$X" "$Y" "$WIDTH" "$HEIGHT" || fail "the window did not come to rest for $1"
