@@ -21,11 +21,12 @@ packages=(
     qt6-svg-dev fonts-dejavu-core fonts-liberation
     libcurl4-openssl-dev libsqlite3-dev nlohmann-json3-dev
 )
-# The tests and benchmarks: GoogleTest, the virtual screen and its driver,
-# Dire Wolf for the live tests, the package checks, the format check.
+# The tests and benchmarks: GoogleTest, the virtual screen, its driver and a
+# window manager, Dire Wolf for the live tests, the package checks, the
+# format check.
 test_packages=(
     libgtest-dev libbenchmark-dev time direwolf
-    xvfb xauth xdotool
+    xvfb xauth xdotool openbox wmctrl x11-utils
     dpkg-dev fakeroot file lintian desktop-file-utils appstream shared-mime-info xdg-utils
     libfile-mimeinfo-perl
     libssl-dev openssl
