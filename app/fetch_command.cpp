@@ -185,7 +185,7 @@ void FetchCommand::onEnded(const QString& error, qlonglong frames)
         // An empty export would empty the view: what is shown stays.
         QFile::remove(target_);
         emit message("no frames of " + call_ + " " + range_);
-        emit finished({});
+        emit finished("no frames"); // nothing opened, nothing for the archive
         return;
     }
     openFetched(call_ + ": " + QString::number(frames) + " frames fetched -> " + target_);
