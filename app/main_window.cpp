@@ -427,6 +427,9 @@ void MainWindow::refreshView()
     logChanged();
     limits_->applyToView();
     view_->refreshAfterRun();
+    // A live pass's count line ends with them already.
+    if (live_->live())
+        return;
     if (const QString out = limits_->recordsOutText(); !out.isEmpty())
         showStatus(bottomLine_->statusLine()->text() + out);
 }

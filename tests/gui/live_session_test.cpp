@@ -525,6 +525,9 @@ private slots:
         // 5V Bus Voltage of beacon n is 1000 + n: beacon 1 is out of red,
         // beacon 2 out of yellow, the later ones inside.
         LiveWindow w("MAX_RECORDS = 2\r\n", "5V Bus Voltage = 1002, 1003, ,\n");
+        // As long as the program holds a command's message: the pass's own
+        // counts must never start a hold.
+        w.live().setStatusHold(std::chrono::hours(1));
         QVERIFY(w.connectThroughMenu());
         const QString connected = "connected: ";
         const char* const expected[] = {
