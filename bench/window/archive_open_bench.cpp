@@ -7,12 +7,12 @@
 // archive_open_bench ARCHIVE [SATELLITE [ROUNDS]]: "now" is a second after
 // the satellite's last receive time held.
 
+#include "bench_setup.h"
 #include "paint_watch.h"
 
 #include "app/archive_open_command.h"
 #include "app/main_window.h"
 #include "app/open_file_dialog.h"
-#include "app/startup.h"
 #include "app/window_commands.h"
 #include "archive/archive_log_source.h"
 #include "archive/archive_store.h"
@@ -100,10 +100,11 @@ int main(int argc, char** argv)
     if (!settings.open(QIODevice::WriteOnly) || settings.write("MAX_RECORDS = 0\r\n") < 0)
         return 1;
     settings.close();
-    MainWindow window;
-    RunStartUp(window, work.path());
-    window.commands().setOpenDialog(std::make_unique<FixedAnswerDialog>(work.filePath("month.kss")));
-    ArchiveOpenCommand command(window, [&] { return archiveFile; });
+    WindowSetup setup = BenchSetup(work.path());
+    setup.defaultArchive = archiveFile; // conf.ini names none
+    setup.openDialog = std::make_unique<FixedAnswerDialog>(work.filePath("month.kss"));
+    MainWindow window(std::move(setup));
+    ArchiveOpenCommand& command = *window.findChild<ArchiveOpenCommand*>();
     command.setDialog(std::make_unique<LastMonthDialog>(QString::fromStdString(satellite)));
     command.setDocumentsFolder(work.filePath("documents"));
     command.setClock([nowMs] { return nowMs; });

@@ -19,7 +19,6 @@
 #include <fstream>
 #include <future>
 #include <memory>
-#include <regex>
 #include <set>
 
 #include <stdexcept>
@@ -110,11 +109,21 @@ TEST(CliOptions, EveryOptionOfTheHelpIsInTheManPage)
         }
     }
     const std::string help = HelpText();
-    const std::regex option("--[a-z][a-z-]*");
+    // Every "--name" of the help: two dashes, a small letter, then small letters and dashes.
+    const auto small = [](char c) { return c >= 'a' && c <= 'z'; };
     std::set<std::string> missing;
-    for (auto match = std::sregex_iterator(help.begin(), help.end(), option); match != std::sregex_iterator(); ++match)
-        if (!entries.count(match->str()))
-            missing.insert(match->str());
+    for (std::size_t at = 0; at + 2 < help.size();) {
+        if (help[at] != '-' || help[at + 1] != '-' || !small(help[at + 2])) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at + 2;
+        while (end < help.size() && (small(help[end]) || help[end] == '-'))
+            ++end;
+        if (const std::string option = help.substr(at, end - at); !entries.count(option))
+            missing.insert(option);
+        at = end;
+    }
     EXPECT_EQ(missing, std::set<std::string>{});
 }
 
